@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// One item of comma-separated text.
+struct CsvItem {
+  std::string text;  // the bytes of the item, without quotes and surrounding blanks
+  bool quoted = false;
+  int line = 0;  // 1-based line the item starts on
+  int column = 0;  // 1-based position of the item on its line
+};
+
+// Reads comma-separated items one at a time, the way the data package's text files are read:
+// items are separated by commas or line ends (CR, LF or CR LF), blanks around an unquoted item are
+// skipped, a quoted item runs to its closing quote and may hold commas, and whatever follows the
+// closing quote up to the next separator is ignored. Line ends only separate: an empty line gives
+// no item, while a comma followed by a line end, or by the end, gives one empty item.
+class CsvReader {
+ public:
+  explicit CsvReader(std::string_view data) : data_(data) {}
+
+  // The next item, or nothing at the end of the data.
+  std::optional<CsvItem> Next();
+
+ private:
+  bool AtLineEnd() const;
+  void SkipLineEnd();
+
+  std::string_view data_;
+  size_t pos_ = 0;
+  int line_ = 1;
+  int column_ = 0;
+  bool after_comma_ = false;
+};
+
+}  // namespace korvane

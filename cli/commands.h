@@ -1,0 +1,12 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace korvane::cli {
+
+// Each command adds its subcommand to the program and runs when it is chosen. A command's exit
+// status: 0 success, 1 a failure reported while working, 2 usage errors and unreadable inputs.
+void AddSummaryCommand(CLI::App& app, int& exit_code);
+void AddSampleDataCommand(CLI::App& app, int& exit_code);
+
+}  // namespace korvane::cli

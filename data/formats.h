@@ -1,0 +1,57 @@
+#pragma once
+
+// Layouts of the data package's binary files and the names of its files. docs/formats.md describes
+// them in full. All binary fields are little-endian.
+
+#include <bit>
+#include <cstddef>
+
+namespace korvane::formats {
+
+static_assert(std::endian::native == std::endian::little,
+              "the binary readers copy little-endian fields as they are");
+
+// Price series file: 300 records of one bar each, oldest first, no header.
+inline constexpr size_t kPriceBarSize = 26;
+inline constexpr size_t kPriceBarOpen = 0;     // float
+inline constexpr size_t kPriceBarHigh = 4;     // float
+inline constexpr size_t kPriceBarLow = 8;      // float
+inline constexpr size_t kPriceBarClose = 12;   // float
+inline constexpr size_t kPriceBarVolume = 16;  // double
+inline constexpr size_t kPriceBarSplit = 24;   // int16, split percentage
+inline constexpr size_t kPriceBarsPerFile = 300;
+inline constexpr size_t kPriceFileSize = kPriceBarSize * kPriceBarsPerFile;
+
+// Stock entry: INDEX files and the universe work file.
+inline constexpr size_t kStockEntrySize = 20;
+inline constexpr size_t kStockEntryCode = 0;   // float, whole number, 0 marks an empty slot
+inline constexpr size_t kStockEntryName = 4;   // 16 bytes of CP932, padded with blanks
+inline constexpr size_t kStockNameSize = 16;
+inline constexpr size_t kIndexSlotsPerFile = 1000;
+
+// My-fund file: up to 999 records of 40 bytes; record k starts at 0-based offset 40 * k - 1.
+inline constexpr size_t kMyFundRecordSize = 40;
+inline constexpr size_t kMyFundRecords = 999;
+
+// Calendar files hold 300 dates each.
+inline constexpr int kCalendarDates = 300;
+
+inline constexpr char kDailyCalendar[] = "date.day";
+inline constexpr char kWeeklyCalendar[] = "date.wek";
+inline constexpr char kMonthlyCalendar[] = "date.mon";
+inline constexpr char kWeekDatesFile[] = "DATE.WEK";
+inline constexpr char kUniverseFile[] = "KENKUBUN.TBL";
+inline constexpr char kDriverFile[] = "driver";
+inline constexpr char kSettingsFile[] = "Zarek8Env.csv";
+inline constexpr char kResultsFile[] = "Zarek8.TXT";
+inline constexpr char kMyFundPrefix[] = "INPTMP";
+
+// Bar periods.
+inline constexpr int kDaily = 1;
+inline constexpr int kWeekly = 2;
+inline constexpr int kMonthly = 3;
+
+// The market index whose daily series fixes the last bar at start-up.
+inline constexpr float kReferenceCode = 1001.0f;
+
+}  // namespace korvane::formats

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "data/data_dir.h"
+#include "data/price_series.h"
+
+namespace korvane {
+
+// The trading calendars: slot k (1..300) is the date of bar k. Slot 0 stays 0, so a screening bar
+// of 0 (no date chosen) reads the date 0.
+struct TradingCalendar {
+  std::array<float, 301> yymmdd{};      // the calendar of the current period, as read
+  std::array<int32_t, 301> yyyymmdd{};  // the same with a four-digit year
+  std::array<int32_t, 301> weekly{};    // weekly bar dates, four-digit year
+};
+
+// What start-up needs from the calendar load: the calendars, the 300 date-list texts ("05/12/30")
+// and the 0-based list position to select (-1 selects nothing).
+struct CalendarLoad {
+  TradingCalendar calendar;
+  std::vector<std::string> list_texts;
+  int selected_position = -1;
+};
+
+// YYMMDD to YYYYMMDD: above 800000 is the 1900s, anything else (800000 and 0 included) the 2000s.
+// Exact for every value; a fractional value is rounded half to even afterwards.
+int32_t FourDigitYear(float yymmdd);
+
+// The date-list text of a YYMMDD value: at least six digits with leading zeros, "/" before the last
+// four and the last two digits (51230 -> "05/12/30", 0 -> "00/00/00").
+std::string ListDateText(float yymmdd);
+
+// Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
+// calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is
+// missing, unreadable, holds fewer than 300 numbers or an item that is not a number.
+StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series);
+
+// The weekly bar of daily bar `daily_index`: the first weekly slot whose date is strictly later than
+// the daily date. `week_index` is left as it is when there is none.
+void FindWeekIndex(const TradingCalendar& calendar, int16_t daily_index, int16_t& week_index);
+
+}  // namespace korvane
