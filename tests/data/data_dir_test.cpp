@@ -1,0 +1,66 @@
+#include "data/data_dir.h"
+
+#include <gtest/gtest.h>
+
+#include "data/driver_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(DataDir, MatchesEveryComponentWithoutRegardToCase) {
+  TempDir dir;
+  WriteFile(dir / "DATE.WEK", "1");
+  WriteFile(dir / "D/7/D7203", "x");
+  WriteFile(dir / "index1", "y");
+  DataDir data(dir.path());
+  EXPECT_EQ(data.Find("date.wek"), dir / "DATE.WEK");
+  EXPECT_EQ(data.Find("d/7/d7203"), dir / "D/7/D7203");
+  EXPECT_EQ(data.Find("INDEX1"), dir / "index1");
+  EXPECT_FALSE(data.Find("d/8/d8001").has_value());
+  EXPECT_FALSE(data.Find("nothing").has_value());
+}
+
+TEST(DataDir, PathForWriteKeepsAnExistingNameAndRemembersANewOne) {
+  TempDir dir;
+  WriteFile(dir / "kenkubun.tbl", "");
+  DataDir data(dir.path());
+  EXPECT_EQ(data.PathForWrite("KENKUBUN.TBL"), dir / "kenkubun.tbl");
+  EXPECT_EQ(data.PathForWrite("NEW.TBL"), dir / "NEW.TBL");
+  WriteFile(dir / "NEW.TBL", "");
+  EXPECT_EQ(data.Find("new.tbl"), dir / "NEW.TBL");
+}
+
+TEST(ReadDriverFile, FirstItemNamesTheDataDirectory) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "market data");
+  WriteFile(dir / "driver", "\"market data/\",other\r\n");
+  auto data = ReadDriverFile(dir.path());
+  ASSERT_TRUE(data.ok()) << data.status().message();
+  EXPECT_EQ(*data, dir / "market data/");
+}
+
+TEST(ReadDriverFile, ProblemsNameTheFile) {
+  const struct {
+    const char* contents;  // nullptr: no driver file
+    const char* message_part;
+  } cases[] = {
+      {nullptr, "driver\": file not found"},
+      {"", "names no data directory"},
+      {"\r\n\r\n", "names no data directory"},
+      {"nowhere/", "does not exist"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.contents) WriteFile(dir / "driver", c.contents);
+    auto data = ReadDriverFile(dir.path());
+    ASSERT_FALSE(data.ok());
+    EXPECT_NE(data.status().message().find(c.message_part), std::string::npos) << data.status().message();
+  }
+}
+
+}  // namespace
+}  // namespace korvane
