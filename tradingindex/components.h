@@ -1,0 +1,15 @@
+#pragma once
+
+#include "data/price_series.h"
+#include "tradingindex/trading_index.h"
+
+namespace korvane {
+
+// Computes the nine components from AdjOpen..AdjClose and Volume of bars 1 to the loaded LastBar
+// (taken as 300 when larger). Each component is written from its first bar (Rsi14 15,
+// PsychLine12 13, VwmaExcursion13 13, TurnoverGap4x13 13, VwmaGap4x13 13, PercentR30 31,
+// MaGap26 27, Rci9 10, VolumeBalance6 7) to LastBar; every other slot, and a bar whose division
+// has a zero divisor, is 0.
+void ComputeTradingIndexComponents(const PriceSeries& loaded, TradingIndexComponents& components);
+
+}  // namespace korvane
