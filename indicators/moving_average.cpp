@@ -1,0 +1,67 @@
+#include "indicators/moving_average.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+// LastBar as a loop bound; a value above 300 (never produced by the loader) stops at bar 300.
+int LastBarBound(const PriceSeries& loaded) { return std::min(loaded.last_bar(), kBarCount); }
+
+}  // namespace
+
+void ComputeMovingAverage(float n, Series& out, const Series& src) {
+  const int count = RoundHalfEven(n);
+  if (count < 1 || count > kBarCount) return;
+  const double divisor = n;
+
+  // The sum is a float carried from bar to bar: its rounding history starts at bar 1, and each
+  // bar's update is formed in double and rounded once.
+  float sum = 0;
+  for (int k = 1; k <= count; ++k) sum = ToFloat(static_cast<double>(sum) + src[k]);
+  out[count] = ToFloat(sum / divisor);
+  for (int j = count + 1; j <= kBarCount; ++j) {
+    sum = ToFloat((static_cast<double>(sum) - src[j - count]) + src[j]);
+    out[j] = ToFloat(sum / divisor);
+  }
+}
+
+void ComputeMaDeviation(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
+                        Series& out) {
+  const int count = RoundHalfEven(n);
+  if (count < 1 || count > kBarCount) return;
+  int first = 1;  // first bar with a non-zero raw close
+  while (first <= kBarCount && loaded.Close[first] == 0) ++first;
+  if (first > kBarCount) return;
+
+  const int last = LastBarBound(loaded);
+  for (int i = first + count - 1; i <= last; ++i) {
+    if (avg[i] == 0) continue;
+    const double deviation = (static_cast<double>(src[i]) - avg[i]) / avg[i] * 100;
+    const float stored = ToFloat(deviation);
+    // A result beyond the float range (or from non-finite input) fails like a zero division.
+    if (!std::isfinite(stored)) continue;
+    out[i] = stored;
+  }
+}
+
+void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out) {
+  const int count = RoundHalfEven(n);
+  const int last = LastBarBound(loaded);
+  if (count < 1 || count >= last) return;
+  const double divisor = n;
+
+  // `mean` is the float mean of the `count` volumes before bar j; the volume sum stays double.
+  double sum = 0;
+  for (int k = 1; k <= count; ++k) sum += loaded.Volume[k];
+  float mean = ToFloat(sum / divisor);
+  for (int j = count + 1; j <= last; ++j) {
+    out[j] = ToFloat(loaded.Volume[j] / mean);
+    sum = (sum - loaded.Volume[j - count]) + loaded.Volume[j];
+    mean = ToFloat(sum / divisor);
+  }
+}
+
+}  // namespace korvane
