@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/data_dir.h"
+#include "data/stock_entry.h"
+
+namespace korvane {
+
+// Error numbers of a failed build. The window shows the number in the title of its message box.
+inline constexpr int kUniverseErrorBadChoice = 5;        // a universe choice outside 0..14
+inline constexpr int kUniverseErrorNotANumber = 13;      // a code-table item that is not a number
+inline constexpr int kUniverseErrorFileNotFound = 53;    // no code table or my-fund file
+inline constexpr int kUniverseErrorFileAccess = 75;      // a file that cannot be opened, read or written
+inline constexpr int kUniverseErrorPathNotFound = 76;    // the data directory does not exist
+
+// Number of universe choices (optKubun 0 to 14).
+inline constexpr int kUniverseChoices = 15;
+
+// The code table read by each choice; empty for choice 0 (the INDEX files) and 13 (a my-fund file).
+const char* UniverseTableName(int choice);
+
+struct UniverseRequest {
+  int choice = 2;            // optKubun: 0 every stock, 1..12 and 14 a code table, 13 a my-fund file
+  std::string my_fund_text;  // txtUserShtNo as typed (UTF-8); used by choice 13 only
+};
+
+// A failure as the user sees it: the message box's title and two-line message (the lines joined by
+// LF then CR), plus a detail for a person that names the file and what went wrong.
+struct UniverseFailure {
+  int number = 0;
+  std::string title;    // "エラー番号　" + Str(number)
+  std::string message;  // first line + "\n\r" + second line
+  std::string detail;
+};
+
+struct UniverseCallbacks {
+  // Called after every record written with the progress line (UTF-8).
+  std::function<void(const std::string& utf8_line)> progress;
+  // Called once when the build stops on a failure; the records written before it stay.
+  std::function<void(const UniverseFailure&)> failure;
+};
+
+struct UniverseResult {
+  std::filesystem::path file;  // the work file
+  int count = 0;               // records written
+  bool failed = false;         // a failure was reported
+};
+
+// The failure for `number`: 53 and 76 say the stock file is missing, every other number says that
+// reading failed.
+UniverseFailure MakeUniverseFailure(int number, std::string detail);
+
+// Writes the universe of `request` to the work file "KENKUBUN.TBL" in `data`: empties it first, then
+// appends the StockEntry records of the chosen stocks in the order found, byte for byte as the
+// INDEX files hold them. Choice 0 takes every non-empty slot of INDEX1 to INDEX9; a code-table
+// choice takes each listed code whose slot holds that very code (empty items and codes of 0 or
+// below are passed over); choice 13 does the same for the codes of the my-fund file named by the
+// request's text in `workdir`. On a failure it reports through `callbacks.failure` and returns with
+// the records already written. Creates no other file, and none when `data` does not exist.
+UniverseResult BuildUniverse(const DataDir& data, const std::filesystem::path& workdir,
+                             const UniverseRequest& request, const UniverseCallbacks& callbacks);
+
+// The records of a universe work file: whole records only. A missing or unreadable file reads as
+// empty.
+std::vector<StockEntry> ReadUniverseFile(const std::filesystem::path& path);
+
+}  // namespace korvane
