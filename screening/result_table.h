@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/series.h"
+
+namespace korvane {
+
+// One passing stock as the results file shows it. Every number already holds its column's rounding,
+// so writing is plain formatting. Texts are CP932 bytes, as they go into the file.
+struct ResultRow {
+  int code = 0;
+  std::string name;           // the 16 name bytes with ASCII blanks trimmed on both sides
+  float close = 0;            // raw close at the screening bar
+  std::string change_symbol;  // "△", "▼" or "＝"
+  float change = 0;           // adjusted close minus the adjusted close of the bar before
+  float percent_change = 0;
+  double volume = 0;
+  float trading_index = 0;
+  float deviation = 0;        // 25-bar deviation
+  std::string ma5_symbol;     // direction of the 5-bar average
+  std::string ma25_symbol;    // direction of the 25-bar average
+  float volume_ratio = 0;
+  float tovin = 0;
+};
+
+// The 16 name bytes of a stock entry with ASCII blanks trimmed on both sides. A blank is never the
+// second byte of a double-byte character, so trimming bytes is the same as trimming characters.
+std::string TrimmedName(std::string_view name_cp932);
+
+// "△" above 0, "▼" below 0, "＝" otherwise; CP932 bytes.
+const std::string& ChangeSymbol(float change);
+
+// Direction of the average m at bar b from m(b - 2), m(b - 1), m(b): "∨" turned up, "∧" turned down,
+// "↑" rising, "↓" falling, "＝" flat; CP932 bytes. Reads bars b - 2 to b; b must be 2 to 301.
+const std::string& DirectionSymbol(const Series& m, int b);
+
+// Percent change: change over the raw close of the bar before, times 100, as a float; 0 when that
+// close is 0 or when ten times the percentage rounds (halves to even) to 0; otherwise rounded to one
+// decimal, halves away from zero.
+float PercentChangeColumn(float change, float previous_close);
+
+// Ten times the value formed in single precision, rounded down to a whole number, divided by ten and
+// written with one decimal: 3.27 -> 3.2, -3.27 -> -3.3, 1.3 -> 1.3 (deviation and volume ratio).
+float RoundDownOneDecimal(float value);
+
+// The trading index rounded down to a whole number: 37.9 -> 37.
+float TradingIndexColumn(float value);
+
+// The lines of the results file, CP932 with CR LF: the date and count in print form, the header,
+// then one line per row with its running number.
+std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows);
+
+}  // namespace korvane
