@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/settings/screening_settings.h"
+#include "base/status.h"
+#include "data/data_dir.h"
+#include "data/trading_calendar.h"
+#include "data/universe_builder.h"
+#include "screening/result_table.h"
+
+namespace korvane {
+
+// The controls a run reads while it proceeds. The window answers from its controls as they stand at
+// the moment of the call, the command line from fixed settings. The run reads the parameter texts
+// once at its start; the universe choice when it builds the universe; per stock the criterion-0 box
+// and its bounds; per passing stock the volume-ratio period txtShuki(5); and the boxes and options
+// of criteria 1 to 9 at every evaluation.
+class ScreeningInputs {
+ public:
+  virtual ~ScreeningInputs() = default;
+  virtual ScreeningSettings Current() const = 0;
+};
+
+// Inputs that never change during the run.
+class FixedScreeningInputs : public ScreeningInputs {
+ public:
+  explicit FixedScreeningInputs(ScreeningSettings settings) : settings_(std::move(settings)) {}
+  ScreeningSettings Current() const override { return settings_; }
+
+ private:
+  ScreeningSettings settings_;
+};
+
+// What a run is started with, beside the inputs.
+struct ScreeningSetup {
+  std::filesystem::path workdir;  // holds the my-fund files; receives the results file
+  const DataDir* data = nullptr;
+  const TradingCalendar* calendar = nullptr;
+  // LastBar as the calendar load left it: the last bar of the daily reference series 1001. It bounds
+  // the one-year-back search and is the LastBar a stock with an empty first file keeps.
+  float calendar_last_bar = 0;
+  // Daily bar of the screening date: the selected date-list position + 1; 0 when none is selected.
+  int screen_bar = 0;
+};
+
+// The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then of
+// the run), 2 the stock being examined, 4 the passing count and the last stock that passed.
+inline constexpr int kStatusDate = 0;
+inline constexpr int kStatusCount = 1;
+inline constexpr int kStatusStock = 2;
+inline constexpr int kStatusPassed = 4;
+
+struct ScreeningCallbacks {
+  // A status line changed (UTF-8 text).
+  std::function<void(int line, const std::string& text)> status;
+  // Called once at the start of every universe record, `record` 1 to `total`: the window processes
+  // its pending events here. Returning false abandons the run at once, without a results file.
+  std::function<bool(int record, int total)> yield;
+  // The universe build stopped on a failure; the run goes on with the records written before it.
+  std::function<void(const UniverseFailure&)> universe_failure;
+  // A series file that exists could not be read (it counts as empty); the message names it.
+  std::function<void(const std::string& message)> warning;
+};
+
+struct ScreeningOutcome {
+  bool completed = false;  // false: abandoned at a yield, no results file written
+  int32_t screen_date = 0;  // YYYYMMDD of the screening bar
+  int screen_week_bar = 0;
+  int year_start_bar = 0;
+  int records = 0;         // universe records
+  int examined = 0;        // records with a code of 1301 or above that were loaded
+  bool universe_failed = false;
+  std::vector<ResultRow> rows;
+  std::filesystem::path results_file;
+  Status write_status;  // writing the results file
+};
+
+// The first daily bar j in 1..last_bar whose date lies less than a year before the screening date
+// (date(j) > date(screen_bar) - 10000 on four-digit dates); 0 when there is none.
+int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_bar);
+
+// A YYYYMMDD date as the status line shows it: "2024/01/15"; 0 gives "0000/00/00".
+std::string StatusDateText(int32_t yyyymmdd);
+
+// Screens the universe chosen in the inputs on the screening date: builds the universe work file in
+// the data directory, walks it stock by stock (weekly stage with the trading index and criterion 0,
+// daily stage with criteria 1 to 9), keeps a row for every passing stock and finally writes
+// "Zarek8.TXT" in the working directory in one pass. Fails without doing anything when a parameter
+// text is unusable or the screening bar lies outside 0..300. Saving the settings and what follows a
+// run are the caller's.
+StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
+                                        const ScreeningCallbacks& callbacks);
+
+}  // namespace korvane
