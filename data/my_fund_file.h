@@ -15,7 +15,7 @@ namespace korvane {
 // code as a float. Record k (1 to 999) starts at byte offset 40 * k - 1, so the 39 bytes before
 // record 1 are never read. A record whose code bytes do not lie inside the file is empty (code 0).
 struct MyFundList {
-  bool found = false;                             // false when the file does not exist
+  bool found = false;                                  // false when the file does not exist
   std::array<float, formats::kMyFundRecords> codes{};  // codes[k - 1] is the code of record k
 };
 

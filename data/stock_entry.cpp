@@ -61,7 +61,8 @@ StatusOr<std::string_view> IndexFiles::Bytes(int digit) {
       StatusOr<std::string> bytes = ReadWholeFile(*path);
       if (!bytes.ok()) return bytes.status();
       std::string& contents = bytes.value();
-      contents.resize(std::min(contents.size(), formats::kIndexSlotsPerFile * formats::kStockEntrySize));
+      contents.resize(
+          std::min(contents.size(), formats::kIndexSlotsPerFile * formats::kStockEntrySize));
       file = std::move(contents);
     }
   }

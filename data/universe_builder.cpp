@@ -85,8 +85,8 @@ bool Build::OpenWorkFile() {
   fd_ = ::open(result_.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ >= 0) return true;
   const int error = errno;
-  const int number = (error == ENOENT || error == ENOTDIR) ? kUniverseErrorPathNotFound
-                                                           : kUniverseErrorFileAccess;
+  const int number =
+      (error == ENOENT || error == ENOTDIR) ? kUniverseErrorPathNotFound : kUniverseErrorFileAccess;
   const std::string detail = error == ENOENT || error == ENOTDIR
                                  ? Quote(data_.root()) + ": data directory not found"
                                  : Quote(result_.file) + ": cannot write: " + std::strerror(error);
@@ -141,10 +141,9 @@ bool Build::Table(const char* table_name) {
     if (item->text.empty()) continue;
     const std::optional<float> code = ParseFloat(item->text);
     if (!code) {
-      return Fail(kUniverseErrorNotANumber,
-                  Quote(*path) + " line " + std::to_string(item->line) + ", item " +
-                      std::to_string(item->column) + ": \"" + DecodeCp932(item->text) +
-                      "\" is not a number");
+      return Fail(kUniverseErrorNotANumber, Quote(*path) + " line " + std::to_string(item->line) +
+                                                ", item " + std::to_string(item->column) + ": \"" +
+                                                DecodeCp932(item->text) + "\" is not a number");
     }
     if (!(*code > 0.0f)) continue;
     StatusOr<StockEntry> entry = LookupStockEntry(index_, *code);
@@ -209,9 +208,21 @@ bool Build::Fail(int number, std::string detail) {
 
 const char* UniverseTableName(int choice) {
   static constexpr const char* kTables[kUniverseChoices] = {
-      "",            "T0Code.Tbl",  "T1Code.Tbl",  "T2Code.Tbl",  "O0Code.Tbl",
-      "T3Code.Tbl",  "O2Code.Tbl",  "M0Code.Tbl",  "TENCode.Tbl", "225Code.Tbl",
-      "300Code.Tbl", "SHNCode.Tbl", "KARAURI.Tbl", "",            "T0Code.Tbl",
+      "",
+      "T0Code.Tbl",
+      "T1Code.Tbl",
+      "T2Code.Tbl",
+      "O0Code.Tbl",
+      "T3Code.Tbl",
+      "O2Code.Tbl",
+      "M0Code.Tbl",
+      "TENCode.Tbl",
+      "225Code.Tbl",
+      "300Code.Tbl",
+      "SHNCode.Tbl",
+      "KARAURI.Tbl",
+      "",
+      "T0Code.Tbl",
   };
   if (choice < 0 || choice >= kUniverseChoices) return "";
   return kTables[choice];

@@ -11,11 +11,12 @@
 namespace korvane {
 
 // Error numbers of a failed build. The window shows the number in the title of its message box.
-inline constexpr int kUniverseErrorBadChoice = 5;        // a universe choice outside 0..14
-inline constexpr int kUniverseErrorNotANumber = 13;      // a code-table item that is not a number
-inline constexpr int kUniverseErrorFileNotFound = 53;    // no code table or my-fund file
-inline constexpr int kUniverseErrorFileAccess = 75;      // a file that cannot be opened, read or written
-inline constexpr int kUniverseErrorPathNotFound = 76;    // the data directory does not exist
+inline constexpr int kUniverseErrorBadChoice = 5;      // a universe choice outside 0..14
+inline constexpr int kUniverseErrorNotANumber = 13;    // a code-table item that is not a number
+inline constexpr int kUniverseErrorFileNotFound = 53;  // no code table or my-fund file
+inline constexpr int kUniverseErrorFileAccess =
+    75;  // a file that cannot be opened, read or written
+inline constexpr int kUniverseErrorPathNotFound = 76;  // the data directory does not exist
 
 // Number of universe choices (optKubun 0 to 14).
 inline constexpr int kUniverseChoices = 15;
@@ -24,7 +25,7 @@ inline constexpr int kUniverseChoices = 15;
 const char* UniverseTableName(int choice);
 
 struct UniverseRequest {
-  int choice = 2;            // optKubun: 0 every stock, 1..12 and 14 a code table, 13 a my-fund file
+  int choice = 2;  // optKubun: 0 every stock, 1..12 and 14 a code table, 13 a my-fund file
   std::string my_fund_text;  // txtUserShtNo as typed (UTF-8); used by choice 13 only
 };
 
@@ -54,8 +55,8 @@ struct UniverseResult {
 // reading failed.
 UniverseFailure MakeUniverseFailure(int number, std::string detail);
 
-// Writes the universe of `request` to the work file "KENKUBUN.TBL" in `data`: empties it first, then
-// appends the StockEntry records of the chosen stocks in the order found, byte for byte as the
+// Writes the universe of `request` to the work file "KENKUBUN.TBL" in `data`: empties it first,
+// then appends the StockEntry records of the chosen stocks in the order found, byte for byte as the
 // INDEX files hold them. Choice 0 takes every non-empty slot of INDEX1 to INDEX9; a code-table
 // choice takes each listed code whose slot holds that very code (empty items and codes of 0 or
 // below are passed over); choice 13 does the same for the codes of the my-fund file named by the

@@ -82,8 +82,8 @@ class ItemReader {
   }
 
   void Fail(const CsvItem& item, const std::string& problem) {
-    status_ = Status::Error("\"" + file_name_ + "\" line " + std::to_string(item.line) +
-                            ", item " + std::to_string(item.column) + ": " + problem);
+    status_ = Status::Error("\"" + file_name_ + "\" line " + std::to_string(item.line) + ", item " +
+                            std::to_string(item.column) + ": " + problem);
   }
 
   CsvReader reader_;
@@ -112,9 +112,9 @@ StatusOr<std::string> EncodeSettingsFile(const ScreeningSettings& settings) {
     if (!range.ok()) return range;
     bands.Integer(settings.chkBoll[n]);
   }
-  for (const Status& range : {CheckRange(settings.optma, 1, "optma"),
-                              CheckRange(settings.optSTC, 1, "optSTC"),
-                              CheckRange(settings.optKubun, 14, "optKubun")}) {
+  for (const Status& range :
+       {CheckRange(settings.optma, 1, "optma"), CheckRange(settings.optSTC, 1, "optSTC"),
+        CheckRange(settings.optKubun, 14, "optKubun")}) {
     if (!range.ok()) return range;
   }
   StatusOr<std::string> my_fund = FileText(settings.txtUserShtNo, "txtUserShtNo");
