@@ -52,7 +52,8 @@ std::string IndexFileName(int digit);
 
 // The INDEX files of one data directory, each read whole on first use and kept, so that a build
 // reads every INDEX file at most once however many codes it looks up. Results are those of opening
-// the file anew for every lookup, as long as the files do not change meanwhile.
+// the file anew for every lookup, as long as the files do not change meanwhile. `data` must outlive
+// the object.
 class IndexFiles {
  public:
   explicit IndexFiles(const DataDir& data) : data_(data) {}

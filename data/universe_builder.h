@@ -11,12 +11,14 @@
 namespace korvane {
 
 // Error numbers of a failed build. The window shows the number in the title of its message box.
-inline constexpr int kUniverseErrorBadChoice = 5;      // a universe choice outside 0..14
-inline constexpr int kUniverseErrorNotANumber = 13;    // a code-table item that is not a number
-inline constexpr int kUniverseErrorFileNotFound = 53;  // no code table or my-fund file
-inline constexpr int kUniverseErrorFileAccess =
-    75;  // a file that cannot be opened, read or written
-inline constexpr int kUniverseErrorPathNotFound = 76;  // the data directory does not exist
+// 5: a universe choice outside 0..14. 13: a code-table item that is not a number. 53: no code
+// table or my-fund file (also a my-fund text that is not digits). 75: a file that cannot be
+// opened, read or written. 76: the data directory does not exist.
+inline constexpr int kUniverseErrorBadChoice = 5;
+inline constexpr int kUniverseErrorNotANumber = 13;
+inline constexpr int kUniverseErrorFileNotFound = 53;
+inline constexpr int kUniverseErrorFileAccess = 75;
+inline constexpr int kUniverseErrorPathNotFound = 76;
 
 // Number of universe choices (optKubun 0 to 14).
 inline constexpr int kUniverseChoices = 15;
@@ -39,7 +41,9 @@ struct UniverseFailure {
 };
 
 struct UniverseCallbacks {
-  // Called after every record written with the progress line (UTF-8).
+  // Called after every record written with the progress line (UTF-8): "銘柄数:" + Str(count) +
+  // "  銘柄" + Str(code) + " " + the decoded name (16 bytes, blanks kept; choice 13 shows only
+  // its first 10 characters).
   std::function<void(const std::string& utf8_line)> progress;
   // Called once when the build stops on a failure; the records written before it stay.
   std::function<void(const UniverseFailure&)> failure;
