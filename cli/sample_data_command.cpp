@@ -1,10 +1,52 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "cli/commands.h"
+#include "data/sample_market.h"
 
 namespace korvane::cli {
+namespace {
+
+struct SampleDataArgs {
+  std::string workdir;
+  SampleMarketOptions options;
+};
+
+int RunSampleData(const SampleDataArgs& args) {
+  auto written = WriteSampleMarket(args.workdir, args.options);
+  if (!written.ok()) {
+    std::fprintf(stderr, "korvane-cli: %s\n", written.status().message().c_str());
+    return 2;
+  }
+  const SampleMarketSummary& s = *written;
+  std::printf("%s a sample market in \"%s\" (seed %llu):\n",
+              s.replaced_previous ? "Replaced the earlier sample with" : "Wrote",
+              args.workdir.c_str(), static_cast<unsigned long long>(args.options.seed));
+  std::printf("  data directory  %s/ (%d stocks, %d indices)\n", s.data_dir.c_str(), s.stocks,
+              s.indices);
+  std::printf("  driver, my-fund files INPTMP1 to INPTMP%d, %s\n", s.my_fund_files,
+              kSampleManifestFile);
+  std::printf("  %d files in all\n", s.files);
+  return 0;
+}
+
+}  // namespace
 
 void AddSampleDataCommand(CLI::App& app, int& exit_code) {
-  auto* command = app.add_subcommand("sample-data", "Write a sample market-data directory");
-  command->callback([&exit_code] { exit_code = 2; });
+  auto* command = app.add_subcommand(
+      "sample-data",
+      "Write a sample working directory: a whole market's data in data/, the driver file, "
+      "my-fund lists and a manifest of the planted cases");
+  auto args = std::make_shared<SampleDataArgs>();
+  command->add_option("DIR", args->workdir, "Working directory to write (created when missing)")
+      ->required();
+  command->add_option("--stocks", args->options.stocks, "Number of stocks")
+      ->check(CLI::Range(kSampleMinStocks, kSampleMaxStocks))
+      ->capture_default_str();
+  command->add_option("--seed", args->options.seed, "Seed of the random numbers")
+      ->capture_default_str();
+  command->callback([args, &exit_code] { exit_code = RunSampleData(*args); });
 }
 
 }  // namespace korvane::cli

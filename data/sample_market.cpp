@@ -1,0 +1,1174 @@
+#include "data/sample_market.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/cp932.h"
+#include "base/file_io.h"
+#include "data/formats.h"
+#include "data/price_series.h"
+
+namespace korvane {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Random numbers. Only integer arithmetic and the basic floating-point operations are used, so a
+// seed gives the same numbers with every compiler and library (no std:: distributions, whose
+// output is not fixed, and no exp or log, whose last bit may differ between libraries).
+
+uint64_t SplitMix64(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// xoshiro256**, seeded through splitmix64 from the seed and a stream number (a stock's code), so
+// each stock draws its own numbers whatever else the market holds.
+class Rng {
+ public:
+  Rng(uint64_t seed, uint64_t stream) {
+    uint64_t s = seed ^ (stream * 0xD1B54A32D192ED03ull);
+    for (uint64_t& word : state_) word = SplitMix64(s);
+    normal_scale_ = 1.0 / std::sqrt((65536.0 * 65536.0 - 1.0) / 3.0);
+  }
+
+  uint64_t Next() {
+    const uint64_t result = Rotl(state_[1] * 5, 7) * 9;
+    const uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = Rotl(state_[3], 45);
+    return result;
+  }
+
+  // Uniform in [0, 1).
+  double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+  double Uniform(double low, double high) { return low + (high - low) * Uniform(); }
+  // Uniform in 0 .. n - 1 (n > 0).
+  int Below(int n) {
+    return static_cast<int>(((Next() >> 32) * static_cast<uint64_t>(n)) >> 32);
+  }
+  bool Chance(double p) { return Uniform() < p; }
+  // Bell-shaped with mean 0 and standard deviation 1: the sum of four 16-bit uniforms, centred and
+  // scaled. Its tails end at +-3.46; the price paths add rare jumps for fatter ones.
+  double Normal() {
+    const uint64_t x = Next();
+    const double sum = static_cast<double>(x & 0xFFFF) + static_cast<double>((x >> 16) & 0xFFFF) +
+                       static_cast<double>((x >> 32) & 0xFFFF) + static_cast<double>(x >> 48);
+    return (sum - 131070.0) * normal_scale_;
+  }
+
+  template <class T>
+  void Shuffle(std::vector<T>& items) {
+    for (size_t i = items.size(); i > 1; --i) {
+      std::swap(items[i - 1], items[static_cast<size_t>(Below(static_cast<int>(i)))]);
+    }
+  }
+
+ private:
+  static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+  std::array<uint64_t, 4> state_{};
+  double normal_scale_ = 0;
+};
+
+// 2 to the power x from basic operations only (a series for the fraction, then an exact scaling),
+// so that it gives the same bits everywhere.
+double Exp2(double x) {
+  const double whole = std::floor(x);
+  const double y = (x - whole) * 0.6931471805599453;  // the fraction times ln 2
+  double term = 1.0, sum = 1.0;
+  for (int k = 1; k <= 20; ++k) {
+    term = term * y / k;
+    sum += term;
+  }
+  return std::ldexp(sum, static_cast<int>(whole));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates: day numbers counted from 1970-01-01.
+
+struct CivilDate {
+  int year = 0, month = 0, day = 0;
+};
+
+int DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDate CivilFromDays(int z) {
+  z += 719468;
+  const int era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = z - era * 146097;
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  const int d = doy - (153 * mp + 2) / 5 + 1;
+  const int m = mp < 10 ? mp + 3 : mp - 9;
+  return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+// 0 Sunday .. 6 Saturday.
+int Weekday(int days) { return ((days % 7) + 11) % 7; }
+
+int NthMonday(int year, int month, int n) {
+  const int first = DaysFromCivil(year, month, 1);
+  return first + (8 - Weekday(first)) % 7 + 7 * (n - 1);
+}
+
+int LastDayOfMonth(int year, int month) {
+  return month == 12 ? DaysFromCivil(year + 1, 1, 1) - 1 : DaysFromCivil(year, month + 1, 1) - 1;
+}
+
+int Yyyymmdd(int days) {
+  const CivilDate c = CivilFromDays(days);
+  return c.year * 10000 + c.month * 100 + c.day;
+}
+
+// The days on which the exchange is closed besides weekends: the national holidays with their
+// substitute and in-between days, and the year-end closure from 31 December to 3 January. Obon is
+// not a holiday.
+std::set<int> MarketHolidays(int first_year, int last_year) {
+  std::set<int> closed;
+  for (int y = first_year; y <= last_year; ++y) {
+    std::set<int> national;
+    auto add = [&](int month, int day) { national.insert(DaysFromCivil(y, month, day)); };
+    const int k = y - 1980;  // equinox days: the usual approximation for 1980 to 2099
+    add(1, 1);
+    national.insert(NthMonday(y, 1, 2));
+    add(2, 11);
+    if (y >= 2020) add(2, 23);
+    add(3, static_cast<int>(20.8431 + 0.242194 * k) - k / 4);
+    add(4, 29);
+    add(5, 3);
+    add(5, 4);
+    add(5, 5);
+    if (y == 2020) {
+      add(7, 23);
+      add(7, 24);
+      add(8, 10);
+    } else if (y == 2021) {
+      add(7, 22);
+      add(7, 23);
+      add(8, 8);
+    } else {
+      national.insert(NthMonday(y, 7, 3));
+      if (y >= 2016) add(8, 11);
+      national.insert(NthMonday(y, 10, 2));
+    }
+    national.insert(NthMonday(y, 9, 3));
+    add(9, static_cast<int>(23.2488 + 0.242194 * k) - k / 4);
+    add(11, 3);
+    add(11, 23);
+    if (y <= 2018) add(12, 23);
+    if (y == 2019) {
+      add(4, 30);
+      add(5, 1);
+      add(5, 2);
+      add(10, 22);
+    }
+    std::set<int> extra;
+    for (int day : national) {
+      // A day between two holidays is a holiday; a holiday on a Sunday moves to the next free day.
+      if (national.count(day + 2) && !national.count(day + 1) && Weekday(day + 1) != 0) {
+        extra.insert(day + 1);
+      }
+      if (Weekday(day) == 0) {
+        int next = day + 1;
+        while (national.count(next)) ++next;
+        extra.insert(next);
+      }
+    }
+    closed.insert(national.begin(), national.end());
+    closed.insert(extra.begin(), extra.end());
+    closed.insert(DaysFromCivil(y, 1, 2));
+    closed.insert(DaysFromCivil(y, 1, 3));
+    closed.insert(DaysFromCivil(y, 12, 31));
+  }
+  return closed;
+}
+
+// One bar of a period: a run of trading days (indices into MarketCalendar::days) and its date.
+struct PeriodBar {
+  int first = 0, last = 0;
+  int date = 0;  // YYYYMMDD
+};
+
+// The trading days from January 2002 to the fixed last day, and the 300 bars of each period.
+// Weekly bars are dated by the Saturday that ends their week, monthly bars by the last calendar day
+// of their month, so every trading day lies before the date of its own weekly bar and after the
+// date of the one before.
+struct MarketCalendar {
+  std::vector<int> days;
+  std::vector<PeriodBar> daily, weekly, monthly;
+
+  int DayOfDailyBar(int bar) const { return daily[static_cast<size_t>(bar - 1)].first; }
+};
+
+constexpr int kFirstYear = 2002;
+constexpr CivilDate kLastDay{2026, 12, 11};  // a Friday
+
+// The bar (1..300) of `bars` that holds trading day `day`, 0 when none does.
+int BarOfDay(const std::vector<PeriodBar>& bars, int day) {
+  for (size_t i = 0; i < bars.size(); ++i) {
+    if (bars[i].first <= day && day <= bars[i].last) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+MarketCalendar BuildCalendar() {
+  MarketCalendar cal;
+  const std::set<int> closed = MarketHolidays(kFirstYear, kLastDay.year);
+  const int end = DaysFromCivil(kLastDay.year, kLastDay.month, kLastDay.day);
+  for (int d = DaysFromCivil(kFirstYear, 1, 1); d <= end; ++d) {
+    const int wd = Weekday(d);
+    if (wd != 0 && wd != 6 && !closed.count(d)) cal.days.push_back(d);
+  }
+  const int n = static_cast<int>(cal.days.size());
+  std::vector<PeriodBar> weeks, months;
+  for (int i = 0; i < n; ++i) {
+    const int d = cal.days[static_cast<size_t>(i)];
+    const int saturday = d + (6 - Weekday(d));
+    if (weeks.empty() || weeks.back().date != Yyyymmdd(saturday)) {
+      weeks.push_back({i, i, Yyyymmdd(saturday)});
+    } else {
+      weeks.back().last = i;
+    }
+    const CivilDate c = CivilFromDays(d);
+    const int month_end = Yyyymmdd(LastDayOfMonth(c.year, c.month));
+    if (months.empty() || months.back().date != month_end) {
+      months.push_back({i, i, month_end});
+    } else {
+      months.back().last = i;
+    }
+  }
+  for (int i = n - kBarCount; i < n; ++i) {
+    cal.daily.push_back({i, i, Yyyymmdd(cal.days[static_cast<size_t>(i)])});
+  }
+  cal.weekly.assign(weeks.end() - kBarCount, weeks.end());
+  cal.monthly.assign(months.end() - kBarCount, months.end());
+  return cal;
+}
+
+// YYMMDD as the package writes it: a plain integer, so leading zeros drop (20050131 -> 50131).
+std::string CalendarNumber(int yyyymmdd) { return std::to_string(yyyymmdd % 1000000); }
+
+// ---------------------------------------------------------------------------------------------
+// Stock names: 16 bytes of CP932, filled up with blanks and never cut inside a character.
+
+constexpr std::string_view kKanjiPrefixes[] = {
+    "日本", "東京", "大阪", "名古屋", "北海道", "東洋", "中央", "三和", "富士", "昭和",
+    "大和", "関西", "九州", "東北", "北陸", "山陽", "第一", "新日本", "日東", "太平洋",
+    "共栄", "協和", "明和", "大同", "東邦", "千代田", "横浜", "神戸", "京都", "信越",
+    "常磐", "四国", "中国", "旭", "朝日", "高砂", "岡谷", "長野", "静岡", "福岡",
+    "瀬戸内", "湘南", "丸善", "日之出", "武蔵野", "相模", "明星", "白鳥", "黒潮", "桜島"};
+constexpr std::string_view kKanaPrefixes[] = {
+    "サクラ", "ミライ", "アサヒ", "ヤマト", "サンワ", "コスモ", "ニッコー", "フジ", "トーワ",
+    "アルファ", "ユニオン", "グローバル", "ネクスト", "クリエイト", "エコ", "テクノ", "メディア",
+    "ライフ", "ソニック", "アイ", "オリオン", "ペガサス", "ヴィーナス", "リバティ"};
+constexpr std::string_view kLatinPrefixes[] = {"ＮＥＸＴ", "ＪＰ", "ＡＩ", "ＧＬＸ", "ＶＥＲ",
+                                               "ＱＵＯ", "ZRX", "QTS", "VLM", "KRV",
+                                               "AXL", "MJT"};
+constexpr std::string_view kHalfWidthPrefixes[] = {"ｱｲｴｲ", "ｺｰﾜ", "ﾆｯｾｲ", "ﾐﾂﾜ", "ﾄｰｶｲ",
+                                                   "ｻﾝﾖｰ"};
+constexpr std::string_view kTrailers[] = {"ＨＤ", "ホールディングス", "グループ", "本社"};
+
+std::vector<std::string_view> SectorWords(int code) {
+  const int sector = code / 100;
+  if (sector <= 13) return {"水産", "農林", "ファーム", "漁業"};
+  if (sector <= 19) return {"建設", "工務店", "住建", "組", "建工", "ハウス", "土木"};
+  if (sector <= 29) return {"食品", "製菓", "製粉", "乳業", "酒造", "フーズ", "製糖", "ミート"};
+  if (sector <= 39) return {"紡績", "繊維", "製紙", "情報", "システム", "ネット", "サービス"};
+  if (sector <= 49) return {"化学", "製薬", "化成", "ソフト", "工業", "ファーマ", "テック"};
+  if (sector <= 59) return {"石油", "ゴム", "硝子", "鉄鋼", "金属", "製鋼", "窯業"};
+  if (sector <= 69) return {"機械", "電機", "精機", "電子", "製作所", "重工", "電工"};
+  if (sector <= 79) return {"自動車", "工業", "光学", "精密", "産業", "車体"};
+  if (sector <= 89) return {"商事", "物産", "銀行", "証券", "不動産", "興産", "リース"};
+  return {"運輸", "海運", "倉庫", "電力", "ガス", "通信", "鉄道", "サービス", "陸運"};
+}
+
+// Drops the last UTF-8 character of `text`.
+void DropLastCharacter(std::string& text) {
+  while (!text.empty()) {
+    const unsigned char c = static_cast<unsigned char>(text.back());
+    text.pop_back();
+    if ((c & 0xC0) != 0x80) break;
+  }
+}
+
+// The 16 name bytes of `utf8`: encoded, shortened by whole characters to 16 bytes, blank-filled.
+StatusOr<std::string> NameBytes(std::string utf8) {
+  while (true) {
+    auto encoded = EncodeCp932(utf8);
+    if (!encoded.ok()) return encoded.status();
+    if (encoded->size() <= formats::kStockNameSize) {
+      encoded->resize(formats::kStockNameSize, ' ');
+      return encoded;
+    }
+    DropLastCharacter(utf8);
+  }
+}
+
+template <class T, size_t N>
+std::string_view Pick(Rng& rng, const T (&items)[N]) {
+  return items[static_cast<size_t>(rng.Below(static_cast<int>(N)))];
+}
+
+std::string MakeName(Rng& rng, int code) {
+  std::string name;
+  const double kind = rng.Uniform();
+  if (kind < 0.55) {
+    name = Pick(rng, kKanjiPrefixes);
+  } else if (kind < 0.80) {
+    name = Pick(rng, kKanaPrefixes);
+  } else if (kind < 0.93) {
+    name = Pick(rng, kLatinPrefixes);
+  } else {
+    name = Pick(rng, kHalfWidthPrefixes);
+  }
+  const auto words = SectorWords(code);
+  name += words[static_cast<size_t>(rng.Below(static_cast<int>(words.size())))];
+  if (rng.Chance(0.12)) name += Pick(rng, kTrailers);
+  return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plan of the market: which codes, which segment, what each path looks like, and the planted
+// cases.
+
+enum class Segment { kPrime, kStandard, kGrowth, kOther, kIndex };
+
+enum class TickTable { kNormal, kFine, kIndex };
+
+struct Split {
+  int day = 0;  // trading day whose bar carries the split
+  int16_t pct = 0;
+};
+
+struct SeriesPlan {
+  int code = 0;
+  std::string name;  // 16 CP932 bytes
+  Segment segment = Segment::kOther;
+  TickTable ticks = TickTable::kNormal;
+  double end_price = 1000;    // last close the path is scaled to (before rounding)
+  double sigma = 0.02;        // daily volatility of the stock's own moves
+  double beta = 1.0;          // share of the market's move
+  double base_volume = 1e5;
+  double lot = 100;           // volumes are whole lots
+  int listed_day = 0;         // first trading day
+  int end_day = 0;            // one past the last trading day
+  std::vector<Split> splits;  // ascending days, at most one per monthly bar
+  std::vector<std::pair<int, int>> suspended;  // runs of days without a record
+  std::vector<int> zero_volume_days;           // a price but no trade
+  std::vector<std::pair<int, double>> volume_fractions;  // day, fraction added to the volume
+  int trend_from_day = -1;    // from this day on the drift is `trend_drift`
+  double trend_drift = 0;
+  double trend_sigma = 1.0;
+  bool weekly_file = true;
+};
+
+struct Plan {
+  MarketCalendar cal;
+  std::vector<SeriesPlan> series;  // indices first, then stocks, ascending codes
+  std::vector<int> empty_slot_codes;
+  std::vector<std::pair<std::string, std::vector<int>>> tables;
+  std::vector<std::pair<std::string, std::vector<int>>> my_funds;
+  std::vector<std::string> manifest;
+  int stocks = 0, indices = 0;
+};
+
+constexpr int kFirstStockCode = 1301;
+constexpr int kLastStockCode = 9997;
+
+struct IndexSpec {
+  int code;
+  std::string_view name;
+  double end_price, beta, sigma, base_volume;
+};
+
+constexpr IndexSpec kIndices[] = {
+    {1001, "日経平均", 49500, 1.0, 0.0, 1.2e6},
+    {1002, "ＴＯＰＩＸ", 3350, 0.9, 0.002, 1.6e6},
+    {1003, "グロース２５０", 720, 1.2, 0.006, 2.0e5},
+    {1004, "ＪＰＸ日経４００", 30100, 0.95, 0.002, 9.0e5},
+    {1005, "スタンダード指数", 1480, 0.7, 0.004, 4.0e5},
+    {1101, "日経平均先物", 49480, 1.0, 0.001, 4.0e4},
+    {1102, "ＴＯＰＩＸ先物", 3348, 0.9, 0.002, 3.0e4},
+    {1201, "ＮＹダウ", 47200, 0.4, 0.009, 3.0e5},
+};
+
+int Scaled(int stocks, int count_in_whole_market) {
+  return (stocks * count_in_whole_market + 1950) / 3900;
+}
+
+std::string Range(int first, int last) {
+  return first == last ? std::to_string(first)
+                       : std::to_string(first) + "-" + std::to_string(last);
+}
+
+// The kinds of planted stocks, each given to one stock.
+enum Planted {
+  kSplit100,
+  kSplit10,
+  kSplit200,
+  kSplitMinus50,
+  kTwoSplits,
+  kSuspended,
+  kSuspendedWeek,
+  kZeroVolume,
+  kLateListing,
+  kDelisted,
+  kNoWeeklyFile,
+  kFractionalVolume,
+  kFineTick,
+  kUptrend,
+  kDowntrend,
+  kPlantedCount
+};
+static_assert(kPlantedCount <= kSampleMinStocks);
+
+StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
+  Plan plan;
+  plan.cal = BuildCalendar();
+  const MarketCalendar& cal = plan.cal;
+  const int days = static_cast<int>(cal.days.size());
+  const int n = options.stocks;
+  Rng rng(options.seed, 0x504C414Eull);
+
+  // Codes: n distinct codes from the range, and two unused ones for the empty-slot cases.
+  std::vector<int> candidates;
+  for (int c = kFirstStockCode; c <= kLastStockCode; ++c) candidates.push_back(c);
+  rng.Shuffle(candidates);
+  std::vector<int> codes(candidates.begin(), candidates.begin() + n);
+  std::sort(codes.begin(), codes.end());
+  plan.empty_slot_codes = {candidates[static_cast<size_t>(n)],
+                           candidates[static_cast<size_t>(n) + 1]};
+  std::sort(plan.empty_slot_codes.begin(), plan.empty_slot_codes.end());
+
+  // Segments in the proportions of the whole market: 1,650 Prime, 1,600 Standard, 550 Growth and
+  // 100 listed elsewhere only, per 3,900.
+  std::vector<Segment> segments;
+  segments.insert(segments.end(), static_cast<size_t>(Scaled(n, 1650)), Segment::kPrime);
+  segments.insert(segments.end(), static_cast<size_t>(Scaled(n, 1600)), Segment::kStandard);
+  segments.insert(segments.end(), static_cast<size_t>(Scaled(n, 550)), Segment::kGrowth);
+  segments.resize(static_cast<size_t>(n), Segment::kOther);
+  rng.Shuffle(segments);
+
+  // The planted stocks, spread over the code range; they sit in Prime (the default universe),
+  // the late listing in Growth.
+  std::vector<int> order(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  rng.Shuffle(order);
+  std::array<int, kPlantedCount> planted{};  // index into codes
+  std::vector<int> planted_kind(static_cast<size_t>(n), -1);
+  for (int k = 0; k < kPlantedCount; ++k) {
+    planted[static_cast<size_t>(k)] = order[static_cast<size_t>(k)];
+    planted_kind[static_cast<size_t>(order[static_cast<size_t>(k)])] = k;
+  }
+  for (int k = 0; k < kPlantedCount; ++k) {
+    const size_t i = static_cast<size_t>(planted[static_cast<size_t>(k)]);
+    const Segment want = k == kLateListing ? Segment::kGrowth : Segment::kPrime;
+    if (segments[i] == want) continue;
+    for (size_t j = 0; j < segments.size(); ++j) {
+      if (segments[j] == want && planted_kind[j] < 0) {
+        std::swap(segments[i], segments[j]);
+        break;
+      }
+    }
+  }
+
+  // Indices first: they have every bar of every period.
+  for (const IndexSpec& spec : kIndices) {
+    SeriesPlan s;
+    s.code = spec.code;
+    auto name = NameBytes(std::string(spec.name));
+    if (!name.ok()) return name.status();
+    s.name = *name;
+    s.segment = Segment::kIndex;
+    s.ticks = TickTable::kIndex;
+    s.end_price = spec.end_price;
+    s.beta = spec.beta;
+    s.sigma = spec.sigma;
+    s.base_volume = spec.base_volume;
+    s.lot = 1000;
+    s.end_day = days;
+    plan.series.push_back(std::move(s));
+  }
+  plan.indices = static_cast<int>(plan.series.size());
+
+  for (int i = 0; i < n; ++i) {
+    SeriesPlan s;
+    s.code = codes[static_cast<size_t>(i)];
+    s.segment = segments[static_cast<size_t>(i)];
+    Rng stock_rng(options.seed, static_cast<uint64_t>(s.code) << 8);
+    auto name = NameBytes(MakeName(stock_rng, s.code));
+    if (!name.ok()) return name.status();
+    s.name = *name;
+    // Today's price: about 1,600 yen in the middle of Prime, rarely below 100 or above 40,000.
+    const double level = stock_rng.Normal();
+    s.beta = stock_rng.Uniform(0.3, 1.4);
+    const double u = stock_rng.Uniform();
+    s.base_volume = 2000 + 3e6 * u * u * stock_rng.Uniform();
+    double old_share = 0.9;  // share of stocks listed before the first calendar day
+    switch (s.segment) {
+      case Segment::kPrime:
+        s.end_price = 100 * Exp2(4.0 + 1.3 * level);
+        s.sigma = stock_rng.Uniform(0.011, 0.024);
+        s.base_volume *= 1.5;
+        if (stock_rng.Chance(0.08)) s.ticks = TickTable::kFine;
+        old_share = 0.92;
+        break;
+      case Segment::kStandard:
+        s.end_price = 100 * Exp2(3.4 + 1.2 * level);
+        s.sigma = stock_rng.Uniform(0.01, 0.03);
+        s.base_volume *= 0.4;
+        old_share = 0.85;
+        break;
+      case Segment::kGrowth:
+        s.end_price = 100 * Exp2(3.1 + 1.3 * level);
+        s.sigma = stock_rng.Uniform(0.025, 0.05);
+        old_share = 0.25;
+        break;
+      default:
+        s.end_price = 100 * Exp2(3.1 + 1.0 * level);
+        s.sigma = stock_rng.Uniform(0.01, 0.02);
+        s.base_volume *= 0.1;
+        break;
+    }
+    s.base_volume = std::max(s.base_volume, 10 * s.lot);
+    s.listed_day = stock_rng.Chance(old_share) ? 0 : 1 + stock_rng.Below(days - 1);
+    if (planted_kind[static_cast<size_t>(i)] >= 0) s.listed_day = 0;
+    s.end_day = days;
+    // Some stocks split their shares somewhere in their weekly or monthly history.
+    if (planted_kind[static_cast<size_t>(i)] < 0 && stock_rng.Chance(0.03)) {
+      constexpr int16_t kPcts[] = {100, 100, 100, 400, 200, 50};
+      const int first = s.listed_day + 20;
+      const int last = days - kBarCount - 20;  // before the daily window
+      if (first < last) {
+        s.splits.push_back({first + stock_rng.Below(last - first),
+                            kPcts[static_cast<size_t>(stock_rng.Below(6))]});
+      }
+    }
+    plan.series.push_back(std::move(s));
+  }
+  plan.stocks = n;
+
+  // Planted cases, described in the manifest with their bars.
+  auto day_of = [&](int bar) { return cal.DayOfDailyBar(bar); };
+  auto stock = [&](int kind) -> SeriesPlan& {
+    return plan.series[static_cast<size_t>(plan.indices + planted[static_cast<size_t>(kind)])];
+  };
+  auto bars_text = [&](int day) {
+    return "weekly-bar " + std::to_string(BarOfDay(cal.weekly, day)) + " monthly-bar " +
+           std::to_string(BarOfDay(cal.monthly, day));
+  };
+  std::vector<std::string>& m = plan.manifest;
+  m.push_back("# Korvane sample market. Each line: what, then a code or a value, then details.");
+  m.push_back("seed " + std::to_string(options.seed));
+  m.push_back("stocks " + std::to_string(n));
+  m.push_back("indices " + std::to_string(plan.indices));
+  m.push_back("data-directory data/");
+  m.push_back("daily-dates " + std::to_string(cal.daily.front().date) + " " +
+              std::to_string(cal.daily.back().date));
+  m.push_back("weekly-dates " + std::to_string(cal.weekly.front().date) + " " +
+              std::to_string(cal.weekly.back().date));
+  m.push_back("monthly-dates " + std::to_string(cal.monthly.front().date) + " " +
+              std::to_string(cal.monthly.back().date));
+  m.push_back("reference-index 1001 all 300 bars in every period");
+  for (size_t k = 1; k < std::size(kIndices); ++k) {
+    m.push_back("index " + std::to_string(kIndices[k].code));
+  }
+
+  auto plant_split = [&](SeriesPlan& s, int bar, int16_t pct) {
+    s.splits.push_back({day_of(bar), pct});
+    m.push_back("split " + std::to_string(s.code) + " pct " + std::to_string(pct) + " date " +
+                std::to_string(cal.daily[static_cast<size_t>(bar - 1)].date) + " daily-bar " +
+                std::to_string(bar) + " " + bars_text(day_of(bar)));
+  };
+  plant_split(stock(kSplit100), 200, 100);
+  plant_split(stock(kSplit10), 150, 10);
+  plant_split(stock(kSplit200), 100, 200);
+  stock(kSplitMinus50).end_price = std::max(stock(kSplitMinus50).end_price, 1200.0);
+  plant_split(stock(kSplitMinus50), 230, -50);
+  plant_split(stock(kTwoSplits), 120, 100);
+  plant_split(stock(kTwoSplits), 260, 10);
+
+  auto plant_suspension = [&](SeriesPlan& s, int first_bar, int last_bar) {
+    s.suspended.push_back({day_of(first_bar), day_of(last_bar)});
+    std::string weeks;
+    for (int w = 1; w <= kBarCount; ++w) {
+      const PeriodBar& b = cal.weekly[static_cast<size_t>(w - 1)];
+      if (b.first >= day_of(first_bar) && b.last <= day_of(last_bar)) {
+        weeks += " " + std::to_string(w);
+      }
+    }
+    m.push_back("suspended " + std::to_string(s.code) + " daily-bars " + Range(first_bar, last_bar) +
+                " empty-weekly-bars" + (weeks.empty() ? " none" : weeks));
+  };
+  plant_suspension(stock(kSuspended), 150, 152);
+  plant_suspension(stock(kSuspendedWeek), 101, 112);
+
+  {
+    SeriesPlan& s = stock(kZeroVolume);
+    s.base_volume = 20 * s.lot;  // a thinly traded stock
+    std::string bars;
+    for (int bar : {50, 51, 180, 299}) {
+      s.zero_volume_days.push_back(day_of(bar));
+      bars += " " + std::to_string(bar);
+    }
+    m.push_back("zero-volume " + std::to_string(s.code) + " daily-bars" + bars);
+  }
+  {
+    SeriesPlan& s = stock(kLateListing);
+    s.listed_day = day_of(241);
+    m.push_back("late-listing " + std::to_string(s.code) + " first-daily-bar 241 first-" +
+                bars_text(s.listed_day));
+  }
+  {
+    SeriesPlan& s = stock(kDelisted);
+    s.end_day = day_of(270) + 1;
+    m.push_back("delisted " + std::to_string(s.code) + " last-daily-bar 270 last-" +
+                bars_text(day_of(270)));
+  }
+  stock(kNoWeeklyFile).weekly_file = false;
+  m.push_back("no-weekly-file " + std::to_string(stock(kNoWeeklyFile).code));
+  {
+    // Volumes with fractions on the last ten bars; .25 and .75 are exact binary ties, .05, .15,
+    // .45 and .55 ties of their decimal text.
+    SeriesPlan& s = stock(kFractionalVolume);
+    constexpr double kFractions[] = {0.25, 0.75, 0.05, 0.15, 0.45, 0.55, 0.5, 0.3, 0.96, 0.04};
+    for (int k = 0; k < 10; ++k) {
+      s.volume_fractions.push_back({day_of(291 + k), kFractions[k]});
+    }
+    m.push_back("fractional-volume " + std::to_string(s.code) +
+                " daily-bars 291-300 fractions .25 .75 .05 .15 .45 .55 .5 .3 .96 .04");
+  }
+  {
+    SeriesPlan& s = stock(kFineTick);
+    s.ticks = TickTable::kFine;
+    s.end_price = 300 + 400 * rng.Uniform();
+    m.push_back("fine-tick " + std::to_string(s.code) + " prices in steps of 0.1 below 1000");
+  }
+  {
+    SeriesPlan& s = stock(kUptrend);
+    s.trend_from_day = day_of(241);
+    s.trend_drift = 0.004;
+    s.trend_sigma = 0.6;
+    m.push_back("uptrend " + std::to_string(s.code) + " daily-bars 241-300");
+    SeriesPlan& d = stock(kDowntrend);
+    d.trend_from_day = day_of(151);
+    d.trend_drift = -0.003;
+    d.trend_sigma = 0.8;
+    m.push_back("downtrend " + std::to_string(d.code) + " daily-bars 151-300");
+  }
+
+  // Code tables.
+  std::vector<int> tokyo, prime, standard, growth, margin, loan, osaka, osaka2, nagoya, otc;
+  for (int i = 0; i < n; ++i) {
+    const SeriesPlan& s = plan.series[static_cast<size_t>(plan.indices + i)];
+    switch (s.segment) {
+      case Segment::kPrime:
+        prime.push_back(s.code);
+        break;
+      case Segment::kStandard:
+        standard.push_back(s.code);
+        break;
+      case Segment::kGrowth:
+        growth.push_back(s.code);
+        break;
+      default:
+        break;
+    }
+    const bool in_tokyo = s.segment != Segment::kOther;
+    if (in_tokyo) tokyo.push_back(s.code);
+    if (in_tokyo && rng.Chance(0.9)) {
+      margin.push_back(s.code);
+      if (rng.Chance(0.62)) loan.push_back(s.code);
+    }
+    if (s.segment != Segment::kGrowth && rng.Chance(0.08)) osaka.push_back(s.code);
+    if (s.segment == Segment::kStandard && rng.Chance(0.05)) osaka2.push_back(s.code);
+    if (s.segment == Segment::kOther || (s.segment == Segment::kPrime && rng.Chance(0.16))) {
+      nagoya.push_back(s.code);
+    }
+    if (s.segment == Segment::kGrowth && rng.Chance(0.07)) otc.push_back(s.code);
+  }
+  auto choose = [&](std::vector<int> from, int count) {
+    rng.Shuffle(from);
+    from.resize(static_cast<size_t>(std::min<int>(count, static_cast<int>(from.size()))));
+    std::sort(from.begin(), from.end());
+    return from;
+  };
+  std::vector<int> nikkei = choose(prime, Scaled(n, 225));
+  std::vector<int> jpx = choose(prime, Scaled(n, 400));
+  // The empty slots go into the default universe and the Nikkei list, in code order.
+  auto with_empty = [&](std::vector<int> codes_in) {
+    codes_in.push_back(plan.empty_slot_codes[0]);
+    std::sort(codes_in.begin(), codes_in.end());
+    return codes_in;
+  };
+  plan.tables = {{"T0Code.Tbl", tokyo},           {"T1Code.Tbl", with_empty(prime)},
+                 {"T2Code.Tbl", standard},        {"T3Code.Tbl", growth},
+                 {"O0Code.Tbl", osaka},           {"O2Code.Tbl", osaka2},
+                 {"M0Code.Tbl", nagoya},          {"TENCode.Tbl", otc},
+                 {"225Code.Tbl", with_empty(nikkei)}, {"300Code.Tbl", jpx},
+                 {"SHNCode.Tbl", margin},         {"KARAURI.Tbl", loan}};
+  m.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[0]) +
+              " listed in T1Code.Tbl 225Code.Tbl, no INDEX entry and no series");
+  m.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[1]) +
+              " listed in INPTMP1, no INDEX entry and no series");
+  for (const auto& [name, list] : plan.tables) {
+    m.push_back("table " + name + " " + std::to_string(list.size()) + " codes");
+  }
+
+  // My-fund lists: a short one with an empty record, an index and an unknown code; one of Nikkei
+  // stocks; one of 1000 records, the last past the 999 that are read.
+  {
+    std::vector<int> first = choose(prime, 9);
+    first.insert(first.begin() + 3, 0);
+    first.push_back(1001);
+    first.push_back(plan.empty_slot_codes[1]);
+    first.push_back(stock(kSplit100).code);
+    plan.my_funds.push_back({"INPTMP1", first});
+    plan.my_funds.push_back({"INPTMP2", choose(nikkei, 50)});
+    std::vector<int> all;
+    for (int k = 0; k < 1000; ++k) all.push_back(codes[static_cast<size_t>(k % n)]);
+    plan.my_funds.push_back({"INPTMP3", all});
+    m.push_back("my-fund INPTMP1 " + std::to_string(first.size()) +
+                " records: record 4 empty (code 0), then 1001, " +
+                std::to_string(plan.empty_slot_codes[1]) + " (empty slot) and " +
+                std::to_string(stock(kSplit100).code));
+    m.push_back("my-fund INPTMP2 50 records from 225Code.Tbl");
+    m.push_back("my-fund INPTMP3 1000 records, the stocks in code order over and over; "
+                "record 1000 lies past the 999 that are read");
+  }
+  return plan;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Price paths.
+
+// Price step in hundredths of a yen at a price level.
+int TickHundredths(double price, TickTable table) {
+  switch (table) {
+    case TickTable::kIndex:
+      return 1;
+    case TickTable::kFine:
+      return price <= 1000 ? 10 : price <= 3000 ? 50 : price <= 10000 ? 100 : price <= 30000 ? 500 : 1000;
+    default:
+      return price <= 3000     ? 100
+             : price <= 5000   ? 500
+             : price <= 30000  ? 1000
+             : price <= 50000  ? 5000
+             : price <= 300000 ? 10000
+                               : 50000;
+  }
+}
+
+// Rounds to a whole number of steps, at least one.
+double RoundToTick(double price, int hundredths) {
+  const double steps = std::round(price * 100.0 / hundredths);
+  return std::max(steps, 1.0) * hundredths / 100.0;
+}
+
+// One trading day of a series, in the share basis of that day (before later splits).
+struct DayRecord {
+  double open = 0, high = 0, low = 0, close = 0, volume = 0;
+  bool traded = false;
+};
+
+// Daily moves of the whole market, shared by every stock through its beta.
+std::vector<double> MarketMoves(uint64_t seed, int days) {
+  Rng rng(seed, 0x4D41524B4554ull);
+  std::vector<double> moves(static_cast<size_t>(days));
+  double drift = 0, vol = 1, level = 1;
+  int regime_end = 0;
+  for (int d = 0; d < days; ++d) {
+    if (d >= regime_end) {
+      // Bull and bear runs around a rise to about four times the first level.
+      const double target = 1.0 + 3.0 * d / days;
+      drift = std::clamp(0.0004 * rng.Normal() + 0.001 * (target / level - 1.0), -0.002, 0.002);
+      vol = rng.Uniform(0.7, 1.5);
+      regime_end = d + 40 + rng.Below(200);
+    }
+    double z = rng.Normal();
+    if (rng.Chance(0.003)) z *= 2.5;
+    const double move = drift + 0.011 * vol * z;
+    moves[static_cast<size_t>(d)] = move;
+    level *= 1.0 + move;
+  }
+  return moves;
+}
+
+bool InRuns(const std::vector<std::pair<int, int>>& runs, int day) {
+  for (const auto& [first, last] : runs) {
+    if (first <= day && day <= last) return true;
+  }
+  return false;
+}
+
+// Product of (1 + pct / 100) over the splits on days after `after` up to `through`.
+double SplitFactor(const std::vector<Split>& splits, int after, int through) {
+  double factor = 1.0;
+  for (const Split& s : splits) {
+    if (s.day > after && s.day <= through) factor *= 1.0 + s.pct / 100.0;
+  }
+  return factor;
+}
+
+// Walks the stock's price day by day and writes the raw records: a drifting random walk whose
+// drift and volatility change in regimes, pulled along by the market, with a gap at the open, a
+// range around the body and a volume that grows with the size of the move. The walk starts at 1
+// and is scaled so that its last close is the planned price, then rounded to the price steps.
+void SimulateDays(const SeriesPlan& s, const std::vector<double>& market, uint64_t seed,
+                  std::vector<DayRecord>& out) {
+  const int days = static_cast<int>(market.size());
+  out.assign(static_cast<size_t>(days), DayRecord{});
+  Rng rng(seed, static_cast<uint64_t>(s.code));
+  double price = 1.0;
+  double drift = 0, vol = 1, volume_level = 1;
+  int regime_end = 0;
+  const bool is_index = s.segment == Segment::kIndex;
+  for (int d = s.listed_day; d < s.end_day; ++d) {
+    if (d >= regime_end) {
+      drift = 0.0012 * rng.Normal();
+      if (rng.Chance(0.12)) drift = (rng.Chance(0.5) ? 1 : -1) * rng.Uniform(0.002, 0.005);
+      if (is_index) drift = 0;
+      vol = rng.Uniform(0.7, 1.4);
+      volume_level = rng.Uniform(0.7, 1.4);
+      regime_end = d + 20 + rng.Below(180);
+    }
+    // Keep the price within a band around where it started.
+    if ((price > 5.0 && drift >= 0) || (price < 0.25 && drift <= 0)) {
+      drift = (price > 5.0 ? -1 : 1) * (std::fabs(drift) + 0.001);
+    }
+    double day_drift = drift, day_vol = vol;
+    if (s.trend_from_day >= 0 && d >= s.trend_from_day) {
+      day_drift = s.trend_drift;
+      day_vol = s.trend_sigma;
+    }
+    if (InRuns(s.suspended, d)) continue;
+
+    const double sigma = s.sigma * day_vol;
+    double z = rng.Normal();
+    if (rng.Chance(0.004)) z *= 2.5;
+    // sigma^2 / 2 offsets the drag of compounding, so a drift of 0 means no trend.
+    const double move = std::clamp(
+        day_drift + sigma * sigma / 2 + s.beta * market[static_cast<size_t>(d)] + sigma * z, -0.3,
+        0.3);
+    const double spread = std::max(sigma, 0.004);
+    DayRecord& r = out[static_cast<size_t>(d)];
+    r.close = price * (1 + move);
+    r.open = price * (1 + 0.35 * spread * rng.Normal());
+    r.high = std::max(r.open, r.close) * (1 + 0.45 * spread * std::fabs(rng.Normal()));
+    r.low = std::min(r.open, r.close) * (1 - 0.45 * spread * std::fabs(rng.Normal()));
+    const double size = std::min(std::fabs(move) / std::max(s.sigma, 0.006), 6.0);
+    const double noise = std::max(0.25, 1 + 0.3 * rng.Normal());
+    const double spike = rng.Chance(0.03) ? rng.Uniform(1.6, 4.0) : 1.0;
+    r.volume = s.base_volume * volume_level * (0.6 + 0.5 * size) * noise * spike;
+    if (std::find(s.zero_volume_days.begin(), s.zero_volume_days.end(), d) !=
+        s.zero_volume_days.end()) {
+      r.open = r.high = r.low = r.close = price;
+      r.volume = 0;
+    }
+    r.traded = true;
+    price = r.close;
+  }
+
+  // Raw values: scaled to the planned price, prices before a split in the old shares.
+  const double scale = s.end_price / price;
+  const int last_split_day = s.splits.empty() ? -1 : s.splits.back().day;
+  for (int d = s.listed_day; d < s.end_day; ++d) {
+    DayRecord& r = out[static_cast<size_t>(d)];
+    if (!r.traded) continue;
+    const double factor = scale * (d < last_split_day ? SplitFactor(s.splits, d, days) : 1.0);
+    const int tick = TickHundredths(r.open * factor, s.ticks);
+    r.open = RoundToTick(r.open * factor, tick);
+    r.high = RoundToTick(r.high * factor, tick);
+    r.low = RoundToTick(r.low * factor, tick);
+    r.close = RoundToTick(r.close * factor, tick);
+    if (r.volume != 0) {
+      r.volume = std::max(1.0, std::round(r.volume * scale / factor / s.lot)) * s.lot;
+    }
+    for (const auto& [day, fraction] : s.volume_fractions) {
+      if (day == d) r.volume += fraction;
+    }
+  }
+}
+
+template <class T>
+void Append(std::string& out, T value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof value);
+}
+
+// The 300 records of one period: the traded days of each bar, in the share basis of the bar's
+// last day, give the open of the first, the highest high, the lowest low, the close of the last
+// and the sum of the volumes; a bar without a traded day is a zero record.
+void EncodeSeries(const SeriesPlan& s, const std::vector<PeriodBar>& bars,
+                  const std::vector<DayRecord>& days, std::string& out) {
+  out.clear();
+  out.reserve(formats::kPriceFileSize);
+  for (const PeriodBar& bar : bars) {
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+    bool any = false;
+    for (int d = bar.first; d <= bar.last; ++d) {
+      const DayRecord& r = days[static_cast<size_t>(d)];
+      if (!r.traded) continue;
+      double o = r.open, h = r.high, l = r.low, c = r.close;
+      const double factor = SplitFactor(s.splits, d, bar.last);
+      if (factor != 1.0) {
+        const int tick = TickHundredths(o / factor, s.ticks);
+        o = RoundToTick(o / factor, tick);
+        h = RoundToTick(h / factor, tick);
+        l = RoundToTick(l / factor, tick);
+        c = RoundToTick(c / factor, tick);
+      }
+      if (!any) {
+        open = o;
+        high = h;
+        low = l;
+      }
+      high = std::max(high, h);
+      low = std::min(low, l);
+      close = c;
+      volume += r.volume;
+      any = true;
+    }
+    const double split = SplitFactor(s.splits, bar.first - 1, bar.last);
+    const int16_t pct = static_cast<int16_t>(std::round((split - 1.0) * 100.0));
+    Append(out, static_cast<float>(open));
+    Append(out, static_cast<float>(high));
+    Append(out, static_cast<float>(low));
+    Append(out, static_cast<float>(close));
+    Append(out, volume);
+    Append(out, pct);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files.
+
+std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+// Writes a new file in one piece. The data folder is written afresh, so no temporary file is
+// needed there.
+Status WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::Error(Quote(path) + ": cannot write: " + std::strerror(errno));
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const std::string error = std::strerror(errno);
+      ::close(fd);
+      return Status::Error(Quote(path) + ": cannot write: " + error);
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  if (::close(fd) != 0) {
+    return Status::Error(Quote(path) + ": cannot write: " + std::strerror(errno));
+  }
+  return Status();
+}
+
+std::string CodeTableText(const std::vector<int>& codes) {
+  std::string text;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    text += std::to_string(codes[i]);
+    text += (i % 10 == 9 || i + 1 == codes.size()) ? "\r\n" : ",";
+  }
+  return text;
+}
+
+// Calendar text: one number a line, or ten a line separated by commas.
+std::string CalendarText(const std::vector<PeriodBar>& bars, bool ten_a_line) {
+  std::string text;
+  for (size_t i = 0; i < bars.size(); ++i) {
+    text += CalendarNumber(bars[i].date);
+    text += (!ten_a_line || i % 10 == 9 || i + 1 == bars.size()) ? "\r\n" : ",";
+  }
+  return text;
+}
+
+std::string MyFundBytes(const std::string& title, const std::vector<int>& codes,
+                        const std::vector<SeriesPlan>& series) {
+  // 39 bytes before record 1, which readers pass over: the list's title.
+  auto header = EncodeCp932(title);
+  std::string out = header.ok() ? *header : title;
+  out.resize(formats::kMyFundRecordSize - 1, ' ');
+  for (int code : codes) {
+    std::string record;
+    Append(record, static_cast<float>(code));
+    std::string name(formats::kStockNameSize, ' ');
+    for (const SeriesPlan& s : series) {
+      if (s.code == code) name = s.name;
+    }
+    record += name;
+    record.resize(formats::kMyFundRecordSize, '\0');
+    out += record;
+  }
+  return out;
+}
+
+bool IsNonEmptyFolder(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  if (!std::filesystem::is_directory(path, ec)) return true;
+  return std::filesystem::directory_iterator(path, ec) != std::filesystem::directory_iterator();
+}
+
+}  // namespace
+
+StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& workdir,
+                                                const SampleMarketOptions& options) {
+  namespace fs = std::filesystem;
+  if (options.stocks < kSampleMinStocks || options.stocks > kSampleMaxStocks) {
+    return Status::Error("the number of stocks must lie between " +
+                         std::to_string(kSampleMinStocks) + " and " +
+                         std::to_string(kSampleMaxStocks) + ", not " +
+                         std::to_string(options.stocks));
+  }
+  SampleMarketSummary summary;
+  summary.data_dir = workdir / kSampleDataFolder;
+  std::error_code ec;
+
+  // Never write over somebody's own data: only an earlier sample, marked by its manifest.
+  const fs::path manifest_path = workdir / kSampleManifestFile;
+  const bool previous = fs::exists(manifest_path, ec);
+  if (!previous) {
+    if (IsNonEmptyFolder(summary.data_dir)) {
+      return Status::Error(Quote(summary.data_dir) +
+                           " already holds data that is not a sample market; choose an empty "
+                           "folder");
+    }
+    for (const char* name : {formats::kDriverFile, "INPTMP1", "INPTMP2", "INPTMP3"}) {
+      if (fs::exists(workdir / name, ec)) {
+        return Status::Error(Quote(workdir / name) +
+                             " already exists and is not part of a sample market; choose an "
+                             "empty folder");
+      }
+    }
+  }
+
+  auto planned = MakePlan(options);
+  if (!planned.ok()) return planned.status();
+  const Plan& plan = *planned;
+
+  fs::create_directories(workdir, ec);
+  if (ec) return Status::Error(Quote(workdir) + ": cannot create: " + ec.message());
+  // The manifest comes first, so an interrupted run leaves a folder the next run may write over.
+  std::string manifest;
+  for (const std::string& line : plan.manifest) manifest += line + "\r\n";
+  if (Status s = WriteFileAtomically(manifest_path, manifest); !s.ok()) return s;
+  if (previous) {
+    fs::remove_all(summary.data_dir, ec);
+    if (ec) return Status::Error(Quote(summary.data_dir) + ": cannot remove: " + ec.message());
+    summary.replaced_previous = true;
+  }
+  int files = 1;
+
+  const fs::path& data = summary.data_dir;
+  for (const char* period : {"d", "w", "m"}) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      fs::create_directories(data / period / std::string(1, digit), ec);
+      if (ec) return Status::Error(Quote(data / period) + ": cannot create: " + ec.message());
+    }
+  }
+
+  // Series files.
+  const std::vector<double> market = MarketMoves(options.seed, static_cast<int>(plan.cal.days.size()));
+  std::vector<DayRecord> days;
+  std::string bytes;
+  for (const SeriesPlan& s : plan.series) {
+    SimulateDays(s, market, options.seed, days);
+    const std::pair<int, const std::vector<PeriodBar>*> periods[] = {
+        {formats::kDaily, &plan.cal.daily},
+        {formats::kWeekly, &plan.cal.weekly},
+        {formats::kMonthly, &plan.cal.monthly}};
+    for (const auto& [period, bars] : periods) {
+      if (period == formats::kWeekly && !s.weekly_file) continue;
+      EncodeSeries(s, *bars, days, bytes);
+      const fs::path path = data / SeriesFilePath(period, static_cast<float>(s.code));
+      if (Status st = WriteNewFile(path, bytes); !st.ok()) return st;
+      ++files;
+    }
+  }
+
+  // Stock master: record r of INDEXd is the slot of code 1000 d + r.
+  for (int digit = 1; digit <= 9; ++digit) {
+    std::string index;
+    for (int r = 1; r <= static_cast<int>(formats::kIndexSlotsPerFile); ++r) {
+      Append(index, 0.0f);
+      index.append(formats::kStockNameSize, ' ');
+    }
+    for (const SeriesPlan& s : plan.series) {
+      if (s.code / 1000 != digit || s.code % 1000 == 0) continue;
+      const size_t at = static_cast<size_t>(s.code % 1000 - 1) * formats::kStockEntrySize;
+      const float code = static_cast<float>(s.code);
+      std::memcpy(index.data() + at + formats::kStockEntryCode, &code, sizeof code);
+      std::memcpy(index.data() + at + formats::kStockEntryName, s.name.data(),
+                  formats::kStockNameSize);
+    }
+    if (Status st = WriteNewFile(data / ("INDEX" + std::to_string(digit)), index); !st.ok()) {
+      return st;
+    }
+    ++files;
+  }
+
+  for (const auto& [name, codes] : plan.tables) {
+    if (Status st = WriteNewFile(data / name, CodeTableText(codes)); !st.ok()) return st;
+    ++files;
+  }
+
+  const std::pair<const char*, std::string> calendars[] = {
+      {formats::kDailyCalendar, CalendarText(plan.cal.daily, false)},
+      {formats::kWeekDatesFile, CalendarText(plan.cal.weekly, true)},
+      {formats::kMonthlyCalendar, CalendarText(plan.cal.monthly, false)}};
+  for (const auto& [name, text] : calendars) {
+    if (Status st = WriteNewFile(data / name, text); !st.ok()) return st;
+    ++files;
+  }
+
+  if (Status st = WriteFileAtomically(workdir / formats::kDriverFile, "\"data/\"\r\n"); !st.ok()) {
+    return st;
+  }
+  ++files;
+  for (const auto& [name, codes] : plan.my_funds) {
+    const std::string title = "マイファンド" + name.substr(6);
+    if (Status st = WriteFileAtomically(workdir / name, MyFundBytes(title, codes, plan.series));
+        !st.ok()) {
+      return st;
+    }
+    ++files;
+    ++summary.my_fund_files;
+  }
+
+  summary.stocks = plan.stocks;
+  summary.indices = plan.indices;
+  summary.files = files;
+  return summary;
+}
+
+}  // namespace korvane
