@@ -1,0 +1,398 @@
+#include "screening/screening_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/cp932.h"
+#include "data/formats.h"
+#include "tradingindex/trading_index.h"
+#include "tests/screening/market_fixture.h"
+
+namespace korvane {
+namespace {
+
+using testing::FlatBars;
+using testing::MarketFixture;
+
+// The working directory's state after start-up: the calendars and the LastBar they left.
+struct StartedUp {
+  explicit StartedUp(const MarketFixture& m) : dir(m.data()) {
+    auto loaded = LoadTradingCalendar(dir, formats::kDaily, series);
+    EXPECT_TRUE(loaded.ok()) << loaded.status().message();
+    if (loaded.ok()) load = *loaded;
+  }
+  ScreeningSetup Setup(const MarketFixture& m) const {
+    ScreeningSetup setup;
+    setup.workdir = m.workdir();
+    setup.data = &dir;
+    setup.calendar = &load.calendar;
+    setup.calendar_last_bar = series.LastBar;
+    setup.screen_bar = load.selected_position + 1;
+    return setup;
+  }
+
+  DataDir dir;
+  PriceSeries series;
+  CalendarLoad load;
+};
+
+// Records what the run reports.
+struct Recorder {
+  std::vector<std::pair<int, std::string>> lines;
+  std::vector<UniverseFailure> failures;
+  std::vector<std::string> warnings;
+  std::function<bool(int, int)> on_yield;
+
+  ScreeningCallbacks Callbacks() {
+    ScreeningCallbacks callbacks;
+    callbacks.status = [this](int line, const std::string& text) { lines.emplace_back(line, text); };
+    callbacks.yield = [this](int record, int total) {
+      return on_yield ? on_yield(record, total) : true;
+    };
+    callbacks.universe_failure = [this](const UniverseFailure& f) { failures.push_back(f); };
+    callbacks.warning = [this](const std::string& message) { warnings.push_back(message); };
+    return callbacks;
+  }
+  std::string Last(int line) const {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+      if (it->first == line) return it->second;
+    }
+    return "";
+  }
+  bool Showed(int line, const std::string& text) const {
+    for (const auto& [l, t] : lines) {
+      if (l == line && t == text) return true;
+    }
+    return false;
+  }
+};
+
+ScreeningSettings MarketSettings() {
+  return DecodeSettingsFile(testing::ScreeningMarketSettingsFile(), "settings").value();
+}
+
+ScreeningSettings NothingTicked() {
+  ScreeningSettings settings;
+  settings.optKubun = 2;
+  return settings;
+}
+
+std::vector<int> Codes(const ScreeningOutcome& outcome) {
+  std::vector<int> codes;
+  for (const ResultRow& row : outcome.rows) codes.push_back(row.code);
+  return codes;
+}
+
+std::string ResultsFile(const MarketFixture& m) {
+  return DecodeCp932(testing::ReadFile(m.workdir() / "Zarek8.TXT"));
+}
+
+const std::string kHeader =
+    "\"Ｎｏ．\",\"銘柄コード\",\"銘柄名\",\"終値\",\"前日比①\",\"前日比②\",\"前日比③\",\"出来高\","
+    "\"売買指数\",\"カイリ\",\"５移平\",\"２５移平\",\"出来倍\",\"Tovin\"\r\n";
+
+TEST(ScreeningRun, EndToEndResultsFile) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  const std::string data_before = testing::ListFiles(m.data());
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()),
+                              rec.Callbacks());
+  ASSERT_TRUE(outcome.ok()) << outcome.status().message();
+  EXPECT_TRUE(outcome->completed);
+  EXPECT_TRUE(outcome->write_status.ok()) << outcome->write_status.message();
+  EXPECT_EQ(outcome->screen_week_bar, 300);
+  EXPECT_EQ(outcome->records, 9);
+  EXPECT_EQ(outcome->examined, 8);
+  EXPECT_FALSE(outcome->universe_failed);
+  EXPECT_TRUE(rec.warnings.empty());
+
+  const std::string expected = testing::ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
+                                                 "tests/screening/fixtures/screening_market_Zarek8.TXT");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), expected);
+
+  // Only the universe work file is added to the data directory.
+  std::string data_after = testing::ListFiles(m.data());
+  const size_t at = data_after.find("KENKUBUN.TBL\n");
+  ASSERT_NE(at, std::string::npos) << data_after;
+  EXPECT_EQ(data_after.erase(at, 13), data_before);
+
+  EXPECT_EQ(rec.Last(kStatusDate), "  検索日付：2024/01/12");
+  EXPECT_EQ(rec.Last(kStatusCount), "銘柄数: 9/ 9");
+  EXPECT_EQ(rec.Last(kStatusStock), "銘柄 9984 ソフトバンクＧ  ");
+  EXPECT_EQ(rec.Last(kStatusPassed), "合格銘柄数: 3 銘柄 8306   三菱ＵＦＪ   ");
+  // The universe build reports on line 1 before the run's own counts.
+  EXPECT_EQ(rec.lines[1].first, kStatusCount);
+  EXPECT_EQ(rec.lines[1].second.rfind("銘柄数: 1  銘柄 1001 日経平均", 0), 0u) << rec.lines[1].second;
+  EXPECT_TRUE(rec.Showed(kStatusPassed, "合格銘柄数: 1 銘柄 1301 極洋        "));
+}
+
+TEST(ScreeningRun, IndexCodesShownButNeverScreened) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  Recorder rec;
+  // With no criterion ticked every stock with enough history passes; 1001 has a full history.
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(Codes(*outcome), (std::vector<int>{1301, 2001, 7203, 7974, 8306}));
+  EXPECT_TRUE(rec.Showed(kStatusCount, "銘柄数: 1/ 9"));
+  EXPECT_TRUE(rec.Showed(kStatusStock, "銘柄 1001 日経平均      "));
+  EXPECT_EQ(outcome->examined, 8);
+}
+
+TEST(ScreeningRun, EmptyUniverse) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  m.WriteCodeTable("T1Code.Tbl", "");
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->records, 0);
+  EXPECT_TRUE(rec.failures.empty());
+  EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
+}
+
+TEST(ScreeningRun, UniverseFailureStillWritesTheResults) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  std::filesystem::remove(m.data() / "T1Code.Tbl");
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome->universe_failed);
+  ASSERT_EQ(rec.failures.size(), 1u);
+  EXPECT_EQ(rec.failures[0].number, 53);
+  EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
+}
+
+TEST(ScreeningRun, HistoryOf52BarsBeforeTheScreeningBar) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  // Weekly and daily first bars 248 leave 52 bars before bar 300, 249 only 51.
+  const struct {
+    int code, weekly_first, daily_first;
+  } stocks[] = {{3001, 248, 1}, {3002, 249, 1}, {3003, 1, 248}, {3004, 1, 249}};
+  std::string table;
+  for (const auto& s : stocks) {
+    m.AddStock(s.code, "S" + std::to_string(s.code));
+    m.WriteSeries(2, s.code, FlatBars(100, 1000, s.weekly_first));
+    m.WriteSeries(1, s.code, FlatBars(100, 1000, s.daily_first));
+    table += std::to_string(s.code) + "\r\n";
+  }
+  m.WriteCodeTable("T1Code.Tbl", table);
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(Codes(*outcome), (std::vector<int>{3001, 3003}));
+}
+
+TEST(ScreeningRun, NoWeekAfterTheScreeningDate) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  using namespace std::chrono;
+  // Every weekly date lies before the screening date 12 January 2024.
+  m.WriteCalendars(testing::WeekdayCalendar(2024y / January / 12),
+                   testing::SaturdayCalendar(2024y / January / 6));
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->screen_week_bar, 0);
+  EXPECT_TRUE(outcome->rows.empty());
+  EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
+}
+
+TEST(ScreeningRun, TradingIndexBoundsAreInclusive) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  m.WriteCodeTable("T1Code.Tbl", "1301\r\n");
+  StartedUp start(m);
+  // The flat weekly bars of 1301 give the index 43.7147 as a float.
+  PriceSeries weekly;
+  LoadPriceSeries(start.dir, formats::kWeekly, 1301, weekly);
+  AdjustForSplits(weekly);
+  Series index{};
+  ComputeTradingIndex(weekly, index);
+  const float value = index[300];
+  ASSERT_NEAR(value, 43.7147, 1e-4);
+  const auto text = [](float v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", v);
+    return std::string(buffer);
+  };
+  const struct {
+    float low, high;
+    size_t rows;
+  } cases[] = {
+      {value, value, 1},
+      {0, value, 1},
+      {value, 100, 1},
+      {std::nextafter(value, 100.0f), 100, 0},
+      {0, std::nextafter(value, 0.0f), 0},
+  };
+  for (const auto& c : cases) {
+    ScreeningSettings settings = NothingTicked();
+    settings.chkKen[0] = 1;
+    settings.txtShuki[0] = text(c.low);
+    settings.txtShuki[1] = text(c.high);
+    Recorder rec;
+    auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(settings), rec.Callbacks());
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_EQ(outcome->rows.size(), c.rows) << settings.txtShuki[0] << " " << settings.txtShuki[1];
+  }
+}
+
+TEST(ScreeningRun, NoDateSelected) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  ScreeningSetup setup = start.Setup(m);
+  setup.screen_bar = 0;
+  Recorder rec;
+  auto outcome = RunScreening(setup, FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_TRUE(outcome->rows.empty());
+  EXPECT_EQ(rec.Last(kStatusDate), "  検索日付：0000/00/00");
+  EXPECT_EQ(ResultsFile(m), " 0 \r\n 0 \r\n" + kHeader);
+}
+
+TEST(ScreeningRun, StopAtAYieldWritesNothing) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  testing::WriteFile(m.workdir() / "Zarek8.TXT", "previous results");
+  StartedUp start(m);
+  Recorder rec;
+  int yields = 0;
+  rec.on_yield = [&](int record, int total) {
+    ++yields;
+    EXPECT_EQ(total, 9);
+    return record < 3;
+  };
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_FALSE(outcome->completed);
+  EXPECT_EQ(yields, 3);
+  EXPECT_EQ(rec.Last(kStatusCount), "銘柄数: 2/ 9");  // record 3 was never shown
+  EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), "previous results");
+}
+
+TEST(ScreeningRun, UnusableParameterStopsBeforeAnything) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  ScreeningSettings settings = MarketSettings();
+  settings.txtShuki[5] = "５";
+  Recorder rec;
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(settings), rec.Callbacks());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_NE(outcome.status().message().find("\"出来高増加\" box 1"), std::string::npos);
+  EXPECT_NE(outcome.status().message().find("\"５\""), std::string::npos);
+  EXPECT_TRUE(rec.lines.empty());
+  EXPECT_FALSE(std::filesystem::exists(m.data() / "KENKUBUN.TBL"));
+  EXPECT_FALSE(std::filesystem::exists(m.workdir() / "Zarek8.TXT"));
+}
+
+// Inputs the test changes while the run yields, as a person would in the window.
+class ChangingInputs : public ScreeningInputs {
+ public:
+  explicit ChangingInputs(ScreeningSettings start) : now(std::move(start)) {}
+  ScreeningSettings Current() const override { return now; }
+  ScreeningSettings now;
+};
+
+TEST(ScreeningRun, InputsReadWhileRunning) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  ScreeningSettings settings = NothingTicked();
+  settings.chkKen[4] = 1;  // volume increase, 5 days, 1.3 times
+  ChangingInputs inputs(settings);
+  Recorder rec;
+  rec.on_yield = [&](int record, int) {
+    if (record == 6) {  // before 7203
+      inputs.now.chkKen[0] = 1;
+      inputs.now.txtShuki[0] = "0";
+      inputs.now.txtShuki[1] = "40";
+      inputs.now.txtShuki[5] = "1";    // the volume-ratio column follows at once
+      inputs.now.txtShuki[6] = "100";  // the criteria's parameters were read at the start
+    }
+    if (record == 8) {  // before 8306: texts that are not numbers keep the last values
+      inputs.now.txtShuki[1] = "abc";
+      inputs.now.txtShuki[5] = "x";
+    }
+    return true;
+  };
+  auto outcome = RunScreening(start.Setup(m), inputs, rec.Callbacks());
+  ASSERT_TRUE(outcome.ok()) << outcome.status().message();
+  // 1301 before the range was ticked; 7203 (index 32.6) inside 0..40; 7974 (54.8) and 8306 (43.7)
+  // outside it; 2001 has no volume increase.
+  EXPECT_EQ(Codes(*outcome), (std::vector<int>{1301, 7203}));
+  ASSERT_EQ(outcome->rows.size(), 2u);
+  EXPECT_EQ(outcome->rows[0].volume_ratio, 2.0f);  // 2000 over the 5-day mean 1000
+  EXPECT_EQ(outcome->rows[1].volume_ratio, 1.5f);  // 9000 over the day before, 6000
+}
+
+TEST(ScreeningRun, CriteriaSwitchesReadAtEveryStock) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  // 2001 (record 4) is the one stock with enough history and no volume increase.
+  for (const bool ticked_from_2001 : {false, true}) {
+    ScreeningSettings settings = NothingTicked();
+    settings.chkKen[4] = ticked_from_2001 ? 0 : 1;
+    ChangingInputs inputs(settings);
+    Recorder rec;
+    rec.on_yield = [&](int record, int) {
+      if (record == 4) inputs.now.chkKen[4] = ticked_from_2001 ? 1 : 0;
+      return true;
+    };
+    auto outcome = RunScreening(start.Setup(m), inputs, rec.Callbacks());
+    ASSERT_TRUE(outcome.ok());
+    if (ticked_from_2001) {
+      EXPECT_EQ(Codes(*outcome), (std::vector<int>{1301, 7203, 7974, 8306}));
+    } else {
+      EXPECT_EQ(Codes(*outcome), (std::vector<int>{1301, 2001, 7203, 7974, 8306}));
+    }
+  }
+}
+
+TEST(ScreeningRun, ScreenBarOutsideTheCalendarIsRefused) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  ScreeningSetup setup = start.Setup(m);
+  setup.screen_bar = 301;
+  Recorder rec;
+  EXPECT_FALSE(RunScreening(setup, FixedScreeningInputs(NothingTicked()), rec.Callbacks()).ok());
+}
+
+TEST(YearStartBar, FourDigitDatesAcrossTheCentury) {
+  TradingCalendar calendar;
+  // Bar k is day k of a calendar that crosses from 1999 into 2000.
+  const int32_t dates[] = {19981230, 19990104, 19990105, 19990106, 19991230, 20000104, 20000105};
+  for (int k = 1; k <= 7; ++k) calendar.yyyymmdd[k] = dates[k - 1];
+  EXPECT_EQ(FindYearStartBar(calendar, 7, 7), 4);  // first date after 1999/01/05
+  EXPECT_EQ(FindYearStartBar(calendar, 7, 6), 3);  // first date after 1999/01/04
+  EXPECT_EQ(FindYearStartBar(calendar, 2, 7), 0);  // the search stops at the last bar
+  EXPECT_EQ(FindYearStartBar(calendar, 7, 0), 1);  // no date: every date is later
+}
+
+TEST(StatusDate, Pattern) {
+  EXPECT_EQ(StatusDateText(20240115), "2024/01/15");
+  EXPECT_EQ(StatusDateText(19991231), "1999/12/31");
+  EXPECT_EQ(StatusDateText(0), "0000/00/00");
+}
+
+}  // namespace
+}  // namespace korvane
