@@ -1,0 +1,647 @@
+#include "app/window/frm_zark5.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <initializer_list>
+#include <utility>
+
+#include "app/settings/screening_settings.h"
+#include "app/window/artwork.h"
+#include "app/window/layout.h"
+#include "app/window/select_all_line_edit.h"
+#include "app/window/settings_binding.h"
+#include "app/window/wrapped_button.h"
+#include "data/driver_file.h"
+#include "data/formats.h"
+#include "data/price_series.h"
+
+namespace korvane {
+namespace {
+
+const QString kProgramName = QStringLiteral("Korvane");
+
+const QColor kWindowBack(0, 128, 0);
+const QColor kFrameBack(0, 192, 0);
+const QColor kParameterBack(255, 255, 192);
+const QColor kWhite(255, 255, 255);
+
+// Outer size of the window, in twips.
+constexpr int kWindowWidth = 9900;
+constexpr int kWindowHeight = 11250;
+
+// Gap between the items of a criteria row, in twips.
+constexpr int kRowGap = 60;
+constexpr int kRowLeft = 1080;
+constexpr int kBoxWidth = 700;
+constexpr int kBoxHeight = 375;
+
+QString Indexed(const char* family, int index) {
+  return QStringLiteral("%1(%2)").arg(QLatin1String(family)).arg(index);
+}
+
+void SetBack(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+// Labels not otherwise coloured use the system colours of a window's background and text.
+void SetSystemColours(QLabel* label) {
+  const QPalette system = QApplication::palette();
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::Window, system.color(QPalette::Base));
+  palette.setColor(QPalette::WindowText, system.color(QPalette::Text));
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
+}
+
+// A command button drawn flat enough that its back colour shows, with a raised border that sinks
+// while pressed.
+void StyleCommandButton(QPushButton* button, const QColor& back) {
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: %1; color: black;"
+                     " border: 2px outset #a0a0a0; }"
+                     "QPushButton:pressed { border-style: inset; }"
+                     "QPushButton:focus { border-color: #404040; }")
+          .arg(back.name()));
+}
+
+}  // namespace
+
+FrmZark5::FrmZark5(std::filesystem::path workdir, QWidget* parent)
+    : QWidget(parent), dpi_(ScreenDpi()) {
+  session_.workdir = std::move(workdir);
+  setObjectName("frmZark5");
+  setWindowTitle(kProgramName);
+  setWindowIcon(DrawWindowIcon());
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  SetBack(this, kWindowBack);
+  setFont(GothicFont(true, 12, true));
+  setFixedSize(Px(kWindowWidth), Px(kWindowHeight));
+
+  message_sink_ = [this](const QString& title, const QString& text) {
+    ShowDefaultMessageBox(title, text);
+  };
+  program_end_ = [this] {
+    close();
+    QCoreApplication::exit(0);
+  };
+
+  BuildControls();
+  ConnectHandlers();
+}
+
+FrmZark5::~FrmZark5() = default;
+
+void FrmZark5::SetMessageSink(MessageSink sink) { message_sink_ = std::move(sink); }
+void FrmZark5::SetProgramEnd(ProgramEnd end) { program_end_ = std::move(end); }
+void FrmZark5::SetScreeningRunner(ScreeningRunner runner) { runner_ = std::move(runner); }
+
+QRect FrmZark5::Twips(int left, int top, int width, int height) const {
+  return TwipsRect(left, top, width, height, dpi_);
+}
+
+int FrmZark5::Px(int twips) const { return TwipsToPixels(twips, dpi_); }
+
+// ---------------------------------------------------------------------------------------------
+// Controls
+
+void FrmZark5::BuildControls() {
+  auto* frame = new QGroupBox(this);
+  frame->setObjectName("fraBmenu");
+  frame->setGeometry(Twips(120, 120, 9645, 10875));
+  SetBack(frame, kFrameBack);
+  controls_.fraBmenu = frame;
+
+  // Created in reading order, which is also the order of the Tab key.
+  BuildCommandRow(frame);
+  BuildCriteriaRows(frame);
+  BuildDateColumn(frame);
+  BuildUniverseFrame(frame);
+  BuildStatusLines(frame);
+
+  auto* date_read = new QPushButton(QStringLiteral("日付読込"), this);
+  date_read->setObjectName("cmdDateRead");
+  date_read->setGeometry(Twips(10200, 0, 1215, 375));
+  date_read->setVisible(false);
+  controls_.cmdDateRead = date_read;
+}
+
+void FrmZark5::BuildCommandRow(QWidget* frame) {
+  constexpr int kTop = 360;
+  constexpr int kHeight = 525;
+
+  auto* logo = new QLabel(frame);
+  logo->setObjectName("Image1");
+  logo->setGeometry(Twips(240, kTop, 2250, kHeight));
+  logo->setPixmap(DrawLogo(logo->size(), devicePixelRatioF()));
+  logo->setToolTip(QStringLiteral("Velmora"));
+  controls_.Image1 = logo;
+
+  struct ButtonRow {
+    QPushButton** slot;
+    const char* name;
+    const char* caption;
+    int left, width;
+    QColor back;
+    const char* tooltip;
+  };
+  const ButtonRow rows[] = {
+      {&controls_.cmdExe, "cmdExe", "実行", 2880, 945, QColor(128, 255, 128),
+       "検索を実行します。"},
+      {&controls_.cmdEnd, "cmdEnd", "中止", 3960, 975, QColor(255, 192, 192),
+       "検索を中止します。"},
+      {&controls_.cmdREad, "cmdREad", "前回の設定", 5160, 1455, QColor(255, 255, 255),
+       "前回の設定を読み込みます。"},
+  };
+  for (const ButtonRow& row : rows) {
+    auto* button = new QPushButton(QString::fromUtf8(row.caption), frame);
+    button->setObjectName(row.name);
+    button->setGeometry(Twips(row.left, kTop, row.width, kHeight));
+    button->setToolTip(QString::fromUtf8(row.tooltip));
+    StyleCommandButton(button, row.back);
+    *row.slot = button;
+  }
+}
+
+void FrmZark5::BuildCriteriaRows(QWidget* frame) {
+  // A row item: a label lblken(k) or a parameter box txtShuki(m), laid out left to right.
+  struct Item {
+    enum Kind { kLabel, kBox } kind;
+    int index;
+    const char* text;  // caption of a label, initial text of a box
+    QColor back = QColor();
+  };
+
+  auto make_label = [&](int index, const char* text) {
+    auto* label = new QLabel(QString::fromUtf8(text), frame);
+    label->setObjectName(Indexed("lblken", index));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetSystemColours(label);
+    controls_.lblken[index] = label;
+    return label;
+  };
+  auto make_box = [&](int index, const char* text) {
+    auto* box = new SelectAllLineEdit(frame);
+    box->setObjectName(Indexed("txtShuki", index));
+    box->setText(QString::fromUtf8(text));
+    box->setAlignment(Qt::AlignCenter);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, kParameterBack);
+    box->setPalette(palette);
+    controls_.txtShuki[index] = box;
+    return box;
+  };
+  // Lays out `items` from the row's left edge; labels are as wide as their text.
+  auto lay_row = [&](int top, std::initializer_list<Item> items) {
+    int left = Px(kRowLeft);
+    for (const Item& item : items) {
+      QWidget* widget = nullptr;
+      int width = 0;
+      if (item.kind == Item::kLabel) {
+        QLabel* label = make_label(item.index, item.text);
+        if (item.back.isValid()) SetBack(label, item.back);
+        width = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+        widget = label;
+      } else {
+        widget = make_box(item.index, item.text);
+        width = Px(kBoxWidth);
+      }
+      widget->setGeometry(left, Px(top), width, Twips(0, top, 0, kBoxHeight).height());
+      left += width + Px(kRowGap);
+    }
+  };
+  auto make_criterion = [&](int n, int top) {
+    auto* box = new QCheckBox(QStringLiteral("検索"), frame);
+    box->setObjectName(Indexed("chkKen", n));
+    box->setToolTip(QStringLiteral("検索する場合はチェックします。"));
+    box->setGeometry(Twips(120, top, 855, 375));
+    SetBack(box, kFrameBack);
+    controls_.chkKen[n] = box;
+  };
+  auto make_option_frame = [&](const char* name, QRect geometry) {
+    auto* group = new QGroupBox(frame);
+    group->setObjectName(name);
+    group->setGeometry(geometry);
+    SetBack(group, kFrameBack);
+    return group;
+  };
+  auto make_option = [&](QWidget* parent, QButtonGroup* group, const char* family, int index,
+                         const char* caption, QRect geometry) {
+    auto* option = new QRadioButton(QString::fromUtf8(caption), parent);
+    option->setObjectName(Indexed(family, index));
+    option->setGeometry(geometry);
+    group->addButton(option, index);
+    return option;
+  };
+
+  using K = Item::Kind;
+
+  // Criterion 0: trading index range.
+  make_criterion(0, 1200);
+  lay_row(1200, {{K::kLabel, 0, "売買指数", kWhite},
+                 {K::kBox, 0, "0"},
+                 {K::kLabel, 4, "～", kWhite},
+                 {K::kBox, 1, "30"}});
+
+  // Criterion 1: price crosses the moving average upwards or downwards.
+  make_criterion(1, 1800);
+  lay_row(1800, {{K::kLabel, 1, "株価が"}, {K::kBox, 2, "5"}, {K::kLabel, 5, "日移動平均線を"}});
+  QGroupBox* ma_frame = make_option_frame("fraMa", Twips(4440, 1560, 3255, 735));
+  controls_.optmaGroup = new QButtonGroup(this);
+  const char* const kMaCaptions[] = {"上抜いた", "下抜いた"};
+  for (int k = 0; k < 2; ++k) {
+    QRadioButton* option = make_option(ma_frame, controls_.optmaGroup, "optma", k,
+                                       kMaCaptions[k], Twips(120 + 1560 * k, 240, 1455, 375));
+    SetBack(option, kParameterBack);
+    controls_.optma[k] = option;
+  }
+  controls_.optma[0]->setChecked(true);
+
+  // Criteria 2 and 3: golden and dead cross.
+  make_criterion(2, 2400);
+  lay_row(2400, {{K::kLabel, 2, "ゴールデンクロス"},
+                 {K::kBox, 3, "5"},
+                 {K::kLabel, 6, "日と"},
+                 {K::kBox, 4, "25"},
+                 {K::kLabel, 7, "日"}});
+  make_criterion(3, 3000);
+  lay_row(3000, {{K::kLabel, 15, "デッドクロス"},
+                 {K::kBox, 9, "5"},
+                 {K::kLabel, 16, "日と"},
+                 {K::kBox, 10, "25"},
+                 {K::kLabel, 17, "日"}});
+
+  // Criterion 4: volume increase.
+  make_criterion(4, 3600);
+  lay_row(3600, {{K::kLabel, 3, "出来高増加"},
+                 {K::kBox, 5, "5"},
+                 {K::kLabel, 8, "日平均の"},
+                 {K::kBox, 6, "1.3"},
+                 {K::kLabel, 9, "倍以上"}});
+  controls_.txtShuki[6]->setFont(GothicFont(false, 12, true));
+
+  // Criterion 5: Bollinger band +1 sigma on a falling bar.
+  make_criterion(5, 4560);
+  QLabel* bollinger = make_label(10, "ボリンジャーバンド[＋１シグマ]を陰線で");
+  bollinger->setWordWrap(true);
+  bollinger->setGeometry(Twips(kRowLeft, 4560, 2295, 495));
+  const char* const kBollCaptions[] = {"＋１シグマを下抜けた", "＋１シグマと中心線の間にある"};
+  for (int k = 0; k < 2; ++k) {
+    auto* box = new WrappedCheckBox(QString::fromUtf8(kBollCaptions[k]), frame);
+    box->setObjectName(Indexed("chkBoll", k));
+    box->setGeometry(Twips(3480, 4200 + 600 * k, 2775, 495));
+    SetBack(box, kParameterBack);
+    controls_.chkBoll[k] = box;
+  }
+
+  // Criterion 6: between +2 and +3 sigma.
+  make_criterion(6, 5520);
+  QLabel* band = make_label(
+      14, "ボリンジャーバンド　＋３シグマと＋２シグマの間にある(25日移動平均線上向き)");
+  band->setWordWrap(true);
+  SetBack(band, kParameterBack);
+  band->setGeometry(Twips(kRowLeft, 5520, 5175, 495));
+
+  // Criterion 7: Tovin line range.
+  make_criterion(7, 6240);
+  lay_row(6240, {{K::kLabel, 12, "Tovinライン"},
+                 {K::kBox, 7, "0"},
+                 {K::kLabel, 13, "～", kWhite},
+                 {K::kBox, 8, "10"}});
+
+  // Criterion 8: one-year high.
+  make_criterion(8, 6840);
+  QLabel* high = make_label(18, "１年間新高値更新銘柄");
+  high->setFont(GothicFont(true, 14.25, true));
+  SetBack(high, kParameterBack);
+  high->setToolTip(QStringLiteral("過去１年間の最高値を終値が更新してきた銘柄"));
+  high->setGeometry(QRect(QPoint(Px(kRowLeft), Px(6840)),
+                          QSize(high->fontMetrics().horizontalAdvance(high->text()) + 4,
+                                Twips(0, 6840, 0, 375).height())));
+
+  // Criterion 9: dip check. Its parameters below are never shown.
+  make_criterion(9, 7320);
+  QLabel* dip = make_label(19, "押し目・逆張りチェック");
+  dip->setFont(GothicFont(true, 14.25, true));
+  dip->setAlignment(Qt::AlignCenter);
+  SetBack(dip, kParameterBack);
+  const QFontMetrics dip_metrics = dip->fontMetrics();
+  dip->setGeometry(QRect(QPoint(Px(kRowLeft), Px(7320)),
+                         QSize(dip_metrics.horizontalAdvance(dip->text()) + 4,
+                               dip_metrics.height() + 2)));
+
+  lay_row(7680, {{K::kBox, 11, "9"},
+                 {K::kBox, 12, "3"},
+                 {K::kBox, 13, "3"},
+                 {K::kBox, 14, "0"},
+                 {K::kLabel, 20, "～"},
+                 {K::kBox, 15, "20"}});
+  controls_.txtShuki[14]->setToolTip(QStringLiteral("以上の値を入力"));
+  controls_.txtShuki[15]->setToolTip(QStringLiteral("以下の値を入力"));
+  QGroupBox* stc_frame = make_option_frame("fraSTC", Twips(1080, 8040, 2415, 615));
+  controls_.optSTCGroup = new QButtonGroup(this);
+  const char* const kStcCaptions[] = {"GC", "DC"};
+  const char* const kStcTips[] = {"ゴールデンクロス", "デッドクロス"};
+  for (int k = 0; k < 2; ++k) {
+    QRadioButton* option = make_option(stc_frame, controls_.optSTCGroup, "optSTC", k,
+                                       kStcCaptions[k], Twips(120 + 1080 * k, 120, 975, 375));
+    option->setToolTip(QString::fromUtf8(kStcTips[k]));
+    SetBack(option, kFrameBack);
+    controls_.optSTC[k] = option;
+  }
+  controls_.optSTC[0]->setChecked(true);
+  for (int m = 11; m <= 15; ++m) controls_.txtShuki[m]->setVisible(false);
+  controls_.lblken[20]->setVisible(false);
+  stc_frame->setVisible(false);
+}
+
+void FrmZark5::BuildDateColumn(QWidget* frame) {
+  QLabel* title = new QLabel(QStringLiteral("検索日付選択"), frame);
+  title->setObjectName(Indexed("lblken", 11));
+  title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  SetSystemColours(title);
+  title->setGeometry(Twips(7800, 360, 1575, 375));
+  controls_.lblken[11] = title;
+
+  auto* list = new QListWidget(frame);
+  list->setObjectName("lstDate");
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setToolTip(QStringLiteral("検索する日付を選択してください。"));
+  list->setGeometry(Twips(7800, 840, 1575, 5100));
+  controls_.lstDate = list;
+}
+
+void FrmZark5::BuildUniverseFrame(QWidget* frame) {
+  auto* universe = new QGroupBox(QStringLiteral("検索銘柄選択"), frame);
+  universe->setObjectName("fraKubun");
+  universe->setToolTip(QStringLiteral("検索する銘柄を選択してください。"));
+  universe->setGeometry(Twips(6600, 6240, 2775, 4455));
+  SetBack(universe, kFrameBack);
+  controls_.fraKubun = universe;
+  controls_.optKubunGroup = new QButtonGroup(this);
+
+  struct Choice {
+    const char* caption;
+    int top;  // -1: never shown
+  };
+  const Choice choices[15] = {
+      {"全銘柄", 360},           {"東証", 720},
+      {"東証プライム", 1080},     {"東証スタンダード", 1440},
+      {"大証", -1},               {"東証グロース", 1800},
+      {"大証２部", -1},           {"名証", -1},
+      {"店頭銘柄", -1},           {"日経平均採用銘柄", 2160},
+      {"JPX400採用銘柄", 2520},   {"信用銘柄", 2880},
+      {"貸借銘柄", 3240},         {"マイファンド(1～100)", 3600},
+      {"表示しない", -1},
+  };
+  for (int k = 0; k < 15; ++k) {
+    const QString caption = QString::fromUtf8(choices[k].caption);
+    QRadioButton* option =
+        k == 13 ? new WrappedRadioButton(caption, universe) : new QRadioButton(caption, universe);
+    option->setObjectName(Indexed("optKubun", k));
+    if (choices[k].top < 0) {
+      // Hidden choices keep the default font and colours; only a restored settings file sets them.
+      QFont plain = QApplication::font();
+      plain.setResolveMask(QFont::AllPropertiesResolved);  // nothing inherited from the frame
+      option->setFont(plain);
+      option->setGeometry(Twips(120, 0, 2415, 255));
+      option->setVisible(false);
+    } else if (k == 13) {
+      option->setGeometry(Twips(120, choices[k].top, 1575, 615));
+      option->setToolTip(QStringLiteral("マイファンド番号を入力します。"));
+      SetBack(option, kFrameBack);
+    } else {
+      option->setGeometry(Twips(120, choices[k].top, 2415, 255));
+      SetBack(option, kFrameBack);
+    }
+    controls_.optKubunGroup->addButton(option, k);
+    controls_.optKubun[k] = option;
+
+    if (k == 13) {
+      auto* number = new SelectAllLineEdit(universe);
+      number->setObjectName("txtUserShtNo");
+      number->setGeometry(Twips(1800, 3600, 700, 375));
+      number->setAlignment(Qt::AlignCenter);
+      number->setToolTip(QStringLiteral("マイファンド番号を入力します。"));
+      QPalette palette = number->palette();
+      palette.setColor(QPalette::Base, kParameterBack);
+      number->setPalette(palette);
+      controls_.txtUserShtNo = number;
+    }
+  }
+  controls_.optKubun[2]->setChecked(true);
+}
+
+void FrmZark5::BuildStatusLines(QWidget* frame) {
+  struct Line {
+    QRect geometry;
+    bool visible;
+    Qt::Alignment alignment;
+  };
+  const Line lines[6] = {
+      {Twips(240, 9120, 6135, 375), true, Qt::AlignCenter},
+      {Twips(240, 9480, 6135, 375), true, Qt::AlignCenter},
+      {Twips(240, 9840, 6135, 375), true, Qt::AlignCenter},
+      {Twips(4440, 6120, 2055, 375), false, Qt::AlignLeft},
+      {Twips(240, 10200, 6135, 375), true, Qt::AlignLeft},
+      {Twips(4440, 6480, 2055, 375), false, Qt::AlignLeft},
+  };
+  // Created in the order of their places on the screen.
+  for (int index : {0, 1, 2, 4, 3, 5}) {
+    auto* line = new QLineEdit(frame);
+    line->setObjectName(Indexed("txtBmenu", index));
+    line->setGeometry(lines[index].geometry);
+    line->setAlignment(lines[index].alignment | Qt::AlignVCenter);
+    line->setVisible(lines[index].visible);
+    controls_.txtBmenu[index] = line;
+  }
+  QPalette palette = controls_.txtBmenu[4]->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  controls_.txtBmenu[4]->setPalette(palette);
+}
+
+void FrmZark5::ConnectHandlers() {
+  connect(controls_.cmdExe, &QPushButton::clicked, this, &FrmZark5::RunScreeningClicked);
+  connect(controls_.cmdEnd, &QPushButton::clicked, this, &FrmZark5::SaveSettingsAndExit);
+  connect(controls_.cmdREad, &QPushButton::clicked, this, &FrmZark5::RestoreSettingsClicked);
+  connect(controls_.cmdDateRead, &QPushButton::clicked, this, &FrmZark5::LoadTradingCalendar);
+
+  // A run changes the status lines inside a loop that seldom yields; painting them at once keeps
+  // them current.
+  for (QLineEdit* line : controls_.txtBmenu) {
+    connect(line, &QLineEdit::textChanged, this, [this] {
+      for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void FrmZark5::CentreOnScreen() {
+  const QScreen* shown_on = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!shown_on) return;
+  const QRect area = shown_on->geometry();
+  const QSize outer = frameGeometry().size();
+  move(area.x() + (area.width() - outer.width()) / 2,
+       area.y() + (area.height() - outer.height()) / 2);
+}
+
+void FrmZark5::Start() {
+  CentreOnScreen();
+  show();
+  // Let the window system map and frame the window: the outer size is the fixed one, so the
+  // inside shrinks by whatever frame the window manager draws.
+  QCoreApplication::processEvents();
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (!frame.isNull()) {
+    setFixedSize(Px(kWindowWidth) - frame.width(), Px(kWindowHeight) - frame.height());
+    CentreOnScreen();
+  }
+  // On the screen before any file is read.
+  repaint();
+  QCoreApplication::processEvents();
+
+  ReadDriver();
+  if (session_.data_dir) LoadTradingCalendar();
+}
+
+void FrmZark5::ReadDriver() {
+  auto dir = ReadDriverFile(session_.workdir);
+  if (!dir.ok()) {
+    session_.load_failure = dir.status().message();
+    ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
+    return;
+  }
+  session_.data_dir.emplace(*dir);
+}
+
+void FrmZark5::LoadTradingCalendar() {
+  if (!session_.data_dir) return;
+  PriceSeries reference;
+  auto load = korvane::LoadTradingCalendar(*session_.data_dir, formats::kDaily, reference);
+  if (!load.ok()) {
+    session_.calendar.reset();
+    session_.load_failure = load.status().message();
+    ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
+    return;
+  }
+  QListWidget* list = controls_.lstDate;
+  list->clear();
+  for (const std::string& text : load->list_texts) list->addItem(QString::fromStdString(text));
+  if (load->selected_position >= 0) {
+    list->setCurrentRow(load->selected_position);
+    list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
+  }
+  session_.calendar = load->calendar;
+  session_.last_bar = reference.LastBar;
+  session_.load_failure.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void FrmZark5::RunScreeningClicked() {
+  if (running_ || stop_requested_) return;
+  if (!session_.data_loaded()) {
+    QString text = QStringLiteral("No market data is loaded, so the screening cannot run.");
+    if (!session_.load_failure.empty()) {
+      text += QStringLiteral("\n\n") + QString::fromStdString(session_.load_failure);
+    }
+    ShowCritical(kProgramName, text);
+    return;
+  }
+  if (!runner_) return;
+  running_ = true;
+  const RunOutcome outcome = runner_(*this);
+  running_ = false;
+  if (outcome == RunOutcome::kCompleted && !stop_requested_) SaveSettingsAndExit();
+}
+
+void FrmZark5::SaveSettingsAndExit() {
+  if (stop_requested_) return;
+  // From here on a run in progress gets false from Yield and returns without writing anything.
+  stop_requested_ = true;
+  const Status saved = SaveSettings(session_.settings_path(), SettingsFromControls(controls_));
+  if (!saved.ok()) {
+    ShowCritical(kProgramName, QStringLiteral("The settings were not saved.\n\n") +
+                                   QString::fromStdString(saved.message()));
+  }
+  program_end_();
+}
+
+void FrmZark5::RestoreSettingsClicked() {
+  // The inputs of a run in progress stay as they are.
+  if (running_ || stop_requested_) return;
+  const std::filesystem::path path = session_.settings_path();
+  auto restored = RestoreSettings(path);
+  if (!restored.ok()) {
+    ShowCritical(kProgramName, QString::fromStdString(restored.status().message()));
+    return;
+  }
+  const Status applied = ApplySettingsToControls(*restored, controls_);
+  if (!applied.ok()) {
+    ShowCritical(kProgramName, QStringLiteral("Settings file \"%1\": %2")
+                                   .arg(QString::fromStdString(path.string()),
+                                        QString::fromStdString(applied.message())));
+  }
+}
+
+void FrmZark5::closeEvent(QCloseEvent* event) {
+  stop_requested_ = true;
+  event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+void FrmZark5::ShowCritical(const QString& title, const QString& text) {
+  if (message_sink_) message_sink_(title, text);
+}
+
+void FrmZark5::ShowDefaultMessageBox(const QString& title, const QString& text) {
+  QString shown = text;
+  shown.remove(QLatin1Char('\r'));
+  QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// RunHost
+
+ScreeningSettings FrmZark5::ReadInputs() const { return SettingsFromControls(controls_); }
+
+int FrmZark5::SelectedDatePosition() const {
+  const QList<QListWidgetItem*> selected = controls_.lstDate->selectedItems();
+  return selected.isEmpty() ? -1 : controls_.lstDate->row(selected.front());
+}
+
+void FrmZark5::SetStatusLine(int index, const std::string& text) {
+  if (index < 0 || index >= static_cast<int>(controls_.txtBmenu.size())) return;
+  controls_.txtBmenu[index]->setText(QString::fromStdString(text));
+}
+
+bool FrmZark5::Yield() {
+  QCoreApplication::processEvents();
+  return !stop_requested_;
+}
+
+void FrmZark5::ShowUniverseBuildFailure(const std::string& title, const std::string& text) {
+  ShowCritical(QString::fromStdString(title), QString::fromStdString(text));
+}
+
+}  // namespace korvane

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/window/run_host.h"
+#include "app/window/session_state.h"
+#include "app/window/window_controls.h"
+
+class QCloseEvent;
+
+namespace korvane {
+
+// The main window "frmZark5": every input of a screening run, the three command buttons and the
+// status lines, with the start-up that loads the calendars and the handlers of the buttons. Message
+// boxes and the end of the program go through replaceable functions, so tests can watch them.
+class FrmZark5 : public QWidget, public RunHost {
+  Q_OBJECT
+
+ public:
+  // Shows a critical-error box with one OK button and returns when it is closed.
+  using MessageSink = std::function<void(const QString& title, const QString& text)>;
+  // Ends the program.
+  using ProgramEnd = std::function<void()>;
+
+  explicit FrmZark5(std::filesystem::path workdir, QWidget* parent = nullptr);
+  ~FrmZark5() override;
+
+  void SetMessageSink(MessageSink sink);
+  void SetProgramEnd(ProgramEnd end);
+  void SetScreeningRunner(ScreeningRunner runner);
+
+  // Start-up: centres the window, shows and paints it, then reads "driver" and loads the daily
+  // calendars into the date list. A failure shows a box naming the file and leaves the window open
+  // without market data.
+  void Start();
+
+  const WindowControls& controls() const { return controls_; }
+  WindowControls& controls() { return controls_; }
+  bool running() const { return running_; }
+
+  // The run button: ignored while a run is in progress; refused with a box when no market data is
+  // loaded; otherwise runs the screening and, when it completes, saves the settings and ends.
+  void RunScreeningClicked();
+  // The stop button: saves the settings and ends the program; a run in progress is abandoned.
+  void SaveSettingsAndExit();
+  // The restore button: reads the settings file into the controls. A missing or broken file shows
+  // a box naming it and changes nothing. Ignored while a run is in progress.
+  void RestoreSettingsClicked();
+  // Loads the daily calendars from the data directory, fills the date list and selects the last
+  // bar of the reference series (the action of the hidden button "日付読込").
+  void LoadTradingCalendar();
+
+  // Shows a critical-error box through the message sink.
+  void ShowCritical(const QString& title, const QString& text);
+
+  // RunHost
+  const SessionState& session() const override { return session_; }
+  ScreeningSettings ReadInputs() const override;
+  int SelectedDatePosition() const override;
+  void SetStatusLine(int index, const std::string& text) override;
+  bool Yield() override;
+  void ShowUniverseBuildFailure(const std::string& title, const std::string& text) override;
+
+ protected:
+  // Closing from the title bar ends the program without saving; a run in progress is abandoned.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildCommandRow(QWidget* frame);
+  void BuildCriteriaRows(QWidget* frame);
+  void BuildDateColumn(QWidget* frame);
+  void BuildUniverseFrame(QWidget* frame);
+  void BuildStatusLines(QWidget* frame);
+  void ConnectHandlers();
+  void CentreOnScreen();
+  void ReadDriver();
+  void ShowDefaultMessageBox(const QString& title, const QString& text);
+
+  QRect Twips(int left, int top, int width, int height) const;
+  int Px(int twips) const;
+
+  double dpi_;
+  SessionState session_;
+  WindowControls controls_;
+  MessageSink message_sink_;
+  ProgramEnd program_end_;
+  ScreeningRunner runner_;
+  bool running_ = false;
+  bool stop_requested_ = false;
+};
+
+}  // namespace korvane

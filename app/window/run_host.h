@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/settings/screening_settings.h"
+#include "app/window/session_state.h"
+
+namespace korvane {
+
+// What a screening run may use of the window while it works. Texts are UTF-8.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+
+  // The working directory and the market data loaded at start-up (loaded whenever a run starts).
+  virtual const SessionState& session() const = 0;
+
+  // The current values of the inputs. A run reads them when it needs them, so a change made in the
+  // window during a run takes effect from the next read.
+  virtual ScreeningSettings ReadInputs() const = 0;
+
+  // The 0-based selected position of the date list, -1 when nothing is selected.
+  virtual int SelectedDatePosition() const = 0;
+
+  // Sets status line txtBmenu(`index`), 0..5; lines 0 to 4 repaint at once, without an event loop.
+  virtual void SetStatusLine(int index, const std::string& text) = 0;
+
+  // Processes pending window events, so the window repaints and its buttons work. Returns false
+  // once the program is ending (the stop button was pressed or the window closed): the run must
+  // then return at once, writing nothing.
+  virtual bool Yield() = 0;
+
+  // The failure box of the universe builder: critical icon, `title`, `text`, one OK button. Returns
+  // when the user has closed it.
+  virtual void ShowUniverseBuildFailure(const std::string& title, const std::string& text) = 0;
+};
+
+enum class RunOutcome {
+  kCompleted,  // the results file is written: the window saves the settings and ends the program
+  kAbandoned,  // Yield returned false: the program is already ending
+};
+
+// The screening run behind the run button. It is called only while no other run is in progress and
+// the market data is loaded.
+using ScreeningRunner = std::function<RunOutcome(RunHost& host)>;
+
+}  // namespace korvane
