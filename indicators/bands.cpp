@@ -1,8 +1,10 @@
 #include "indicators/bands.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "indicators/lanes.h"
 #include "indicators/moving_average.h"
 
 namespace korvane {
@@ -10,6 +12,22 @@ namespace korvane {
 namespace {
 
 int LastBarBound(const PriceSeries& loaded) { return std::min(loaded.last_bar(), kBarCount); }
+
+using lanes::DoublePair;
+using lanes::FloatQuad;
+using lanes::Load;
+using lanes::Store;
+
+constexpr int kPairs = 8;  // bars per group of the deviation sums: 8 pairs
+constexpr int kLanes = 2 * kPairs;
+
+// A series widened to double; the slots past the last bar read by a group are zero.
+using WideSeries = lanes::PaddedSeries<double, kLanes>;
+
+void Widen(const Series& series, int from, int to, WideSeries& wide) {
+  for (int i = from; i <= to; ++i) wide[i] = series[i];
+  for (int i = to + 1; i < to + kLanes && i < static_cast<int>(wide.size()); ++i) wide[i] = 0;
+}
 
 }  // namespace
 
@@ -24,10 +42,34 @@ void ComputeBollingerBands(const PriceSeries& loaded, float p, float q, float k,
 
   const int first = std::max(average_bars, window_bars) + 1;
   const int last = LastBarBound(loaded);
-  Series deviation;  // only slots first..last are written and read
-  for (int t = first; t <= last; ++t) {
-    deviation[t] = 0;
-    ComputeWindowStdDev(src, t - window_bars + 1, t, deviation[t], mid[t]);
+  if (first > last) return;
+
+  // Each band bar gets the deviation ComputeWindowStdDev gives. Sixteen bars are summed side by
+  // side, each lane adding its window's squares oldest first; the variance sum / count and its
+  // square root are quotients and roots of floats, which float arithmetic rounds alike.
+  WideSeries wide_src, wide_mid;
+  Widen(src, first - window_bars + 1, last, wide_src);
+  Widen(mid, first, last, wide_mid);
+  const float count = static_cast<float>(window_bars);
+  const FloatQuad counts = {count, count, count, count};
+  lanes::PaddedSeries<float, kLanes> deviation;
+  for (int t = first; t <= last; t += kLanes) {
+    DoublePair sum[kPairs];
+#pragma GCC unroll 8
+    for (int i = 0; i < kPairs; ++i) sum[i] = DoublePair{};
+    for (int c = t - window_bars + 1; c <= t; ++c) {
+#pragma GCC unroll 8
+      for (int i = 0; i < kPairs; ++i) {
+        const DoublePair d =
+            Load<DoublePair>(&wide_src[c + 2 * i]) - Load<DoublePair>(&wide_mid[t + 2 * i]);
+        sum[i] = lanes::RoundToFloat(sum[i] + d * d);
+      }
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < kPairs; i += 2) {
+      const FloatQuad variance = lanes::Join(sum[i], sum[i + 1]) / counts;
+      Store(&deviation[t + 2 * i], lanes::Sqrt(variance));
+    }
   }
   for (int t = first; t <= last; ++t) {
     upper[t] = ToFloat(mid[t] + static_cast<double>(deviation[t]) * k);
@@ -63,15 +105,42 @@ void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Se
   // first %D windows also read the bars before it, which count as zero.
   Series above, range;
   for (int i = range_bars + 1; i <= start; ++i) above[i] = range[i] = 0;
-  for (int i = start + 1; i <= last; ++i) {
-    float highest = loaded.AdjHigh[i - range_bars + 1];
-    float lowest = loaded.AdjLow[i - range_bars + 1];
-    for (int x = i - range_bars + 2; x <= i; ++x) {
-      if (loaded.AdjHigh[x] > highest) highest = loaded.AdjHigh[x];
-      if (loaded.AdjLow[x] < lowest) lowest = loaded.AdjLow[x];
+  Series highest, lowest;
+  int i = start + 1;
+  for (; i + 7 <= last; i += 8) {  // eight bars side by side
+    const int from = i - range_bars + 1;
+    FloatQuad high0 = Load<FloatQuad>(&loaded.AdjHigh[from]);
+    FloatQuad high1 = Load<FloatQuad>(&loaded.AdjHigh[from + 4]);
+    FloatQuad low0 = Load<FloatQuad>(&loaded.AdjLow[from]);
+    FloatQuad low1 = Load<FloatQuad>(&loaded.AdjLow[from + 4]);
+    for (int x = from + 1; x <= i; ++x) {
+      const FloatQuad h0 = Load<FloatQuad>(&loaded.AdjHigh[x]);
+      const FloatQuad h1 = Load<FloatQuad>(&loaded.AdjHigh[x + 4]);
+      const FloatQuad l0 = Load<FloatQuad>(&loaded.AdjLow[x]);
+      const FloatQuad l1 = Load<FloatQuad>(&loaded.AdjLow[x + 4]);
+      high0 = h0 > high0 ? h0 : high0;
+      high1 = h1 > high1 ? h1 : high1;
+      low0 = l0 < low0 ? l0 : low0;
+      low1 = l1 < low1 ? l1 : low1;
     }
-    above[i] = ToFloat(static_cast<double>(loaded.AdjClose[i]) - lowest);
-    range[i] = ToFloat(static_cast<double>(highest) - lowest);
+    Store(&highest[i], high0);
+    Store(&highest[i + 4], high1);
+    Store(&lowest[i], low0);
+    Store(&lowest[i + 4], low1);
+  }
+  for (; i <= last; ++i) {
+    float high = loaded.AdjHigh[i - range_bars + 1];
+    float low = loaded.AdjLow[i - range_bars + 1];
+    for (int x = i - range_bars + 2; x <= i; ++x) {
+      high = loaded.AdjHigh[x] > high ? loaded.AdjHigh[x] : high;
+      low = loaded.AdjLow[x] < low ? loaded.AdjLow[x] : low;
+    }
+    highest[i] = high;
+    lowest[i] = low;
+  }
+  for (int x = start + 1; x <= last; ++x) {
+    above[x] = ToFloat(static_cast<double>(loaded.AdjClose[x]) - lowest[x]);
+    range[x] = ToFloat(static_cast<double>(highest[x]) - lowest[x]);
   }
 
   for (int t = start; t <= last; ++t) {
