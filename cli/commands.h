@@ -8,5 +8,7 @@ namespace korvane::cli {
 // status: 0 success, 1 a failure reported while working, 2 usage errors and unreadable inputs.
 void AddSummaryCommand(CLI::App& app, int& exit_code);
 void AddSampleDataCommand(CLI::App& app, int& exit_code);
+void AddScreenCommand(CLI::App& app, int& exit_code);
+void AddShowCommand(CLI::App& app, int& exit_code);
 
 }  // namespace korvane::cli

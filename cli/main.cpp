@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   korvane::cli::AddSummaryCommand(app, exit_code);
   korvane::cli::AddSampleDataCommand(app, exit_code);
+  korvane::cli::AddScreenCommand(app, exit_code);
+  korvane::cli::AddShowCommand(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "base/cp932.h"
+#include "base/csv_reader.h"
 #include "base/csv_writer.h"
 #include "base/number_text.h"
 
@@ -109,6 +111,90 @@ std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>&
                .Finish();
   }
   return out;
+}
+
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Splits text into lines at CR LF (a lone LF also ends a line); a last line without its end counts.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+std::optional<long long> PrintFormNumber(std::string_view line) {
+  auto value = ParseDouble(line);
+  if (!value || std::floor(*value) != *value || std::fabs(*value) > 2147483647.0) return std::nullopt;
+  return static_cast<long long>(*value);
+}
+
+}  // namespace
+
+StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::string& file_name) {
+  const std::string text = DecodeCp932(bytes);
+  const std::vector<std::string_view> lines = SplitLines(text);
+  const auto error = [&](int line, const std::string& what) {
+    return Status::Error("results file \"" + file_name + "\", line " + std::to_string(line) + ": " +
+                         what);
+  };
+  if (lines.size() < 3) {
+    return Status::Error("results file \"" + file_name + "\" holds " + std::to_string(lines.size()) +
+                         " lines; the date, count and header lines are needed");
+  }
+  ResultsFileView view;
+  auto date = PrintFormNumber(lines[0]);
+  if (!date) return error(1, "\"" + std::string(lines[0]) + "\" is not a date");
+  view.screen_date = static_cast<int32_t>(*date);
+  auto count = PrintFormNumber(lines[1]);
+  if (!count || *count < 0) return error(2, "\"" + std::string(lines[1]) + "\" is not a count");
+  view.count = static_cast<int>(*count);
+
+  const auto items = [](std::string_view line) {
+    std::vector<CsvItem> out;
+    CsvReader reader(line);
+    while (auto item = reader.Next()) out.push_back(*item);
+    return out;
+  };
+  const auto header = items(lines[2]);
+  if (header.size() != kHeaderTitles.size()) {
+    return error(3, "the header holds " + std::to_string(header.size()) + " titles; 14 are expected");
+  }
+  for (size_t k = 0; k < header.size(); ++k) {
+    if (header[k].text != kHeaderTitles[k]) {
+      return error(3, "title " + std::to_string(k + 1) + " is \"" + header[k].text + "\", not \"" +
+                          std::string(kHeaderTitles[k]) + "\"");
+    }
+    view.titles.push_back(header[k].text);
+  }
+  for (size_t n = 3; n < lines.size(); ++n) {
+    if (lines[n].empty() && n + 1 == lines.size()) break;
+    const auto cells = items(lines[n]);
+    if (cells.size() != kHeaderTitles.size()) {
+      return error(static_cast<int>(n + 1),
+                   "the row holds " + std::to_string(cells.size()) + " items; 14 are expected");
+    }
+    std::vector<std::string> row;
+    for (const CsvItem& cell : cells) row.push_back(cell.text);
+    if (view.rows.empty()) {
+      for (const CsvItem& cell : cells) view.quoted.push_back(cell.quoted);
+    }
+    view.rows.push_back(std::move(row));
+  }
+  if (static_cast<int>(view.rows.size()) != view.count) {
+    return error(2, "the count is " + std::to_string(view.count) + " but the file holds " +
+                        std::to_string(view.rows.size()) + " rows");
+  }
+  return view;
 }
 
 }  // namespace korvane

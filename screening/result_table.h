@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/series.h"
+#include "base/status.h"
 
 namespace korvane {
 
@@ -53,5 +54,19 @@ float TradingIndexColumn(float value);
 // The lines of the results file, CP932 with CR LF: the date and count in print form, the header,
 // then one line per row with its running number.
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows);
+
+// A results file read back for display: every text decoded to UTF-8.
+struct ResultsFileView {
+  int32_t screen_date = 0;
+  int count = 0;
+  std::vector<std::string> titles;              // the 14 header titles
+  std::vector<std::vector<std::string>> rows;   // 14 cells per row, as written (quotes removed)
+  std::vector<bool> quoted;                     // per column of the first row: written as a text
+};
+
+// Reads the bytes of a results file. Fails, naming `file_name` and the line, when the date or count
+// line is not a whole number in print form, the header is not the 14 titles, a row does not hold
+// 14 items, or the count differs from the number of rows.
+StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::string& file_name);
 
 }  // namespace korvane
