@@ -644,4 +644,8 @@ void FrmZark5::ShowUniverseBuildFailure(const std::string& title, const std::str
   ShowCritical(QString::fromStdString(title), QString::fromStdString(text));
 }
 
+void FrmZark5::ShowError(const std::string& text) {
+  ShowCritical(kProgramName, QString::fromStdString(text));
+}
+
 }  // namespace korvane

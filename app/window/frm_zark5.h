@@ -43,7 +43,8 @@ class FrmZark5 : public QWidget, public RunHost {
   bool running() const { return running_; }
 
   // The run button: ignored while a run is in progress; refused with a box when no market data is
-  // loaded; otherwise runs the screening and, when it completes, saves the settings and ends.
+  // loaded; otherwise runs the screening and, when it completes, saves the settings and ends. A
+  // refused run leaves the window as it was.
   void RunScreeningClicked();
   // The stop button: saves the settings and ends the program; a run in progress is abandoned.
   void SaveSettingsAndExit();
@@ -64,6 +65,7 @@ class FrmZark5 : public QWidget, public RunHost {
   void SetStatusLine(int index, const std::string& text) override;
   bool Yield() override;
   void ShowUniverseBuildFailure(const std::string& title, const std::string& text) override;
+  void ShowError(const std::string& text) override;
 
  protected:
   // Closing from the title bar ends the program without saving; a run in progress is abandoned.

@@ -34,11 +34,17 @@ class RunHost {
   // The failure box of the universe builder: critical icon, `title`, `text`, one OK button. Returns
   // when the user has closed it.
   virtual void ShowUniverseBuildFailure(const std::string& title, const std::string& text) = 0;
+
+  // A critical box with the program's name as its title, for anything else the run must tell the
+  // user (an unusable parameter text, a results file that cannot be written). Returns when the user
+  // has closed it.
+  virtual void ShowError(const std::string& text) = 0;
 };
 
 enum class RunOutcome {
   kCompleted,  // the results file is written: the window saves the settings and ends the program
   kAbandoned,  // Yield returned false: the program is already ending
+  kRefused,    // the run did nothing and has told the user why: the window stays as it was
 };
 
 // The screening run behind the run button. It is called only while no other run is in progress and

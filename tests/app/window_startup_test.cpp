@@ -251,6 +251,27 @@ class WindowStartupTest : public QObject {
     QVERIFY(std::filesystem::exists(temp_->path() / "Zarek8Env.csv"));
   }
 
+  // A run that refuses to start (an unusable parameter text) leaves the window idle: nothing is
+  // saved, the program goes on and the button works again.
+  void refused_run_leaves_window_idle() {
+    WriteMarket(*temp_, 300);
+    Start();
+    int runs = 0;
+    window_->SetScreeningRunner([&](RunHost& host) {
+      ++runs;
+      host.ShowError("txtShuki(3): \"abc\" is not a number");
+      return RunOutcome::kRefused;
+    });
+    window_->controls().cmdExe->click();
+    window_->controls().cmdExe->click();
+    QCOMPARE(runs, 2);
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_[0], QString("Korvane|txtShuki(3): \"abc\" is not a number"));
+    QCOMPARE(ended_, 0);
+    QVERIFY(!window_->running());
+    QVERIFY(!std::filesystem::exists(temp_->path() / "Zarek8Env.csv"));
+  }
+
   void closing_during_run_abandons_it_without_saving() {
     WriteMarket(*temp_, 300);
     Start();
