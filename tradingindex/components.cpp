@@ -1,14 +1,21 @@
 #include "tradingindex/components.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/series.h"
 
 namespace korvane {
 namespace {
 
+// Several components are computed for every bar up to 300 in loops with a fixed trip count,
+// which the compiler turns into vector instructions, and only their bars up to LastBar are kept.
+// Every window looks back, so no kept bar depends on a later one.
+
 // The smoothed components start at this bar, the first with a 13-bar average.
 constexpr int kSmoothingStart = 13;
+
+using DoubleSeries = std::array<double, kSeriesSlots>;
 
 // The intermediate series of one computation, all zero at the start.
 struct WorkSeries {
@@ -16,93 +23,99 @@ struct WorkSeries {
   Series raw_excursion{}, raw_turnover_gap{}, raw_vwma_gap{};
 };
 
+void KeepBars(const Series& values, int first, int last_bar, Series& out) {
+  for (int i = first; i <= last_bar; ++i) out[i] = values[i];
+}
+
 // Percent gap of a from b, stored in `out`; a zero b leaves `out` as it is.
 void StorePercentGap(float a, float b, float& out) {
   if (b == 0.0f) return;
   out = ToFloat((static_cast<double>(a) - b) / b * 100.0);
 }
 
-// S(13) = X(13), S(i) = (X(i) - S(i - 1)) * a / b + S(i - 1), multiplied by a before the division.
-void Smooth(const Series& raw, int a, int b, int last_bar, Series& out) {
-  if (last_bar < kSmoothingStart) return;
-  out[kSmoothingStart] = raw[kSmoothingStart];
-  for (int i = kSmoothingStart + 1; i <= last_bar; ++i) {
-    const double previous = out[i - 1];
-    out[i] = ToFloat((raw[i] - previous) * a / b + previous);
-  }
-}
-
-double Turnover(const PriceSeries& s, int j) { return static_cast<double>(s.AdjClose[j]) * s.Volume[j]; }
-
-// Volume-weighted average close over n bars, bars n to last_bar, from running double sums.
-void ComputeVwma(const PriceSeries& s, int n, int last_bar, Series& out) {
-  if (last_bar < n) return;
-  double p = 0.0, q = 0.0;
-  for (int j = 1; j <= n; ++j) {
-    p += Turnover(s, j);
-    q += s.Volume[j];
-  }
-  if (q != 0.0) out[n] = ToFloat(p / q);
-  for (int i = n + 1; i <= last_bar; ++i) {
-    p = p - Turnover(s, i - n) + Turnover(s, i);
-    q = q - s.Volume[i - n] + s.Volume[i];
-    if (q != 0.0) out[i] = ToFloat(p / q);
-  }
-}
-
-// Average turnover (close times volume) over n bars, bars n to last_bar, from a running double sum.
-void ComputeTurnoverAverage(const PriceSeries& s, int n, int last_bar, Series& out) {
-  if (last_bar < n) return;
-  double sum = 0.0;
-  for (int j = 1; j <= n; ++j) sum += Turnover(s, j);
-  out[n] = ToFloat(sum / n);
-  for (int i = n + 1; i <= last_bar; ++i) {
-    sum = sum - Turnover(s, i - n) + Turnover(s, i);
-    out[i] = ToFloat(sum / n);
+// Running 4- and 13-bar sums of close x volume (P) and of volume (Q), carried as
+// sum = sum - term(i - n) + term(i) in double. The VWMA is P / Q, the average turnover P / n.
+void ComputeVolumeAverages(const PriceSeries& s, int last_bar, WorkSeries& work) {
+  double p4 = 0.0, q4 = 0.0, p13 = 0.0, q13 = 0.0;
+  for (int i = 1; i <= last_bar; ++i) {
+    const double turnover = static_cast<double>(s.AdjClose[i]) * s.Volume[i];
+    const double volume = s.Volume[i];
+    if (i > 4) {
+      p4 = p4 - static_cast<double>(s.AdjClose[i - 4]) * s.Volume[i - 4] + turnover;
+      q4 = q4 - s.Volume[i - 4] + volume;
+    } else {
+      p4 += turnover;
+      q4 += volume;
+    }
+    if (i > 13) {
+      p13 = p13 - static_cast<double>(s.AdjClose[i - 13]) * s.Volume[i - 13] + turnover;
+      q13 = q13 - s.Volume[i - 13] + volume;
+    } else {
+      p13 += turnover;
+      q13 += volume;
+    }
+    if (i >= 4) {
+      if (q4 != 0.0) work.vwma4[i] = ToFloat(p4 / q4);
+      work.turnover4[i] = ToFloat(p4 / 4);
+    }
+    if (i >= 13) {
+      if (q13 != 0.0) work.vwma13[i] = ToFloat(p13 / q13);
+      work.turnover13[i] = ToFloat(p13 / 13);
+    }
   }
 }
 
 void ComputeRsi14(const Series& close, int last_bar, Series& out) {
   constexpr int kChanges = 14;
-  for (int i = kChanges + 1; i <= last_bar; ++i) {
+  // The rise and the fall of each close; adding a 0 to the sums changes nothing.
+  DoubleSeries rise, fall;
+  for (int j = 1; j <= kBarCount; ++j) {
+    const double change = static_cast<double>(close[j]) - close[j - 1];
+    rise[j] = change > 0.0 ? change : 0.0;
+    fall[j] = change < 0.0 ? -change : 0.0;
+  }
+  Series value;
+  for (int i = kChanges + 1; i <= kBarCount; ++i) {
     double rises = 0.0, falls = 0.0;
-    for (int j = i - kChanges + 1; j <= i; ++j) {
-      const double change = static_cast<double>(close[j]) - close[j - 1];
-      if (change > 0.0) {
-        rises += change;
-      } else if (change < 0.0) {
-        falls -= change;
-      }
+#pragma GCC unroll 14
+    for (int k = 0; k < kChanges; ++k) {
+      rises += rise[i - kChanges + 1 + k];
+      falls += fall[i - kChanges + 1 + k];
     }
     double up = rises / kChanges;
     const double down = falls / kChanges;
-    if (up == 0.0) up = 0.000001;
-    out[i] = ToFloat(100.0 / (down / up + 1.0));
+    up = up == 0.0 ? 0.000001 : up;
+    value[i] = ToFloat(100.0 / (down / up + 1.0));
   }
+  KeepBars(value, kChanges + 1, last_bar, out);
 }
 
 // Share of rising closes over 12 changes; an unchanged close right after a rise counts once.
 void ComputePsychLine12(const Series& close, int last_bar, Series& out) {
   constexpr int kChanges = 12;
-  for (int i = kChanges + 1; i <= last_bar; ++i) {
-    int count = 0;
-    bool after_rise = false;
-    for (int j = i - kChanges + 1; j <= i; ++j) {
-      if (close[j - 1] < close[j]) {
-        ++count;
-        after_rise = true;
-      }
-      if (close[j - 1] > close[j]) after_rise = false;
-      if (after_rise && close[j - 1] == close[j]) {
-        ++count;
-        after_rise = false;
-      }
-    }
-    out[i] = ToFloat(static_cast<double>(count) / kChanges * 100.0);
+  std::array<int32_t, kSeriesSlots> rise, fall, same;
+  for (int j = 1; j <= kBarCount; ++j) {
+    rise[j] = close[j - 1] < close[j];
+    fall[j] = close[j - 1] > close[j];
+    same[j] = close[j - 1] == close[j];
   }
+  Series value;
+  for (int i = kChanges + 1; i <= kBarCount; ++i) {
+    int32_t count = 0, after_rise = 0;
+#pragma GCC unroll 12
+    for (int k = 0; k < kChanges; ++k) {
+      const int j = i - kChanges + 1 + k;
+      after_rise = (after_rise | rise[j]) & (1 - fall[j]);
+      const int32_t repeat = after_rise & same[j];
+      count += rise[j] + repeat;
+      after_rise ^= repeat;
+    }
+    value[i] = ToFloat(static_cast<double>(count) / kChanges * 100.0);
+  }
+  KeepBars(value, kChanges + 1, last_bar, out);
 }
 
-void ComputeVwmaExcursion13(const PriceSeries& s, int last_bar, WorkSeries& work, Series& out) {
+void ComputeRawExcursion(const PriceSeries& s, int last_bar, WorkSeries& work) {
   Series& raw = work.raw_excursion;
   for (int i = kSmoothingStart; i <= last_bar; ++i) {
     const float close = s.AdjClose[i];
@@ -115,42 +128,52 @@ void ComputeVwmaExcursion13(const PriceSeries& s, int last_bar, WorkSeries& work
       StorePercentGap(s.AdjLow[i], average, raw[i]);
     }
   }
-  Smooth(raw, 2, 13, last_bar, out);
 }
 
-void ComputeTurnoverGap4x13(int last_bar, WorkSeries& work, Series& out) {
-  for (int i = kSmoothingStart; i <= last_bar; ++i) {
-    StorePercentGap(work.turnover4[i], work.turnover13[i], work.raw_turnover_gap[i]);
+// S(13) = X(13), S(i) = (X(i) - S(i - 1)) * a / b + S(i - 1), multiplied by a before the division.
+// The three smoothings run in one loop so that their chains of dependent steps overlap.
+void SmoothComponents(const WorkSeries& work, int last_bar, TradingIndexComponents& c) {
+  if (last_bar < kSmoothingStart) return;
+  c.VwmaExcursion13[kSmoothingStart] = work.raw_excursion[kSmoothingStart];
+  c.TurnoverGap4x13[kSmoothingStart] = work.raw_turnover_gap[kSmoothingStart];
+  c.VwmaGap4x13[kSmoothingStart] = work.raw_vwma_gap[kSmoothingStart];
+  for (int i = kSmoothingStart + 1; i <= last_bar; ++i) {
+    const double excursion = c.VwmaExcursion13[i - 1];
+    const double turnover_gap = c.TurnoverGap4x13[i - 1];
+    const double vwma_gap = c.VwmaGap4x13[i - 1];
+    c.VwmaExcursion13[i] = ToFloat((work.raw_excursion[i] - excursion) * 2 / 13 + excursion);
+    c.TurnoverGap4x13[i] = ToFloat((work.raw_turnover_gap[i] - turnover_gap) * 1 / 3 + turnover_gap);
+    c.VwmaGap4x13[i] = ToFloat((work.raw_vwma_gap[i] - vwma_gap) * 2 / 6 + vwma_gap);
   }
-  Smooth(work.raw_turnover_gap, 1, 3, last_bar, out);
-}
-
-void ComputeVwmaGap4x13(int last_bar, WorkSeries& work, Series& out) {
-  for (int i = kSmoothingStart; i <= last_bar; ++i) {
-    StorePercentGap(work.vwma4[i], work.vwma13[i], work.raw_vwma_gap[i]);
-  }
-  Smooth(work.raw_vwma_gap, 2, 6, last_bar, out);
 }
 
 // Distance of the close down from the high of the 29 bars before it, as a percent of their range,
-// in single precision throughout.
+// in single precision throughout. The highs and lows are scanned one offset at a time for all
+// bars at once; each bar still sees its 29 bars oldest first.
 void ComputePercentR30(const PriceSeries& s, int last_bar, Series& out) {
   constexpr int kRange = 29;
-  for (int i = kRange + 2; i <= last_bar; ++i) {
-    float highest = s.AdjHigh[i - kRange];
-    for (int j = i - kRange; j < i; ++j) {
-      if (s.AdjHigh[j] > highest) highest = s.AdjHigh[j];
+  Series highest, lowest, value;
+  for (int i = kRange; i <= kBarCount; ++i) highest[i] = s.AdjHigh[i - kRange];
+  for (int k = 1; k < kRange; ++k) {
+    for (int i = kRange; i <= kBarCount; ++i) {
+      const float high = s.AdjHigh[i - kRange + k];
+      highest[i] = high > highest[i] ? high : highest[i];
     }
-    float lowest = highest;
-    for (int j = i - kRange; j < i; ++j) {
-      if (s.AdjLow[j] < lowest) lowest = s.AdjLow[j];
-    }
-    const float range = highest - lowest;
-    if (range == 0.0f) continue;
-    const float fall = highest - s.AdjClose[i];
-    const float ratio = fall / range;
-    out[i] = ratio * 100.0f;
   }
+  for (int i = kRange; i <= kBarCount; ++i) lowest[i] = highest[i];
+  for (int k = 0; k < kRange; ++k) {
+    for (int i = kRange; i <= kBarCount; ++i) {
+      const float low = s.AdjLow[i - kRange + k];
+      lowest[i] = low < lowest[i] ? low : lowest[i];
+    }
+  }
+  for (int i = kRange; i <= kBarCount; ++i) {
+    const float range = highest[i] - lowest[i];
+    const float fall = highest[i] - s.AdjClose[i];
+    const float ratio = fall / range;
+    value[i] = range == 0.0f ? 0.0f : ratio * 100.0f;
+  }
+  KeepBars(value, kRange + 2, last_bar, out);
 }
 
 // Percent gap of the close from its 26-bar average; the running sum is a float and its
@@ -173,19 +196,23 @@ void ComputeMaGap26(const Series& close, int last_bar, WorkSeries& work, Series&
 // strictly lower closes in the window; the result is formed in single precision.
 void ComputeRci9(const Series& close, int last_bar, Series& out) {
   constexpr int kBars = 9;
-  for (int i = kBars + 1; i <= last_bar; ++i) {
+  Series value;
+  for (int i = kBars; i <= kBarCount; ++i) {
     const float* window = &close[i - kBars + 1];
-    int d = 0;
+    int32_t d = 0;
+#pragma GCC unroll 9
     for (int p = 0; p < kBars; ++p) {
-      int rank = 1;
+      int32_t rank = 1;
+#pragma GCC unroll 9
       for (int q = 0; q < kBars; ++q) rank += window[q] < window[p];
-      const int gap = p + 1 - rank;
+      const int32_t gap = p + 1 - rank;
       d += gap * gap;
     }
     const float share = static_cast<float>(6 * d) / 720.0f;
     const float correlation = 1.0f - share;
-    out[i] = correlation * 100.0f;
+    value[i] = correlation * 100.0f;
   }
+  KeepBars(value, kBars + 1, last_bar, out);
 }
 
 // Volume of rising bars minus volume of the others over six bars, as a percent of the total.
@@ -195,11 +222,10 @@ void ComputeVolumeBalance6(const PriceSeries& s, int last_bar, Series& out) {
     double up = 0.0, down = 0.0, total = 0.0;
     for (int j = i - kBars + 1; j <= i; ++j) {
       const double volume = s.Volume[j];
-      if (s.AdjOpen[j] < s.AdjClose[j]) {
-        up += volume;
-      } else {
-        down += volume;
-      }
+      const bool rising = s.AdjOpen[j] < s.AdjClose[j];
+      // Adding 0 leaves a sum unchanged.
+      up += rising ? volume : 0.0;
+      down += rising ? 0.0 : volume;
       total += volume;
     }
     if (total == 0.0) continue;
@@ -213,16 +239,16 @@ void ComputeTradingIndexComponents(const PriceSeries& loaded, TradingIndexCompon
   components = TradingIndexComponents{};
   const int last_bar = std::min(loaded.last_bar(), kBarCount);
   WorkSeries work;
-  ComputeVwma(loaded, 13, last_bar, work.vwma13);
-  ComputeVwma(loaded, 4, last_bar, work.vwma4);
-  ComputeTurnoverAverage(loaded, 4, last_bar, work.turnover4);
-  ComputeTurnoverAverage(loaded, 13, last_bar, work.turnover13);
+  ComputeVolumeAverages(loaded, last_bar, work);
+  ComputeRawExcursion(loaded, last_bar, work);
+  for (int i = kSmoothingStart; i <= last_bar; ++i) {
+    StorePercentGap(work.turnover4[i], work.turnover13[i], work.raw_turnover_gap[i]);
+    StorePercentGap(work.vwma4[i], work.vwma13[i], work.raw_vwma_gap[i]);
+  }
 
   ComputeRsi14(loaded.AdjClose, last_bar, components.Rsi14);
   ComputePsychLine12(loaded.AdjClose, last_bar, components.PsychLine12);
-  ComputeVwmaExcursion13(loaded, last_bar, work, components.VwmaExcursion13);
-  ComputeTurnoverGap4x13(last_bar, work, components.TurnoverGap4x13);
-  ComputeVwmaGap4x13(last_bar, work, components.VwmaGap4x13);
+  SmoothComponents(work, last_bar, components);
   ComputePercentR30(loaded, last_bar, components.PercentR30);
   ComputeMaGap26(loaded.AdjClose, last_bar, work, components.MaGap26);
   ComputeRci9(loaded.AdjClose, last_bar, components.Rci9);

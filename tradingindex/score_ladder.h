@@ -27,7 +27,11 @@ struct ScoreLadder {
 
   constexpr float threshold(int k) const { return static_cast<float>(top - k * step); }
   // The score of `band` (0 .. count) thresholds passed.
-  float score(int band) const;
+  constexpr float score(int band) const {
+    return count == 9 ? kNineStepScores[band]
+           : count == 13 ? kThirteenStepScores[band]
+                         : kNineteenStepScores[band];
+  }
 };
 
 // The ladders of the nine components, in the order of TradingIndexComponents.
