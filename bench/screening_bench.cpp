@@ -1,0 +1,100 @@
+// Full screening runs over the whole sample market (about 3,900 stocks, universe choice 0), from the
+// calendar load to the results file, as one `korvane-cli screen` does after start-up.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "data/driver_file.h"
+#include "data/formats.h"
+#include "data/sample_market.h"
+#include "data/trading_calendar.h"
+#include "screening/screening_run.h"
+
+namespace korvane {
+namespace {
+
+// The sample market written once into a temporary working directory.
+class Sample {
+ public:
+  Sample() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    workdir_ = pattern;
+    auto written = WriteSampleMarket(workdir_, SampleMarketOptions{});
+    if (!written.ok()) throw std::runtime_error(written.status().message());
+    data_ = ReadDriverFile(workdir_).value();
+  }
+  ~Sample() {
+    std::error_code ec;
+    std::filesystem::remove_all(workdir_, ec);
+  }
+
+  const std::filesystem::path& workdir() const { return workdir_; }
+  const std::filesystem::path& data() const { return data_; }
+
+ private:
+  std::filesystem::path workdir_;
+  std::filesystem::path data_;
+};
+
+const Sample& TheSample() {
+  static const Sample sample;
+  return sample;
+}
+
+void Screen(benchmark::State& state, const ScreeningSettings& settings) {
+  const Sample& sample = TheSample();
+  const FixedScreeningInputs inputs(settings);
+  int examined = 0;
+  size_t passed = 0;
+  for (auto _ : state) {
+    const DataDir data(sample.data());  // a fresh directory listing, as every program start has
+    PriceSeries reference;
+    auto calendar = LoadTradingCalendar(data, formats::kDaily, reference);
+    if (!calendar.ok()) {
+      state.SkipWithError(calendar.status().message().c_str());
+      return;
+    }
+    ScreeningSetup setup;
+    setup.workdir = sample.workdir();
+    setup.data = &data;
+    setup.calendar = &calendar->calendar;
+    setup.calendar_last_bar = reference.LastBar;
+    setup.screen_bar = calendar->selected_position + 1;
+    auto outcome = RunScreening(setup, inputs, ScreeningCallbacks{});
+    if (!outcome.ok() || !outcome->write_status.ok()) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    examined = outcome->examined;
+    passed = outcome->rows.size();
+  }
+  state.counters["examined"] = examined;
+  state.counters["passed"] = static_cast<double>(passed);
+  state.SetItemsProcessed(state.iterations() * examined);
+}
+
+void BM_ScreenWholeMarketDefaultCriteria(benchmark::State& state) {
+  ScreeningSettings settings;
+  settings.optKubun = 0;
+  Screen(state, settings);
+}
+BENCHMARK(BM_ScreenWholeMarketDefaultCriteria)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenWholeMarketAllCriteria(benchmark::State& state) {
+  ScreeningSettings settings;
+  settings.optKubun = 0;
+  settings.chkKen.fill(1);
+  settings.chkBoll = {1, 1};
+  settings.txtShuki[1] = "100";  // keep every trading index, so that the daily criteria all run
+  Screen(state, settings);
+}
+BENCHMARK(BM_ScreenWholeMarketAllCriteria)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace korvane
