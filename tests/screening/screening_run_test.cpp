@@ -197,6 +197,26 @@ TEST(ScreeningRun, HistoryOf52BarsBeforeTheScreeningBar) {
   EXPECT_EQ(Codes(*outcome), (std::vector<int>{3001, 3003}));
 }
 
+TEST(ScreeningRun, TradingIndexCarriesOverFromTheStockBefore) {
+  // 1302's weekly bars end at bar 290, so its own trading index stops there and bar 300 holds what
+  // the stock before left in the run's trading-index series (nothing in a fresh run).
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  m.AddStock(1302, "WEEKS END EARLY");
+  m.WriteSeries(2, 1302, FlatBars(100, 1000, 1, 290));
+  m.WriteSeries(1, 1302, FlatBars(100, 1000));
+  StartedUp start(m);
+  for (const auto& [table, index] : {std::pair{"1301,1302", 43.0f}, std::pair{"1302", 0.0f}}) {
+    m.WriteCodeTable("T1Code.Tbl", table);
+    Recorder rec;
+    auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+    ASSERT_TRUE(outcome.ok());
+    ASSERT_FALSE(outcome->rows.empty());
+    EXPECT_EQ(outcome->rows.back().code, 1302);
+    EXPECT_EQ(outcome->rows.back().trading_index, index) << table;
+  }
+}
+
 TEST(ScreeningRun, NoWeekAfterTheScreeningDate) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
