@@ -69,12 +69,12 @@ TEST(Rsi14Test, SumsTheFourteenChangesEndingAtTheBar) {
   EXPECT_EQ(c.Rsi14[14], 0.0f);
 }
 
-// Closes jumping between two price levels: float sums of the changes would give 51.970108.
+// Closes jumping between two price levels: float sums of the changes would give 48.379486.
 TEST(Rsi14Test, SumsInDoublePrecision) {
   PriceSeries s = UntradedSeries(15);
-  SetCloses(s, 1, {4119.0f, 8.5f, 8133.3f, 2.6f, 5849.0f, 8.7f, 7213.5f, 9.0f, 8613.3f, 1.8f,
-                   8937.7f, 1.1f, 7150.3f, 4.3f, 8219.2f});
-  EXPECT_EQ(Compute(s).Rsi14[15], 51.9701042f);
+  SetCloses(s, 1, {4071.4f, 3.4f, 7163.8f, 7.9f, 8204.1f, 7.0f, 6205.3f, 9.1f, 2974.1f, 3.9f,
+                   9321.2f, 2.9f, 7857.4f, 5.9f, 1198.5f});
+  EXPECT_EQ(Compute(s).Rsi14[15], 48.3794823f);
 }
 
 TEST(PsychLine12Test, UnchangedCloseAfterARiseCountsOnce) {

@@ -13,7 +13,7 @@ namespace {
 
 // A weekly stock series of 300 bars: bars 1 to 20 before the first trade, a suspended bar 200
 // (prices 0, volume 1), an integer random walk otherwise, divided by 1.1 before bar 150 as a split
-// adjustment would.
+// adjustment would; volumes with one decimal.
 PriceSeries GoldenSeries() {
   uint64_t state = 20240601;
   auto next = [&state](uint64_t n) {
@@ -32,7 +32,7 @@ PriceSeries GoldenSeries() {
     const int64_t close = price;
     const int64_t high = std::max(open, close) + next(15);
     const int64_t low = std::min(open, close) - next(15);
-    s.Volume[i] = static_cast<double>((next(5000) + 1) * 100);
+    s.Volume[i] = static_cast<double>(next(500000) + 1) / 10.0;
     const double divisor = i < 150 ? 1.1 : 1.0;
     s.AdjOpen[i] = ToFloat(open / divisor);
     s.AdjHigh[i] = ToFloat(high / divisor);
@@ -79,26 +79,26 @@ TEST(TradingIndexTest, GoldenSeriesSampleBars) {
   const Row rows[] = {
       {13, {0, 0, 0, 0, 0, 0, 0, -70.0000076f, -100, 0}},
       {15, {100, 0, 0, 0, 0, 0, 0, -70.0000076f, -100, 0}},
-      {27, {96.6192245f, 41.6666679f, 2.04017615f, 120.28775f, 1.09084976f, 0, 267.71936f, 77.5f,
-            -57.266243f, 0}},
-      {31, {96.4824142f, 58.3333321f, 3.37794137f, 55.7141037f, 0.886477828f, -0.180504873f,
-            145.784378f, 15.8333359f, -76.1172867f, 71.230072f}},
-      {60, {31.9727707f, 25, -4.73602962f, 1.67614794f, -3.78080654f, 76.9230881f, -6.78433275f,
-            -89.1666641f, 39.9053726f, 34.2080307f}},
-      {149, {79.7687836f, 75, 8.34819603f, -2.88364124f, 7.01787043f, 8.39694691f, 13.4201679f,
-             97.5f, 12.7770987f, 78.0376892f}},
-      {150, {81.9214935f, 75, 9.79086208f, 1.66800404f, 8.06456566f, -19.5238209f, 19.1791706f,
-             97.5f, 34.4688835f, 83.3858185f}},
-      {151, {84.1855545f, 83.3333359f, 10.5600061f, 3.14075994f, 9.23162556f, 5.48286629f,
-             18.1914654f, 97.5f, 23.2982845f, 84.8902893f}},
-      {200, {12.9834251f, 41.6666679f, 6.52589798f, -8.78920841f, 3.63631105f, 495.200012f, -100,
-             21.6666641f, -18.8355255f, 38.0966682f}},
-      {201, {52.308857f, 50, 6.53905916f, -13.0290537f, 3.45973063f, 3.39256859f, 12.8220034f,
-             31.666666f, -26.4686775f, 60.9836578f}},
-      {250, {23.5849056f, 25, -3.77112818f, 25.1842785f, -2.37850499f, 91.5662613f, -5.724895f,
-             -84.1666718f, -28.0765362f, 32.1237564f}},
-      {300, {60.2739716f, 66.6666641f, 3.08468843f, -39.6689148f, 4.15644598f, 37.7777786f,
-             2.46041822f, 94.1666641f, -90.3225784f, 54.7958221f}},
+      {27, {96.6192245f, 41.6666679f, 1.96912396f, 114.518761f, 0.964508355f, 0, 267.71936f, 77.5f,
+            -79.1828842f, 0}},
+      {31, {96.4824142f, 58.3333321f, 3.23472142f, 45.4190102f, 1.14434791f, -0.180504873f,
+            145.784378f, 15.8333359f, -98.2321167f, 70.0604782f}},
+      {60, {31.9727707f, 25, -5.00157309f, -4.26351881f, -3.70814347f, 76.9230881f, -6.78433275f,
+            -89.1666641f, 8.77068329f, 31.598938f}},
+      {149, {79.7687836f, 75, 7.2068615f, 0.580048859f, 6.1122613f, 8.39694691f, 13.4201679f,
+             97.5f, -34.2113686f, 75.1137085f}},
+      {150, {81.9214935f, 75, 8.6809988f, -2.10840392f, 7.14568853f, -19.5238209f, 19.1791706f,
+             97.5f, 20.7696495f, 80.7117538f}},
+      {151, {84.1855545f, 83.3333359f, 9.74322128f, -9.64391041f, 8.27408695f, 5.48286629f,
+             18.1914654f, 97.5f, 50.3709183f, 84.080574f}},
+      {200, {12.9834251f, 41.6666679f, 6.47159719f, 18.6898556f, 3.64714909f, 495.200012f, -100,
+             21.6666641f, -8.31896305f, 42.9549675f}},
+      {201, {52.308857f, 50, 6.34931183f, 13.8520288f, 3.2518723f, 3.39256859f, 12.8220034f,
+             31.666666f, -20.3803329f, 65.2571564f}},
+      {250, {23.5849056f, 25, -4.22138691f, -34.7791214f, -3.29378319f, 91.5662613f, -5.724895f,
+             -84.1666718f, -11.7180767f, 21.5974426f}},
+      {300, {60.2739716f, 66.6666641f, 2.37571073f, 11.8569469f, 3.76635623f, 37.7777786f,
+             2.46041822f, 94.1666641f, -10.4400988f, 65.9319229f}},
   };
   const Golden g = ComputeGolden();
   const Series* all[] = {&g.components.Rsi14,           &g.components.PsychLine12,
@@ -118,14 +118,14 @@ TEST(TradingIndexTest, GoldenSeriesEveryBar) {
   const Golden g = ComputeGolden();
   EXPECT_EQ(Fingerprint(g.components.Rsi14), 0xfd86c659a9115842ULL);
   EXPECT_EQ(Fingerprint(g.components.PsychLine12), 0x192871fc03a65535ULL);
-  EXPECT_EQ(Fingerprint(g.components.VwmaExcursion13), 0xe5d282fd79ea9fe5ULL);
-  EXPECT_EQ(Fingerprint(g.components.TurnoverGap4x13), 0xcdb9d12378b1eee0ULL);
-  EXPECT_EQ(Fingerprint(g.components.VwmaGap4x13), 0x1b399f49b2284997ULL);
+  EXPECT_EQ(Fingerprint(g.components.VwmaExcursion13), 0xf4d9dacb4c25b923ULL);
+  EXPECT_EQ(Fingerprint(g.components.TurnoverGap4x13), 0x258a19f5847276a4ULL);
+  EXPECT_EQ(Fingerprint(g.components.VwmaGap4x13), 0xb1fdfe8889f02eb1ULL);
   EXPECT_EQ(Fingerprint(g.components.PercentR30), 0xfa1e149bc683a2e0ULL);
   EXPECT_EQ(Fingerprint(g.components.MaGap26), 0xc20ce2e4c0a95bb2ULL);
   EXPECT_EQ(Fingerprint(g.components.Rci9), 0x83262b5fb213e956ULL);
-  EXPECT_EQ(Fingerprint(g.components.VolumeBalance6), 0x56188590139d0026ULL);
-  EXPECT_EQ(Fingerprint(g.index), 0x7fb269093922bd36ULL);
+  EXPECT_EQ(Fingerprint(g.components.VolumeBalance6), 0x15756e24afef9f38ULL);
+  EXPECT_EQ(Fingerprint(g.index), 0x87e4b94fca29b184ULL);
 }
 
 // Every window looks back only, so a shorter series gives the same index on the bars it has; the
