@@ -16,6 +16,7 @@ void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float 
 
 // Slow stochastics of the loaded adjusted high, low and close: %D (D) bars p + q + 1 to LastBar
 // except where the summed range is zero, slow %D (SD) bars p + q to LastBar.
-void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D, Series& SD);
+void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
+                        Series& SD);
 
 }  // namespace korvane

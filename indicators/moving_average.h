@@ -18,7 +18,8 @@ void ComputeMovingAverage(float n, Series& out, const Series& src);
 void ComputeMaDeviation(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
                         Series& out);
 
-// Volume of each bar over the mean volume of the n bars before it: writes out bars n + 1 to LastBar.
+// Volume of each bar over the mean volume of the n bars before it: writes out bars n + 1 to
+// LastBar.
 void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out);
 
 }  // namespace korvane

@@ -30,7 +30,8 @@ void WindowSums(const PaddedSeries<double>& terms, bool terms_are_floats, int co
                 int last, PaddedSeries<float>& sums) {
   if (terms_are_floats) {
     PaddedSeries<float> narrow;
-    for (int e = start - count + 1; e < last + kGroup; ++e) narrow[e] = static_cast<float>(terms[e]);
+    for (int e = start - count + 1; e < last + kGroup; ++e)
+      narrow[e] = static_cast<float>(terms[e]);
     for (int b = start; b <= last; b += kGroup) {
       FloatQuad sum0 = {}, sum1 = {};
       for (int e = b - count + 1; e <= b; ++e) {

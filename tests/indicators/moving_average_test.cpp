@@ -150,8 +150,8 @@ TEST(MaDeviationTest, SearchesTheRawCloseNotTheAdjustedOne) {
 TEST(MaDeviationTest, SkipsBarsWhoseDivisionFails) {
   PriceSeries loaded = Loaded(10);
   Series avg = Filled(100);
-  avg[5] = 0;         // division by zero
-  avg[7] = 1e-30f;    // 3e38 / 1e-30 does not fit in a float
+  avg[5] = 0;       // division by zero
+  avg[7] = 1e-30f;  // 3e38 / 1e-30 does not fit in a float
   Series src = Filled(50);
   src[7] = 3e38f;
   Series out = Filled(kUntouched);

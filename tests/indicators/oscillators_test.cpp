@@ -47,8 +47,8 @@ std::vector<float> Slots(const Series& s, int from, int to) {
 ::testing::AssertionResult SameBits(const Series& actual, const Series& expected) {
   for (int slot = 0; slot < kSeriesSlots; ++slot) {
     if (std::bit_cast<uint32_t>(actual[slot]) != std::bit_cast<uint32_t>(expected[slot])) {
-      return ::testing::AssertionFailure() << "slot " << slot << ": " << actual[slot]
-                                           << " instead of " << expected[slot];
+      return ::testing::AssertionFailure()
+             << "slot " << slot << ": " << actual[slot] << " instead of " << expected[slot];
     }
   }
   return ::testing::AssertionSuccess();
@@ -175,7 +175,9 @@ Series ReferenceRci(int p, int n, int last, const Series& src, Series out) {
     }
     RankSortDescending(n, w, t);
     float s = 0;
-    for (int v = 1; v <= n; ++v) s = static_cast<float>(s + (static_cast<double>(t[v]) - v) * (t[v] - v));
+    for (int v = 1; v <= n; ++v) {
+      s = static_cast<float>(s + (static_cast<double>(t[v]) - v) * (t[v] - v));
+    }
     out[j] = static_cast<float>(-1 * (1 - 6 * static_cast<double>(s) / (n * (n * n - 1.0))) * 100);
   }
   return out;
@@ -184,7 +186,7 @@ Series ReferenceRci(int p, int n, int last, const Series& src, Series out) {
 TEST(RciTest, MatchesTheWindowByWindowRanking) {
   struct Case {
     const char* name;
-    int levels;      // distinct prices (0: continuous prices, no ties)
+    int levels;  // distinct prices (0: continuous prices, no ties)
     int leading_zeros;
   };
   std::mt19937 random(11);
@@ -192,9 +194,13 @@ TEST(RciTest, MatchesTheWindowByWindowRanking) {
                                          {"tick prices", 12, 0},
                                          {"two prices", 2, 0},
                                          {"listed late", 30, 40}}) {
-    for (auto [p, n, last] : std::vector<std::tuple<int, int, int>>{
-             {9, 9, 300}, {9, 9, 201}, {12, 9, 250}, {2, 2, 300}, {30, 25, 299}, {300, 300, 300},
-             {60, 41, 300}}) {
+    for (auto [p, n, last] : std::vector<std::tuple<int, int, int>>{{9, 9, 300},
+                                                                    {9, 9, 201},
+                                                                    {12, 9, 250},
+                                                                    {2, 2, 300},
+                                                                    {30, 25, 299},
+                                                                    {300, 300, 300},
+                                                                    {60, 41, 300}}) {
       SCOPED_TRACE(::testing::Message() << c.name << " p " << p << " n " << n << " last " << last);
       Series src{};
       for (int j = c.leading_zeros + 1; j <= kBarCount; ++j) {
@@ -214,9 +220,16 @@ TEST(RciTest, MatchesTheWindowByWindowRanking) {
 TEST(RciTest, UndefinedPeriodsWriteNothing) {
   Series src{};
   for (int j = 1; j <= kBarCount; ++j) src[j] = static_cast<float>(j % 17);
-  for (auto [p, n] : std::vector<std::pair<float, float>>{
-           {9, 1}, {9, 0}, {9, -9}, {8, 9}, {9, 1.4f}, {9, 301}, {400, 9}, {9, 9.6f},
-           {std::numeric_limits<float>::quiet_NaN(), 9}}) {
+  for (auto [p, n] :
+       std::vector<std::pair<float, float>>{{9, 1},
+                                            {9, 0},
+                                            {9, -9},
+                                            {8, 9},
+                                            {9, 1.4f},
+                                            {9, 301},
+                                            {400, 9},
+                                            {9, 9.6f},
+                                            {std::numeric_limits<float>::quiet_NaN(), 9}}) {
     SCOPED_TRACE(::testing::Message() << "p " << p << " n " << n);
     Series out = Filled(kUntouched);
     ComputeRci(Loaded(1, 300), p, out, n, src);
@@ -258,8 +271,12 @@ Series ReferenceRsi(const PriceSeries& loaded, int p, float n, const Series& src
   for (int b = p + loaded.first_bar() - 1; b <= loaded.last_bar(); ++b) {
     float up = 0, down = 0;
     for (int e = b - count + 1; e <= b; ++e) {
-      if (src[e - 1] < src[e]) up = static_cast<float>(up + (static_cast<double>(src[e]) - src[e - 1]));
-      if (src[e - 1] > src[e]) down = static_cast<float>(down + (static_cast<double>(src[e - 1]) - src[e]));
+      if (src[e - 1] < src[e]) {
+        up = static_cast<float>(up + (static_cast<double>(src[e]) - src[e - 1]));
+      }
+      if (src[e - 1] > src[e]) {
+        down = static_cast<float>(down + (static_cast<double>(src[e - 1]) - src[e]));
+      }
     }
     const float d = static_cast<float>(down / static_cast<double>(n));
     float u = static_cast<float>(up / static_cast<double>(n));
@@ -277,11 +294,18 @@ TEST(RsiTest, MatchesTheStepByStepSums) {
   };
   std::mt19937 random(5);
   for (const Case& c : std::vector<Case>{{"ordinary prices", false}, {"wide prices", true}}) {
-    for (auto [p, n, first, last] : std::vector<std::tuple<int, int, int, int>>{
-             {15, 14, 1, 300}, {15, 14, 21, 300}, {15, 14, 1, 201}, {15, 14, 200, 217},
-             {2, 1, 1, 300}, {30, 29, 5, 299}, {300, 299, 1, 300}, {15, 14, 290, 300}}) {
-      SCOPED_TRACE(::testing::Message() << c.name << " p " << p << " n " << n << " first "
-                                        << first << " last " << last);
+    for (auto [p, n, first, last] : std::vector<std::tuple<int, float, int, int>>{
+             {15, 14, 1, 300},
+             {15, 14, 21, 300},
+             {15, 14, 1, 201},
+             {15, 14, 200, 217},
+             {2, 1, 1, 300},
+             {30, 29, 5, 299},
+             {300, 299, 1, 300},
+             {15, 14, 290, 300},
+             {15, 14.4f, 1, 300}}) {  // fourteen changes divided by 14.4
+      SCOPED_TRACE(::testing::Message()
+                   << c.name << " p " << p << " n " << n << " first " << first << " last " << last);
       Series src{};
       float price = 1000;
       for (int j = first; j <= kBarCount; ++j) {
@@ -296,8 +320,8 @@ TEST(RsiTest, MatchesTheStepByStepSums) {
       const Series before = Filled(kUntouched);
       Series out = before;
       const PriceSeries loaded = Loaded(first, last);
-      ComputeRsi(loaded, static_cast<float>(p), static_cast<float>(n), out, src);
-      EXPECT_TRUE(SameBits(out, ReferenceRsi(loaded, p, static_cast<float>(n), src, before)));
+      ComputeRsi(loaded, static_cast<float>(p), n, out, src);
+      EXPECT_TRUE(SameBits(out, ReferenceRsi(loaded, p, n, src, before)));
       EXPECT_TRUE(WrittenExactly(out, p + first - 1, last));
     }
   }
@@ -306,9 +330,15 @@ TEST(RsiTest, MatchesTheStepByStepSums) {
 TEST(RsiTest, UndefinedPeriodsWriteNothing) {
   Series src{};
   for (int j = 1; j <= kBarCount; ++j) src[j] = static_cast<float>(j % 13);
-  for (auto [p, n] : std::vector<std::pair<float, float>>{
-           {15, 0}, {15, -1}, {14, 14}, {15, 15}, {0, 0}, {301, 14}, {15, 0.4f},
-           {std::numeric_limits<float>::infinity(), 14}}) {
+  for (auto [p, n] :
+       std::vector<std::pair<float, float>>{{15, 0},
+                                            {15, -1},
+                                            {14, 14},
+                                            {15, 15},
+                                            {0, 0},
+                                            {301, 14},
+                                            {15, 0.4f},
+                                            {std::numeric_limits<float>::infinity(), 14}}) {
     SCOPED_TRACE(::testing::Message() << "p " << p << " n " << n);
     Series out = Filled(kUntouched);
     ComputeRsi(Loaded(1, 300), p, n, out, src);
