@@ -77,11 +77,13 @@ class Progress {
     const int filled = static_cast<int>(fraction * kWidth);
     std::string bar(filled, '#');
     bar.append(kWidth - filled, '.');
+    // The rate and the time left show once the walk has run long enough to measure.
     const double spent = now - walk_start_;
-    const double rate = spent > 0 ? record / spent : 0;
+    const double rate = spent >= 0.1 ? record / spent : 0;
+    const std::string rate_text = rate > 0 ? std::to_string(static_cast<long long>(rate)) : "-";
     const std::string left = rate > 0 ? Clock((total - record) / rate) : "-:--";
-    std::fprintf(stderr, "\r[%s] %d/%d %3d%% %6.0f/s %s left ", bar.c_str(), record, total,
-                 static_cast<int>(fraction * 100), rate, left.c_str());
+    std::fprintf(stderr, "\r[%s] %d/%d %3d%% %6s/s %s left ", bar.c_str(), record, total,
+                 static_cast<int>(fraction * 100), rate_text.c_str(), left.c_str());
     std::fflush(stderr);
   }
 
