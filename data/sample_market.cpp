@@ -460,6 +460,11 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   std::vector<int> candidates;
   for (int c = kFirstStockCode; c <= kLastStockCode; ++c) candidates.push_back(c);
   rng.Shuffle(candidates);
+  // A code at a thousand boundary is always there: its files lie in the folder and INDEX file of
+  // the digit below (7000 in d/6 and record 1000 of INDEX6).
+  const int boundary = 1000 * (2 + rng.Below(8));
+  const auto at = std::find(candidates.begin(), candidates.end(), boundary);
+  if (at - candidates.begin() >= n) std::iter_swap(at, candidates.begin() + rng.Below(n));
   std::vector<int> codes(candidates.begin(), candidates.begin() + n);
   std::sort(codes.begin(), codes.end());
   plan.empty_slot_codes = {candidates[static_cast<size_t>(n)],
@@ -579,9 +584,9 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   auto stock = [&](int kind) -> SeriesPlan& {
     return plan.series[static_cast<size_t>(plan.indices + planted[static_cast<size_t>(kind)])];
   };
-  auto bars_text = [&](int day) {
-    return "weekly-bar " + std::to_string(BarOfDay(cal.weekly, day)) + " monthly-bar " +
-           std::to_string(BarOfDay(cal.monthly, day));
+  auto bars_text = [&](int day, const std::string& prefix = "") {
+    return prefix + "weekly-bar " + std::to_string(BarOfDay(cal.weekly, day)) + " " + prefix +
+           "monthly-bar " + std::to_string(BarOfDay(cal.monthly, day));
   };
   std::vector<std::string>& m = plan.manifest;
   m.push_back("# Korvane sample market. Each line: what, then a code or a value, then details.");
@@ -596,6 +601,9 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   m.push_back("monthly-dates " + std::to_string(cal.monthly.front().date) + " " +
               std::to_string(cal.monthly.back().date));
   m.push_back("reference-index 1001 all 300 bars in every period");
+  m.push_back("boundary-code " + std::to_string(boundary) + " series in folder " +
+              std::to_string(boundary / 1000 - 1) + ", record 1000 of INDEX" +
+              std::to_string(boundary / 1000 - 1));
   for (size_t k = 1; k < std::size(kIndices); ++k) {
     m.push_back("index " + std::to_string(kIndices[k].code));
   }
@@ -642,14 +650,14 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   {
     SeriesPlan& s = stock(kLateListing);
     s.listed_day = day_of(241);
-    m.push_back("late-listing " + std::to_string(s.code) + " first-daily-bar 241 first-" +
-                bars_text(s.listed_day));
+    m.push_back("late-listing " + std::to_string(s.code) + " first-daily-bar 241 " +
+                bars_text(s.listed_day, "first-"));
   }
   {
     SeriesPlan& s = stock(kDelisted);
     s.end_day = day_of(270) + 1;
-    m.push_back("delisted " + std::to_string(s.code) + " last-daily-bar 270 last-" +
-                bars_text(day_of(270)));
+    m.push_back("delisted " + std::to_string(s.code) + " last-daily-bar 270 " +
+                bars_text(day_of(270), "last-"));
   }
   stock(kNoWeeklyFile).weekly_file = false;
   m.push_back("no-weekly-file " + std::to_string(stock(kNoWeeklyFile).code));
@@ -712,6 +720,12 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
       nagoya.push_back(s.code);
     }
     if (s.segment == Segment::kGrowth && rng.Chance(0.07)) otc.push_back(s.code);
+  }
+  // A small market still gets a stock in every table.
+  for (auto [table, source] : {std::pair{&osaka, &prime}, std::pair{&osaka2, &standard},
+                               std::pair{&nagoya, &prime}, std::pair{&otc, &growth},
+                               std::pair{&margin, &prime}, std::pair{&loan, &prime}}) {
+    if (table->empty() && !source->empty()) table->push_back(source->front());
   }
   auto choose = [&](std::vector<int> from, int count) {
     rng.Shuffle(from);
@@ -1116,7 +1130,8 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
     }
   }
 
-  // Stock master: record r of INDEXd is the slot of code 1000 d + r.
+  // Stock master: record r of INDEXd is the slot of code 1000 d + r, r = 1 to 1000, so 7000 is
+  // record 1000 of INDEX6.
   for (int digit = 1; digit <= 9; ++digit) {
     std::string index;
     for (int r = 1; r <= static_cast<int>(formats::kIndexSlotsPerFile); ++r) {
@@ -1124,8 +1139,8 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
       index.append(formats::kStockNameSize, ' ');
     }
     for (const SeriesPlan& s : plan.series) {
-      if (s.code / 1000 != digit || s.code % 1000 == 0) continue;
-      const size_t at = static_cast<size_t>(s.code % 1000 - 1) * formats::kStockEntrySize;
+      if ((s.code - 1) / 1000 != digit) continue;
+      const size_t at = static_cast<size_t>((s.code - 1) % 1000) * formats::kStockEntrySize;
       const float code = static_cast<float>(s.code);
       std::memcpy(index.data() + at + formats::kStockEntryCode, &code, sizeof code);
       std::memcpy(index.data() + at + formats::kStockEntryName, s.name.data(),
