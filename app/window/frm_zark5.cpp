@@ -17,6 +17,7 @@
 
 #include "app/settings/screening_settings.h"
 #include "app/window/artwork.h"
+#include "app/window/etched_frame.h"
 #include "app/window/layout.h"
 #include "app/window/select_all_line_edit.h"
 #include "app/window/settings_binding.h"
@@ -49,9 +50,11 @@ QString Indexed(const char* family, int index) {
   return QStringLiteral("%1(%2)").arg(QLatin1String(family)).arg(index);
 }
 
+// Fills the widget with `colour`: check boxes and option buttons paint their background in the
+// Button role, frames and labels in the Window role.
 void SetBack(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
+  palette.setColor(widget->backgroundRole(), colour);
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }
@@ -120,7 +123,7 @@ int FrmZark5::Px(int twips) const { return TwipsToPixels(twips, dpi_); }
 // Controls
 
 void FrmZark5::BuildControls() {
-  auto* frame = new QGroupBox(this);
+  auto* frame = new EtchedFrame(this);
   frame->setObjectName("fraBmenu");
   frame->setGeometry(Twips(120, 120, 9645, 10875));
   SetBack(frame, kFrameBack);
@@ -233,7 +236,7 @@ void FrmZark5::BuildCriteriaRows(QWidget* frame) {
     controls_.chkKen[n] = box;
   };
   auto make_option_frame = [&](const char* name, QRect geometry) {
-    auto* group = new QGroupBox(frame);
+    auto* group = new EtchedFrame(frame);
     group->setObjectName(name);
     group->setGeometry(geometry);
     SetBack(group, kFrameBack);
@@ -386,7 +389,7 @@ void FrmZark5::BuildDateColumn(QWidget* frame) {
 }
 
 void FrmZark5::BuildUniverseFrame(QWidget* frame) {
-  auto* universe = new QGroupBox(QStringLiteral("検索銘柄選択"), frame);
+  auto* universe = new EtchedFrame(QStringLiteral("検索銘柄選択"), frame);
   universe->setObjectName("fraKubun");
   universe->setToolTip(QStringLiteral("検索する銘柄を選択してください。"));
   universe->setGeometry(Twips(6600, 6240, 2775, 4455));

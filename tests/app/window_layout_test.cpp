@@ -272,23 +272,39 @@ class WindowLayoutTest : public QObject {
     QCOMPARE(c.lblken[19]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
   }
 
-  void colours() {
-    const korvane::WindowControls& c = window_->controls();
+  // Back colours as painted: a pixel near the bottom right corner of each control (inside the
+  // border of a frame), where no caption or indicator reaches.
+  void colours_data() {
+    QTest::addColumn<QColor>("back");
     const QColor frame(0, 192, 0), parameter(255, 255, 192), white(255, 255, 255);
-    QCOMPARE(c.fraBmenu->palette().color(QPalette::Window), frame);
-    QCOMPARE(c.fraKubun->palette().color(QPalette::Window), frame);
-    for (QCheckBox* box : c.chkKen) QCOMPARE(box->palette().color(QPalette::Window), frame);
-    for (QLineEdit* box : c.txtShuki) QCOMPARE(box->palette().color(QPalette::Base), parameter);
-    QCOMPARE(c.txtUserShtNo->palette().color(QPalette::Base), parameter);
-    for (QCheckBox* box : c.chkBoll) QCOMPARE(box->palette().color(QPalette::Window), parameter);
-    for (QRadioButton* option : c.optma) {
-      QCOMPARE(option->palette().color(QPalette::Window), parameter);
+    const QColor system = QApplication::palette().color(QPalette::Base);
+    QTest::newRow("fraBmenu") << frame;
+    QTest::newRow("fraKubun") << frame;
+    for (int n : {0, 5, 9}) QTest::newRow(qPrintable(QString("chkKen(%1)").arg(n))) << frame;
+    for (int m : {0, 6, 10}) {
+      QTest::newRow(qPrintable(QString("txtShuki(%1)").arg(m))) << parameter;
     }
-    for (int k : {14, 18, 19}) QCOMPARE(c.lblken[k]->palette().color(QPalette::Window), parameter);
-    for (int k : {0, 4, 13}) QCOMPARE(c.lblken[k]->palette().color(QPalette::Window), white);
-    for (int k : {0, 1, 2, 3, 5, 9, 10, 11, 12, 13}) {
-      QCOMPARE(c.optKubun[k]->palette().color(QPalette::Window), frame);
+    QTest::newRow("txtUserShtNo") << parameter;
+    QTest::newRow("chkBoll(0)") << parameter;
+    QTest::newRow("chkBoll(1)") << parameter;
+    QTest::newRow("optma(0)") << parameter;
+    QTest::newRow("optma(1)") << parameter;
+    for (int k : {14, 18, 19}) QTest::newRow(qPrintable(QString("lblken(%1)").arg(k))) << parameter;
+    for (int k : {0, 4, 13}) QTest::newRow(qPrintable(QString("lblken(%1)").arg(k))) << white;
+    for (int k : {1, 5, 9, 11}) QTest::newRow(qPrintable(QString("lblken(%1)").arg(k))) << system;
+    for (int k : {0, 2, 10, 12, 13}) {
+      QTest::newRow(qPrintable(QString("optKubun(%1)").arg(k))) << frame;
     }
+  }
+  void colours() {
+    QFETCH(QColor, back);
+    auto* widget = window_->findChild<QWidget*>(QTest::currentDataTag());
+    QVERIFY(widget);
+    const QImage picture = widget->grab().toImage();
+    const double ratio = picture.devicePixelRatio();
+    const int inset = static_cast<int>((qobject_cast<QGroupBox*>(widget) ? 12 : 4) * ratio);
+    const QPoint corner(picture.width() - inset, picture.height() - inset);
+    QCOMPARE(QColor(picture.pixel(corner)), back);
   }
 
   // The command buttons show their back colour: the inside of each button away from its caption
