@@ -59,6 +59,11 @@ class WindowLayoutTest : public QObject {
     QCOMPARE(window_->frameGeometry().size(), QSize(Px(9900), Px(11250)));
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QCOMPARE(window_->palette().color(QPalette::Window), QColor(0, 128, 0));
+    // Centred on its screen.
+    const QRect screen = window_->screen()->geometry();
+    const QRect outer = window_->frameGeometry();
+    QVERIFY(std::abs(outer.left() - screen.left() - (screen.width() - outer.width()) / 2) <= 1);
+    QVERIFY(std::abs(outer.top() - screen.top() - (screen.height() - outer.height()) / 2) <= 1);
   }
 
   // Every listed control: its parent, caption (the initial text for a text box), place in twips
