@@ -398,16 +398,18 @@ struct Plan {
   int stocks = 0, indices = 0;
 };
 
+constexpr std::string_view kManifestTitle = "# Korvane sample market.";
+
 constexpr int kFirstStockCode = 1301;
 constexpr int kLastStockCode = 9997;
 
-struct IndexSpec {
+struct MarketIndex {
   int code;
   std::string_view name;
   double end_price, beta, sigma, base_volume;
 };
 
-constexpr IndexSpec kIndices[] = {
+constexpr MarketIndex kIndices[] = {
     {1001, "日経平均", 49500, 1.0, 0.0, 1.2e6},
     {1002, "ＴＯＰＩＸ", 3350, 0.9, 0.002, 1.6e6},
     {1003, "グロース２５０", 720, 1.2, 0.006, 2.0e5},
@@ -480,8 +482,8 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   segments.resize(static_cast<size_t>(n), Segment::kOther);
   rng.Shuffle(segments);
 
-  // The planted stocks, spread over the code range; they sit in Prime (the default universe),
-  // the late listing in Growth.
+  // The planted stocks, chosen at random; they sit in Prime (the default universe) as far as it
+  // has room, the late listing in Growth.
   std::vector<int> order(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
   rng.Shuffle(order);
@@ -504,18 +506,18 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   }
 
   // Indices first: they have every bar of every period.
-  for (const IndexSpec& spec : kIndices) {
+  for (const MarketIndex& index : kIndices) {
     SeriesPlan s;
-    s.code = spec.code;
-    auto name = NameBytes(std::string(spec.name));
+    s.code = index.code;
+    auto name = NameBytes(std::string(index.name));
     if (!name.ok()) return name.status();
     s.name = *name;
     s.segment = Segment::kIndex;
     s.ticks = TickTable::kIndex;
-    s.end_price = spec.end_price;
-    s.beta = spec.beta;
-    s.sigma = spec.sigma;
-    s.base_volume = spec.base_volume;
+    s.end_price = index.end_price;
+    s.beta = index.beta;
+    s.sigma = index.sigma;
+    s.base_volume = index.base_volume;
     s.lot = 1000;
     s.end_day = days;
     plan.series.push_back(std::move(s));
@@ -589,7 +591,8 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
            "monthly-bar " + std::to_string(BarOfDay(cal.monthly, day));
   };
   std::vector<std::string>& m = plan.manifest;
-  m.push_back("# Korvane sample market. Each line: what, then a code or a value, then details.");
+  m.push_back(std::string(kManifestTitle) +
+              " Each line: what, then a code or a value, then details.");
   m.push_back("seed " + std::to_string(options.seed));
   m.push_back("stocks " + std::to_string(n));
   m.push_back("indices " + std::to_string(plan.indices));
@@ -1070,14 +1073,16 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
 
   // Never write over somebody's own data: only an earlier sample, marked by its manifest.
   const fs::path manifest_path = workdir / kSampleManifestFile;
-  const bool previous = fs::exists(manifest_path, ec);
+  const auto old_manifest = ReadWholeFile(manifest_path);
+  const bool previous = old_manifest.ok() && old_manifest->starts_with(kManifestTitle);
   if (!previous) {
     if (IsNonEmptyFolder(summary.data_dir)) {
       return Status::Error(Quote(summary.data_dir) +
                            " already holds data that is not a sample market; choose an empty "
                            "folder");
     }
-    for (const char* name : {formats::kDriverFile, "INPTMP1", "INPTMP2", "INPTMP3"}) {
+    for (const char* name :
+         {formats::kDriverFile, "INPTMP1", "INPTMP2", "INPTMP3", kSampleManifestFile}) {
       if (fs::exists(workdir / name, ec)) {
         return Status::Error(Quote(workdir / name) +
                              " already exists and is not part of a sample market; choose an "

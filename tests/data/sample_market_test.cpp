@@ -562,7 +562,7 @@ TEST(SampleMarket, SameSeedGivesTheSameBytes) {
 }
 
 TEST(SampleMarket, RefusesToWriteOverOtherData) {
-  for (const char* file : {"data/INDEX1", "driver", "INPTMP2"}) {
+  for (const char* file : {"data/INDEX1", "driver", "INPTMP2", "sample-manifest.txt"}) {
     TempDir dir;
     WriteFile(dir / file, "mine");
     auto written = WriteSampleMarket(dir.path(), kSmall);
