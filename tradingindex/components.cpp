@@ -74,7 +74,7 @@ void ComputeRsi14(const Series& close, int last_bar, Series& out) {
     rise[j] = change > 0.0 ? change : 0.0;
     fall[j] = change < 0.0 ? -change : 0.0;
   }
-  Series value;
+  DoubleSeries value;
   for (int i = kChanges + 1; i <= kBarCount; ++i) {
     double rises = 0.0, falls = 0.0;
 #pragma GCC unroll 14
@@ -85,9 +85,9 @@ void ComputeRsi14(const Series& close, int last_bar, Series& out) {
     double up = rises / kChanges;
     const double down = falls / kChanges;
     up = up == 0.0 ? 0.000001 : up;
-    value[i] = ToFloat(100.0 / (down / up + 1.0));
+    value[i] = 100.0 / (down / up + 1.0);
   }
-  KeepBars(value, kChanges + 1, last_bar, out);
+  for (int i = kChanges + 1; i <= last_bar; ++i) out[i] = ToFloat(value[i]);
 }
 
 // Share of rising closes over 12 changes; an unchanged close right after a rise counts once.
@@ -134,16 +134,20 @@ void ComputeRawExcursion(const PriceSeries& s, int last_bar, WorkSeries& work) {
 // The three smoothings run in one loop so that their chains of dependent steps overlap.
 void SmoothComponents(const WorkSeries& work, int last_bar, TradingIndexComponents& c) {
   if (last_bar < kSmoothingStart) return;
-  c.VwmaExcursion13[kSmoothingStart] = work.raw_excursion[kSmoothingStart];
-  c.TurnoverGap4x13[kSmoothingStart] = work.raw_turnover_gap[kSmoothingStart];
-  c.VwmaGap4x13[kSmoothingStart] = work.raw_vwma_gap[kSmoothingStart];
+  float excursion = work.raw_excursion[kSmoothingStart];
+  float turnover_gap = work.raw_turnover_gap[kSmoothingStart];
+  float vwma_gap = work.raw_vwma_gap[kSmoothingStart];
+  c.VwmaExcursion13[kSmoothingStart] = excursion;
+  c.TurnoverGap4x13[kSmoothingStart] = turnover_gap;
+  c.VwmaGap4x13[kSmoothingStart] = vwma_gap;
   for (int i = kSmoothingStart + 1; i <= last_bar; ++i) {
-    const double excursion = c.VwmaExcursion13[i - 1];
-    const double turnover_gap = c.TurnoverGap4x13[i - 1];
-    const double vwma_gap = c.VwmaGap4x13[i - 1];
-    c.VwmaExcursion13[i] = ToFloat((work.raw_excursion[i] - excursion) * 2 / 13 + excursion);
-    c.TurnoverGap4x13[i] = ToFloat((work.raw_turnover_gap[i] - turnover_gap) * 1 / 3 + turnover_gap);
-    c.VwmaGap4x13[i] = ToFloat((work.raw_vwma_gap[i] - vwma_gap) * 2 / 6 + vwma_gap);
+    excursion = ToFloat((work.raw_excursion[i] - static_cast<double>(excursion)) * 2 / 13 + excursion);
+    turnover_gap =
+        ToFloat((work.raw_turnover_gap[i] - static_cast<double>(turnover_gap)) * 1 / 3 + turnover_gap);
+    vwma_gap = ToFloat((work.raw_vwma_gap[i] - static_cast<double>(vwma_gap)) * 2 / 6 + vwma_gap);
+    c.VwmaExcursion13[i] = excursion;
+    c.TurnoverGap4x13[i] = turnover_gap;
+    c.VwmaGap4x13[i] = vwma_gap;
   }
 }
 
