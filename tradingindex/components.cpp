@@ -141,9 +141,10 @@ void SmoothComponents(const WorkSeries& work, int last_bar, TradingIndexComponen
   c.TurnoverGap4x13[kSmoothingStart] = turnover_gap;
   c.VwmaGap4x13[kSmoothingStart] = vwma_gap;
   for (int i = kSmoothingStart + 1; i <= last_bar; ++i) {
-    excursion = ToFloat((work.raw_excursion[i] - static_cast<double>(excursion)) * 2 / 13 + excursion);
-    turnover_gap =
-        ToFloat((work.raw_turnover_gap[i] - static_cast<double>(turnover_gap)) * 1 / 3 + turnover_gap);
+    excursion =
+        ToFloat((work.raw_excursion[i] - static_cast<double>(excursion)) * 2 / 13 + excursion);
+    turnover_gap = ToFloat((work.raw_turnover_gap[i] - static_cast<double>(turnover_gap)) * 1 / 3 +
+                           turnover_gap);
     vwma_gap = ToFloat((work.raw_vwma_gap[i] - static_cast<double>(vwma_gap)) * 2 / 6 + vwma_gap);
     c.VwmaExcursion13[i] = excursion;
     c.TurnoverGap4x13[i] = turnover_gap;

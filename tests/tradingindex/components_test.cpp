@@ -72,8 +72,9 @@ TEST(Rsi14Test, SumsTheFourteenChangesEndingAtTheBar) {
 // Closes jumping between two price levels: float sums of the changes would give 48.379486.
 TEST(Rsi14Test, SumsInDoublePrecision) {
   PriceSeries s = UntradedSeries(15);
-  SetCloses(s, 1, {4071.4f, 3.4f, 7163.8f, 7.9f, 8204.1f, 7.0f, 6205.3f, 9.1f, 2974.1f, 3.9f,
-                   9321.2f, 2.9f, 7857.4f, 5.9f, 1198.5f});
+  SetCloses(s, 1,
+            {4071.4f, 3.4f, 7163.8f, 7.9f, 8204.1f, 7.0f, 6205.3f, 9.1f, 2974.1f, 3.9f, 9321.2f,
+             2.9f, 7857.4f, 5.9f, 1198.5f});
   EXPECT_EQ(Compute(s).Rsi14[15], 48.3794823f);
 }
 
@@ -193,7 +194,8 @@ TEST(ComponentsTest, WindowsBeforeTheFirstTrade) {
       const float expected = i >= e.first_bar ? e.value : 0.0f;
       EXPECT_EQ(e.series[i], expected) << e.name << " bar " << i;
     }
-    for (int i = 41; i <= 60; ++i) EXPECT_TRUE(std::isfinite(e.series[i])) << e.name << " bar " << i;
+    for (int i = 41; i <= 60; ++i)
+      EXPECT_TRUE(std::isfinite(e.series[i])) << e.name << " bar " << i;
   }
   // Nine equal closes: ranks all 1, D = 204.
   EXPECT_EQ(c.Rci9[40], -70.0000076f);
@@ -210,7 +212,7 @@ TEST(ComponentsTest, ShortSeriesComputesWhereWindowsFit) {
 
   const TradingIndexComponents c = Compute(s);
   const TradingIndexComponents later = Compute(with_later_bars);
-  const Series TradingIndexComponents::* all[] = {
+  const Series TradingIndexComponents::*all[] = {
       &TradingIndexComponents::Rsi14,           &TradingIndexComponents::PsychLine12,
       &TradingIndexComponents::VwmaExcursion13, &TradingIndexComponents::TurnoverGap4x13,
       &TradingIndexComponents::VwmaGap4x13,     &TradingIndexComponents::PercentR30,

@@ -83,9 +83,9 @@ void PlainVolumeBalance6(const PriceSeries& s, int last_bar, Series& out) {
 }
 
 void PlainIndex(const TradingIndexComponents& c, int last_bar, Series& index) {
-  const Series* all[] = {&c.Rsi14,       &c.PsychLine12, &c.VwmaExcursion13,
+  const Series* all[] = {&c.Rsi14,           &c.PsychLine12, &c.VwmaExcursion13,
                          &c.TurnoverGap4x13, &c.VwmaGap4x13, &c.PercentR30,
-                         &c.MaGap26,     &c.Rci9,        &c.VolumeBalance6};
+                         &c.MaGap26,         &c.Rci9,        &c.VolumeBalance6};
   for (int i = 31; i <= last_bar; ++i) {
     double sum = 0;
     for (int k = 0; k < 9; ++k) sum += ScoreOnLadder(kTradingIndexLadders[k], (*all[k])[i]);
@@ -104,8 +104,9 @@ void ExpectSameBits(const Series& actual, const Series& expected, const char* na
 // Prices on a coarse grid so that windows hold many ties, with now and then a special value.
 PriceSeries RandomSeries(std::mt19937& rng) {
   std::uniform_int_distribution<int> level(95, 105), pick(0, 99), special(0, 5), bar(0, 300);
-  const float kSpecial[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::infinity(), 1e30f, 0.1f};
+  const float kSpecial[] = {
+      0.0f,  -0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+      1e30f, 0.1f};
   auto price = [&] {
     return pick(rng) < 3 ? kSpecial[special(rng)] : static_cast<float>(level(rng)) / 4.0f;
   };

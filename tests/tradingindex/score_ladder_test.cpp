@@ -11,13 +11,22 @@
 namespace korvane {
 namespace {
 
-enum Component { kRsi14, kPsychLine12, kVwmaExcursion13, kTurnoverGap4x13, kVwmaGap4x13,
-                 kPercentR30, kMaGap26, kRci9, kVolumeBalance6 };
+enum Component {
+  kRsi14,
+  kPsychLine12,
+  kVwmaExcursion13,
+  kTurnoverGap4x13,
+  kVwmaGap4x13,
+  kPercentR30,
+  kMaGap26,
+  kRci9,
+  kVolumeBalance6
+};
 
 Series& ComponentSeries(TradingIndexComponents& c, int component) {
-  Series* all[] = {&c.Rsi14,      &c.PsychLine12, &c.VwmaExcursion13, &c.TurnoverGap4x13,
-                   &c.VwmaGap4x13, &c.PercentR30, &c.MaGap26,         &c.Rci9,
-                   &c.VolumeBalance6};
+  Series* all[] = {&c.Rsi14,           &c.PsychLine12, &c.VwmaExcursion13,
+                   &c.TurnoverGap4x13, &c.VwmaGap4x13, &c.PercentR30,
+                   &c.MaGap26,         &c.Rci9,        &c.VolumeBalance6};
   return *all[component];
 }
 
@@ -88,10 +97,10 @@ TEST(ScoreOnLadderTest, ExcursionLadderBands) {
   };
   const float kInf = std::numeric_limits<float>::infinity();
   const Band bands[] = {
-      {12, kInf, 0.0f},         {10, 12, 7.6923075f},  {8, 10, 15.384615f},   {6, 8, 23.076923f},
-      {4, 6, 30.76923f},        {2, 4, 38.46154f},     {0, 2, 46.153847f},    {-2, 0, 53.846153f},
-      {-4, -2, 61.53846f},      {-6, -4, 69.23077f},   {-8, -6, 76.92308f},   {-10, -8, 84.61539f},
-      {-12, -10, 92.30769f},    {-kInf, -12, 100.0f},
+      {12, kInf, 0.0f},      {10, 12, 7.6923075f}, {8, 10, 15.384615f}, {6, 8, 23.076923f},
+      {4, 6, 30.76923f},     {2, 4, 38.46154f},    {0, 2, 46.153847f},  {-2, 0, 53.846153f},
+      {-4, -2, 61.53846f},   {-6, -4, 69.23077f},  {-8, -6, 76.92308f}, {-10, -8, 84.61539f},
+      {-12, -10, 92.30769f}, {-kInf, -12, 100.0f},
   };
   const ScoreLadder& ladder = kTradingIndexLadders[kVwmaExcursion13];
   for (const Band& band : bands) {
