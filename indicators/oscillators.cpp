@@ -109,64 +109,100 @@ void ComputeRci(const PriceSeries& loaded, float p, Series& out, float n, const 
   if (count < 2 || count > kBarCount || first < count) return;
   const int last = LastBarBound(loaded);
   if (first > last) return;
-  const double scale = static_cast<double>(n) * (static_cast<double>(n) * n - 1);
 
-  // When the window's values are all strictly ordered, the sort's order is the only descending
-  // order, and the v-th highest value is the one with v - 1 values above it. So each bar keeps
-  // rank(x) = 1 + (number of window values above bar x's value), updated as the window slides.
-  // Equal values (or NaN) make the ranks collide, their sum falls short of 1 + 2 + ... + count,
-  // and that window is ranked by the sort itself. The sum of squares is a whole number below 2^24
-  // for every count up to 300, so a float accumulates it exactly in any order.
-  std::array<int, kSeriesSlots> rank;
-  const int full_rank_sum = count * (count + 1) / 2;
-  for (int x = first - count + 1; x <= first; ++x) {
+  // Let r(k) = 1 + (number of window values above the value at window position k). When the
+  // window's values are all strictly ordered, the sort's order is the only descending order and
+  // the tag of rank v is the position k with r(k) = v, so S = sum (k - r(k))^2; r is then a
+  // permutation of 1..count, and S = 2 * (sum k^2 - P) with P = sum k * r(k). Equal values (or
+  // NaN) make ranks collide, T = sum r(k) falls short of 1 + 2 + ... + count, and that window is
+  // ranked by the sort itself. P and T follow the window from bar to bar: the values that stay
+  // move one position down and gain a rank for each of the entering value above them and lose
+  // one for the leaving value above them. All of these are whole numbers below 2^24 for every
+  // count up to 300, so float lanes hold them exactly, and S, accumulated in any order, is the
+  // float sum the steps form.
+  const int window_start = first - count + 1;
+  PaddedSeries<float> value;
+  std::copy(&src[window_start], &src[last] + 1, &value[window_start]);
+  std::fill(&value[last] + 1, value.end(), 0.0f);
+  int rank_products = 0, rank_sum = 0;  // P and T
+  for (int x = window_start; x <= first; ++x) {
     int above = 0;
-    for (int y = first - count + 1; y <= first; ++y) above += src[y] > src[x];
-    rank[x] = 1 + above;
+    for (int y = window_start; y <= first; ++y) above += value[y] > value[x];
+    rank_products += (x - window_start + 1) * (1 + above);
+    rank_sum += 1 + above;
   }
 
-  Series window, tags;  // only slots 1..count are ever read
+  using IntQuad = int __attribute__((vector_size(4 * sizeof(int))));
+  const auto select = [](IntQuad mask, FloatQuad x) {
+    return reinterpret_cast<FloatQuad>(reinterpret_cast<IntQuad>(x) & mask);
+  };
+  const FloatQuad one = {1, 1, 1, 1};
+  const FloatQuad lane = {0, 1, 2, 3};
+  const int full_rank_sum = count * (count + 1) / 2;
+  const int sum_of_positions_squared = count * (count + 1) * (2 * count + 1) / 6;
+
+  PaddedSeries<float> squares;  // S of each bar
+  Series window, tags;          // only slots 1..count are ever read
   for (int j = first; j <= last; ++j) {
-    const int before_window = j - count;  // window position k is bar before_window + k
-    int rank_sum = 0, squares = 0;
     if (j > first) {
-      const float leaving = src[before_window], entering = src[j];
-      int above_entering = 0;
-      for (int x = before_window + 1; x < j; ++x) {
-        const float v = src[x];
-        const int r = rank[x] + static_cast<int>(entering > v) - static_cast<int>(leaving > v);
-        rank[x] = r;
-        above_entering += v > entering;
-        const int d = x - before_window - r;
-        rank_sum += r;
-        squares += d * d;
-      }
-      rank[j] = 1 + above_entering;
-      const int d = count - rank[j];
-      rank_sum += rank[j];
-      squares += d * d;
-    } else {
-      for (int x = before_window + 1; x <= j; ++x) {
-        const int d = x - before_window - rank[x];
-        rank_sum += rank[x];
-        squares += d * d;
-      }
+      // The values that stay, four at a time: lane position w is the new window position, and
+      // lanes past the last staying bar are left out.
+      const int leaving_bar = j - count;
+      const float leaving = value[leaving_bar], entering = value[j];
+      const FloatQuad leaving4 = {leaving, leaving, leaving, leaving};
+      const FloatQuad entering4 = {entering, entering, entering, entering};
+      FloatQuad weighted_change = {}, change = {}, above_entering = {}, above_leaving = {};
+      const auto add_block = [&](int x, IntQuad stays) {
+        const FloatQuad v = Load<FloatQuad>(&value[x]);
+        const FloatQuad w = static_cast<float>(x - leaving_bar) + lane;
+        const FloatQuad delta =
+            select((entering4 > v) & stays, one) - select((leaving4 > v) & stays, one);
+        weighted_change += w * delta;
+        change += delta;
+        above_entering += select((v > entering4) & stays, one);
+        above_leaving += select((v > leaving4) & stays, one);
+      };
+      int x = leaving_bar + 1;
+      for (; x + 3 < j; x += 4) add_block(x, IntQuad{-1, -1, -1, -1});
+      if (x < j) add_block(x, lane < static_cast<float>(j - x));
+      // The four lane sums at once.
+      const FloatQuad low = __builtin_shufflevector(weighted_change, change, 0, 4, 1, 5) +
+                            __builtin_shufflevector(weighted_change, change, 2, 6, 3, 7);
+      const FloatQuad high = __builtin_shufflevector(above_entering, above_leaving, 0, 4, 1, 5) +
+                             __builtin_shufflevector(above_entering, above_leaving, 2, 6, 3, 7);
+      const FloatQuad sums = __builtin_shufflevector(low, high, 0, 1, 4, 5) +
+                             __builtin_shufflevector(low, high, 2, 3, 6, 7);
+      const int entering_rank = 1 + static_cast<int>(sums[2]);
+      const int leaving_rank = 1 + static_cast<int>(sums[3]);
+      rank_products = rank_products - rank_sum + static_cast<int>(sums[0]) + count * entering_rank;
+      rank_sum = rank_sum - leaving_rank + static_cast<int>(sums[1]) + entering_rank;
     }
-    float sum_of_squares = static_cast<float>(squares);
-    if (rank_sum != full_rank_sum) {
+    if (rank_sum == full_rank_sum) {
+      squares[j] = static_cast<float>(2 * (sum_of_positions_squared - rank_products));
+    } else {
+      const int before_window = j - count;
       for (int k = 1; k <= count; ++k) {
         tags[k] = static_cast<float>(k);
         window[k] = src[before_window + k];
       }
       RankSortDescending(count, window, tags);
-      sum_of_squares = 0;
+      float sum_of_squares = 0;
       for (int v = 1; v <= count; ++v) {
         const double d = static_cast<double>(tags[v]) - v;
         sum_of_squares = ToFloat(sum_of_squares + d * d);
       }
+      squares[j] = sum_of_squares;
     }
-    out[j] = ToFloat(-1 * (1 - 6 * static_cast<double>(sum_of_squares) / scale) * 100);
   }
+
+  // out = -1 * (1 - 6 * S / (n * (n * n - 1))) * 100, two bars at a time.
+  const double scale = static_cast<double>(n) * (static_cast<double>(n) * n - 1);
+  PaddedSeries<float> rci;
+  for (int j = first; j <= last; j += 2) {
+    const DoublePair s = __builtin_convertvector(Load<FloatPair>(&squares[j]), DoublePair);
+    Store(&rci[j], __builtin_convertvector(-1 * (1 - 6 * s / scale) * 100, FloatPair));
+  }
+  std::copy(&rci[first], &rci[last] + 1, &out[first]);
 }
 
 void RankSortDescending(int n, Series& values, Series& tags) {

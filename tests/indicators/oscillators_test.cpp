@@ -200,7 +200,8 @@ TEST(RciTest, MatchesTheWindowByWindowRanking) {
                                                                     {2, 2, 300},
                                                                     {30, 25, 299},
                                                                     {300, 300, 300},
-                                                                    {60, 41, 300}}) {
+                                                                    {60, 41, 300},
+                                                                    {20, 14, 300}}) {
       SCOPED_TRACE(::testing::Message() << c.name << " p " << p << " n " << n << " last " << last);
       Series src{};
       for (int j = c.leading_zeros + 1; j <= kBarCount; ++j) {
