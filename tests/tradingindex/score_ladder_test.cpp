@@ -132,9 +132,20 @@ class CombineTest : public ::testing::Test {
 };
 
 TEST_F(CombineTest, WorkedExample) {
-  SetBar(31, {55.0f, 50.0f, 3.1f, -7.5f, 0.0f, 85.0f, 12.0f, -100.0f, 33.3f});
+  const std::array<float, 9> values = {55.0f, 50.0f, 3.1f,    -7.5f, 0.0f,
+                                       85.0f, 12.0f, -100.0f, 33.3f};
+  const std::array<float, 9> scores = {44.444443f, 55.555557f, 38.46154f, 61.53846f, 55.555557f,
+                                       88.888885f, 30.76923f,  100.0f,    31.578947f};
+  double sum = 0.0;
+  for (int c = 0; c < 9; ++c) {
+    EXPECT_EQ(ScoreOnLadder(kTradingIndexLadders[c], values[c]), scores[c])
+        << "component " << c + 1;
+    sum += scores[c];
+  }
+  EXPECT_EQ(static_cast<float>(sum / 9), 56.31029f);
+
+  SetBar(31, values);
   CombineComponentScores(index_, components_, 31);
-  // Mean score 56.31029 (single precision), index 100 minus it.
   EXPECT_EQ(index_[31], 43.68971f);
   EXPECT_EQ(index_[32], kUntouched);
 }

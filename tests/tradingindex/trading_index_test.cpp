@@ -144,7 +144,7 @@ TEST(TradingIndexTest, WritesBars31ToLastBarAndKeepsTheRest) {
   constexpr float kUntouched = -777.0f;
   const Series full = ComputeGolden().index;
   PriceSeries s = GoldenSeries();
-  for (int last_bar : {0, 1, 12, 13, 30, 31, 32, 52, 199, 200, 299, 300}) {
+  for (int last_bar = 0; last_bar <= kBarCount; ++last_bar) {
     SCOPED_TRACE(last_bar);
     s.LastBar = static_cast<float>(last_bar);
     Series index;
@@ -153,6 +153,7 @@ TEST(TradingIndexTest, WritesBars31ToLastBarAndKeepsTheRest) {
     for (int i = 0; i < kSeriesSlots; ++i) {
       EXPECT_EQ(index[i], i >= 31 && i <= last_bar ? full[i] : kUntouched) << "bar " << i;
     }
+    if (HasFailure()) return;
   }
 }
 
