@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, writes the sample market into sample/ and screens it.
+# Installs what is missing, builds, writes the sample market into sample/, screens it with the demo
+# settings and shows the results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
 build/korvane-cli sample-data sample
-build/korvane-cli summary -C sample
+cp docs/demo-settings/Zarek8Env.csv sample/Zarek8Env.csv
+build/korvane-cli screen -C sample
+build/korvane-cli show sample/Zarek8.TXT
