@@ -5,17 +5,26 @@
 
 namespace korvane {
 
-// Middle line (p-bar moving average of src, bars p to 300) and the band k population standard
-// deviations (over q bars, about the middle line) above it, bars max(p, q) + 1 to LastBar.
+// Periods arrive as floats and count as integers rounded half to even (P, Q, R); where a period
+// divides, its own value is used. A LastBar above 300 counts as 300. Every bar an output does not
+// list keeps what it held.
+
+// Middle line: ComputeMovingAverage(p, mid, src), bars P to 300. Upper band: mid + sd * k for
+// bars max(P, Q) + 1 to LastBar, sd the ComputeWindowStdDev of src over the Q bars ending at the
+// bar, about mid. Needs P and Q in 1..300; otherwise writes neither series.
 void ComputeBollingerBands(const PriceSeries& loaded, float p, float q, float k, Series& upper,
                            const Series& src, Series& mid);
 
-// Population standard deviation of src bars from..to about `mean` into `out`; `out` is left as it
-// was when from > to.
+// Population standard deviation of src bars from..to about `mean` into `out`: the squares summed
+// in float, oldest first, sum / count rounded to float before the root. `out` is left as it was
+// when from > to or the window reaches outside slots 0..301.
 void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float mean);
 
-// Slow stochastics of the loaded adjusted high, low and close: %D (D) bars p + q + 1 to LastBar
-// except where the summed range is zero, slow %D (SD) bars p + q to LastBar.
+// Slow stochastics of the loaded AdjHigh, AdjLow and AdjClose. %D (D) = N / M * 100, N and M the
+// float sums over Q bars of close - lowest low and highest high - lowest low of the P-bar window:
+// bars P + Q + 1 to LastBar, except where M is 0 (D(P + Q) is never written). Slow %D (SD) = the
+// float sum of the R values of D ending at the bar, as D holds them then, divided by r: bars
+// P + Q to LastBar. Needs P and Q in 1..300 and 1 <= R <= P + Q; otherwise writes nothing.
 void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
                         Series& SD);
 

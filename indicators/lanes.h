@@ -29,7 +29,12 @@ inline void Store(Element* to, Vector v) {
 
 // Rounds both lanes to float, as storing into a float sum does.
 inline DoublePair RoundToFloat(DoublePair x) {
+#if defined(__SSE2__)
+  // The same two conversions, without clearing the unused upper half in between.
+  return __builtin_ia32_cvtps2pd(__builtin_ia32_cvtpd2ps(x));
+#else
   return __builtin_convertvector(__builtin_convertvector(x, FloatPair), DoublePair);
+#endif
 }
 
 inline DoublePair LowHalf(FloatQuad x) {

@@ -6,20 +6,24 @@
 namespace korvane {
 
 // Routines that read the loaded stock's arrays or its LastBar take the loaded PriceSeries first;
-// the other arguments follow in the order of the routine's contract. Periods arrive as floats and
-// are rounded half to even where they serve as counts or bar numbers.
+// the other arguments follow in the order of the routine's contract. A period n arrives as a
+// float: as a count of bars it is N = n rounded half to even, as a divisor its own value is used.
+// A LastBar above 300 counts as 300. Every bar an output does not list keeps what it held.
 
-// n-bar simple moving average of `src`, carried as a running float sum from bar 1. Writes out bars
-// n to 300 (not LastBar); every other bar of `out` is left as it was.
+// n-bar simple moving average of `src`, carried as a running float sum from bar 1 (each of the
+// first N additions rounded to float, then one rounding per bar of (sum - src(j - N)) + src(j)).
+// Writes out bars N to 300, not LastBar. N outside 1..300 (0, negative, NaN, huge) writes nothing.
 void ComputeMovingAverage(float n, Series& out, const Series& src);
 
-// Percent deviation of `src` from `avg` (an n-bar average of src): writes out bars F + n - 1 to
-// LastBar, F the first bar with a non-zero raw Close; a bar with a zero average is skipped.
+// Percent deviation (src - avg) / avg * 100 of `src` from `avg` (the caller's N-bar average of
+// src): writes out bars F + N - 1 to LastBar, F the first bar with a non-zero raw Close. A bar
+// whose average is zero, or whose result does not fit in a float, keeps its value. Writes nothing
+// when no raw close is non-zero or N is outside 1..300.
 void ComputeMaDeviation(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
                         Series& out);
 
-// Volume of each bar over the mean volume of the n bars before it: writes out bars n + 1 to
-// LastBar.
+// Volume of each bar over the float mean of the N raw volumes before it (the volume sum is kept
+// in double): writes out bars N + 1 to LastBar. Writes nothing when N < 1 or N >= LastBar.
 void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out);
 
 }  // namespace korvane
