@@ -99,6 +99,22 @@ void BM_Rci9(benchmark::State& state) {
 }
 BENCHMARK(BM_Rci9);
 
+// One sort of the first n closes, as the RCI sorts a window that holds equal values.
+void BM_RankSortDescending(benchmark::State& state) {
+  const Stock& s = TheStock();
+  const int n = static_cast<int>(state.range(0));
+  Series values{}, tags{};
+  for (auto _ : state) {
+    for (int k = 1; k <= n; ++k) {
+      values[k] = s.loaded.AdjClose[k];
+      tags[k] = static_cast<float>(k);
+    }
+    RankSortDescending(n, values, tags);
+    benchmark::DoNotOptimize(tags);
+  }
+}
+BENCHMARK(BM_RankSortDescending)->Arg(9)->Arg(300);
+
 void BM_TovinLine(benchmark::State& state) {
   const Stock& s = TheStock();
   Series rsi{}, rci{}, out{};

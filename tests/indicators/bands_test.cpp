@@ -143,16 +143,16 @@ void ReferenceBands(int last, float p, float q, float k, Series& upper, const Se
 }
 
 TEST(BollingerBandsTest, MatchesTheBarByBarDeviations) {
-  for (auto [p, q, k, last] : std::vector<std::tuple<float, float, float, int>>{{25, 25, 1, 300},
-                                                                                {25, 25, 2, 300},
-                                                                                {25, 25, 3, 177},
-                                                                                {20, 25, 2, 300},
-                                                                                {25, 10, 2.5f, 299},
-                                                                                {1, 1, 1, 300},
-                                                                                {5, 3, -1, 45},
-                                                                                {150, 200, 2, 300},
-                                                                                {299, 299, 2, 300},
-                                                                                {25, 25, 2, 26}}) {
+  struct Case {
+    float p, q, k;
+    int last;
+  };
+  const std::vector<Case> cases = {
+      {25, 25, 1, 300},    {25, 25, 2, 300}, {25, 25, 3, 177}, {20, 25, 2, 300},
+      {25, 10, 2.5f, 299}, {1, 1, 1, 300},   {5, 3, -1, 45},   {150, 200, 2, 300},
+      {299, 299, 2, 300},  {25, 25, 2, 26},  {25, 25, 2, 20},  // no band bar before LastBar
+  };
+  for (const auto& [p, q, k, last] : cases) {
     SCOPED_TRACE(::testing::Message() << "p " << p << " q " << q << " k " << k << " last " << last);
     const PriceSeries stock = RandomStock(3, last, true);
     const Series src = Typical(stock);
