@@ -18,7 +18,7 @@ using lanes::FloatQuad;
 using lanes::Load;
 using lanes::Store;
 
-constexpr int kPairs = 8;  // bars per group of the deviation sums: 8 pairs
+constexpr int kPairs = 8;  // pairs of bars per group of the deviation sums
 constexpr int kLanes = 2 * kPairs;
 
 // A series widened to double; the slots past the last bar read by a group are zero.
