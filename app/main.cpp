@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/window/frm_zark5.h"
+#include "app/window/screening_runner.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
 
   korvane::FrmZark5 window(std::filesystem::path(
       QFile::encodeName(parser.value(workdir_option)).toStdString()));
+  window.SetScreeningRunner(korvane::RunWindowScreening);
 
   const QString screenshot = parser.value(screenshot_option);
   if (!screenshot.isEmpty()) {
