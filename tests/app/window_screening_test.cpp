@@ -1,0 +1,392 @@
+// The run button with the real screening run over a small market: the results file it writes
+// against the command line's, the status lines, the buttons pressed while it runs, closing the
+// window, the universe builder's failure box, refused runs and files that cannot be read or written.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/window/frm_zark5.h"
+#include "app/window/screening_runner.h"
+#include "tests/screening/market_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using korvane::RunHost;
+using korvane::RunOutcome;
+using korvane::testing::MarketFixture;
+using korvane::testing::ReadFile;
+using korvane::testing::ScreeningMarketSettingsFile;
+using korvane::testing::WriteFile;
+using korvane::testing::WriteScreeningMarket;
+
+const char kSettingsFile[] = "Zarek8Env.csv";
+const char kResultsFile[] = "Zarek8.TXT";
+
+// The date and count lines of a results file, in print form.
+std::string Head(const std::string& date, int count) {
+  return " " + date + " \r\n " + std::to_string(count) + " \r\n";
+}
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  int count(QObject* widget) const { return counts_.value(widget); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++counts_[watched];
+    return false;
+  }
+
+ private:
+  QHash<QObject*, int> counts_;
+};
+
+}  // namespace
+
+class WindowScreeningTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    market_ = std::make_unique<MarketFixture>();
+    WriteScreeningMarket(*market_);
+    WriteFile(Workdir(kSettingsFile), ScreeningMarketSettingsFile());
+    messages_.clear();
+    ended_ = 0;
+  }
+  void cleanup() {
+    window_.reset();
+    market_.reset();
+  }
+
+  // A click on the run button writes the very bytes the command line writes for the same
+  // settings and date, saves the settings and ends the program; every status change paints the
+  // status lines at once.
+  void run_writes_what_command_line_writes() {
+    QProcess cli;
+    cli.start(KORVANE_CLI_PATH, {"screen", "-C", QString::fromStdString(Workdir().string())});
+    QVERIFY(cli.waitForFinished(60000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const std::string expected = ReadFile(Workdir(kResultsFile));
+    QVERIFY(expected.starts_with(Head("20240112", 3)));
+    std::filesystem::remove(Workdir(kResultsFile));
+
+    StartWithMarketSettings();
+    const auto& lines = window_->controls().txtBmenu;
+    PaintCounter painted;
+    lines[0]->installEventFilter(&painted);
+    int changes = 0;
+    for (QLineEdit* line : lines) {
+      connect(line, &QLineEdit::textChanged, this, [&changes] { ++changes; });
+    }
+    window_->controls().cmdExe->click();
+
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(ended_, 1);
+    QVERIFY(!window_->running());
+    QVERIFY(ReadFile(Workdir(kResultsFile)) == expected);
+    QCOMPARE(ReadFile(Workdir(kSettingsFile)), ScreeningMarketSettingsFile());
+    QCOMPARE(lines[0]->text(), QString("  検索日付：2024/01/12"));
+    QCOMPARE(lines[1]->text(), QString("銘柄数: 9/ 9"));
+    QCOMPARE(lines[2]->text(), QString("銘柄 9984 ソフトバンクＧ  "));
+    QCOMPARE(lines[4]->text(), QString("合格銘柄数: 3 銘柄 8306   三菱ＵＦＪ   "));
+    QVERIFY(changes > 20);
+    QVERIFY2(painted.count(lines[0]) >= changes,
+             qPrintable(QString("%1 paints, %2 changes").arg(painted.count(lines[0])).arg(changes)));
+  }
+
+  // The run reads the bounds of criterion 0 for every stock: raising the upper bound while it
+  // works lets 7974 (trading index 54.83) pass, and the saved settings hold the new bound.
+  void run_reads_inputs_as_it_goes() {
+    StartWithMarketSettings();
+    When(1, "銘柄数: 2/ 9", [this] { window_->controls().txtShuki[1]->setText("60"); });
+    window_->controls().cmdExe->click();
+    const std::string results = ReadFile(Workdir(kResultsFile));
+    QVERIFY(results.starts_with(Head("20240112", 4)));
+    QVERIFY(results.find("\r\n3,7974,") != std::string::npos);
+    QVERIFY(ReadFile(Workdir(kSettingsFile)).find("\"0\",\"60\",") != std::string::npos);
+    QCOMPARE(ended_, 1);
+  }
+
+  // The stop button, pressed while the run yields, saves the settings and ends at once: the run
+  // goes no further and leaves the results file as it was.
+  void stop_during_run_writes_no_results_data() {
+    QTest::addColumn<bool>("old_results");
+    QTest::newRow("no results file before") << false;
+    QTest::newRow("results file of an earlier run") << true;
+  }
+  void stop_during_run_writes_no_results() {
+    QFETCH(bool, old_results);
+    if (old_results) WriteFile(Workdir(kResultsFile), "earlier run\r\n");
+    StartWithMarketSettings();
+    window_->controls().chkKen[7]->setChecked(true);  // saved with the rest
+    When(1, "銘柄数: 3/ 9", [this] {
+      QTimer::singleShot(0, window_->controls().cmdEnd, &QPushButton::click);
+    });
+    window_->controls().cmdExe->click();
+
+    QCOMPARE(ended_, 1);
+    QVERIFY(!window_->running());
+    QCOMPARE(window_->controls().txtBmenu[1]->text(), QString("銘柄数: 3/ 9"));
+    QCOMPARE(ReadFile(Workdir(kResultsFile)), old_results ? std::string("earlier run\r\n") : "");
+    QCOMPARE(std::filesystem::exists(Workdir(kResultsFile)), old_results);
+    QVERIFY(ReadFile(Workdir(kSettingsFile)).starts_with("1,0,0,0,1,0,0,1,0,0\r\n"));
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // Closing the window while the run yields abandons it and saves nothing.
+  void close_during_run_saves_nothing() {
+    StartWithMarketSettings();
+    When(1, "銘柄数: 3/ 9", [this] { QTimer::singleShot(0, window_.get(), &QWidget::close); });
+    window_->controls().cmdExe->click();
+    QCOMPARE(window_->controls().txtBmenu[1]->text(), QString("銘柄数: 3/ 9"));
+    QVERIFY(!std::filesystem::exists(Workdir(kResultsFile)));
+    QVERIFY(!std::filesystem::exists(Workdir(kSettingsFile)));
+    QCOMPARE(ended_, 0);
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // The run and restore buttons pressed while the run works do nothing: one run, with the inputs
+  // it started with, and the saved settings are the window's, not the file's.
+  void run_and_restore_during_run_do_nothing() {
+    StartWithMarketSettings();
+    WriteFile(Workdir(kSettingsFile),
+              "1,1,1,1,1,1,1,1,1,1\r\n"
+              "\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\",\"11\",\"12\",\"13\","
+              "\"14\",\"15\",\"16\"\r\n1,1\r\n1\r\n1\r\n0,\"\"\r\n");
+    int runs = 0;
+    window_->SetScreeningRunner([&runs](RunHost& host) {
+      ++runs;
+      return korvane::RunWindowScreening(host);
+    });
+    When(1, "銘柄数: 2/ 9", [this] {
+      QTimer::singleShot(0, window_->controls().cmdExe, &QPushButton::click);
+      QTimer::singleShot(0, window_->controls().cmdREad, &QPushButton::click);
+    });
+    bool pressed = false;
+    When(1, "銘柄数: 4/ 9", [&pressed] { pressed = true; });
+    window_->controls().cmdExe->click();
+
+    QVERIFY(pressed);
+    QCOMPARE(runs, 1);
+    QCOMPARE(ended_, 1);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(ReadFile(Workdir(kResultsFile)),
+             ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
+                      "tests/screening/fixtures/screening_market_Zarek8.TXT"));
+    QCOMPARE(ReadFile(Workdir(kSettingsFile)), ScreeningMarketSettingsFile());
+  }
+
+  // A universe choice whose code table is missing: the builder's critical box with its title and
+  // two lines and one OK button; the run then goes on with no stocks and ends as usual.
+  void universe_failure_shows_box_and_run_completes() {
+    Start(false);
+    ClickRestore();
+    window_->controls().optKubun[3]->setChecked(true);  // T2Code.Tbl is not there
+
+    struct Seen {
+      int boxes = 0;
+      QString title, text;
+      QMessageBox::Icon icon = QMessageBox::NoIcon;
+      QMessageBox::StandardButtons buttons;
+    } seen;
+    int attempts = 0;
+    std::function<void()> close_box = [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+          ++seen.boxes;
+          seen.title = box->windowTitle();
+          seen.text = box->text();
+          seen.icon = box->icon();
+          seen.buttons = box->standardButtons();
+          box->button(QMessageBox::Ok)->click();
+          return;
+        }
+      }
+      if (++attempts < 500) QTimer::singleShot(10, close_box);
+    };
+    QTimer::singleShot(0, close_box);
+    window_->controls().cmdExe->click();
+
+    QCOMPARE(seen.boxes, 1);
+    QCOMPARE(seen.title, QString("エラー番号　 53"));
+    QCOMPARE(seen.text, QString("検索対象の銘柄ファイルがありません。\nもう一度選択し直して下さい。"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    const std::string results = ReadFile(Workdir(kResultsFile));
+    QVERIFY(results.starts_with(Head("20240112", 0)));
+    QCOMPARE(LineCount(results), 3);
+    QCOMPARE(ended_, 1);
+    QVERIFY(ReadFile(Workdir(kSettingsFile)).ends_with("\r\n3,\"\"\r\n"));
+  }
+
+  // The message the builder's box gets, as the run passes it on.
+  void universe_failure_message() {
+    StartWithMarketSettings();
+    window_->controls().optKubun[10]->setChecked(true);  // 300Code.Tbl is not there
+    window_->controls().cmdExe->click();
+    QCOMPARE(messages_, QStringList{"エラー番号　 53|検索対象の銘柄ファイルがありません。\n\r"
+                                    "もう一度選択し直して下さい。"});
+    QVERIFY(ReadFile(Workdir(kResultsFile)).starts_with(Head("20240112", 0)));
+    QCOMPARE(ended_, 1);
+  }
+
+  // A parameter text that is not a usable number: a box naming the box, nothing written, the
+  // window stays idle, and the button works once the text is mended.
+  void unusable_parameter_refuses_run_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("ratio abc") << 6 << "abc" << "\"出来高増加\" box 2 (txtShuki(6))";
+    QTest::newRow("period empty") << 5 << "" << "txtShuki(5)";
+    QTest::newRow("bound of an unticked criterion") << 7 << "1,5" << "txtShuki(7)";
+  }
+  void unusable_parameter_refuses_run() {
+    QFETCH(int, box);
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    StartWithMarketSettings();
+    const QString kept = window_->controls().txtShuki[box]->text();
+    window_->controls().txtShuki[box]->setText(text);
+    window_->controls().cmdExe->click();
+
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].startsWith("Korvane|The screening did not start."), qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].contains(named), qPrintable(messages_[0]));
+    QCOMPARE(ended_, 0);
+    QVERIFY(!window_->running());
+    QVERIFY(!std::filesystem::exists(Workdir(kResultsFile)));
+    QVERIFY(!std::filesystem::exists(Workdir(kSettingsFile)));
+    QVERIFY(!std::filesystem::exists(market_->data() / "KENKUBUN.TBL"));
+    for (QLineEdit* line : window_->controls().txtBmenu) QVERIFY(line->text().isEmpty());
+
+    window_->controls().txtShuki[box]->setText(kept);
+    window_->controls().cmdExe->click();
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(ended_, 1);
+    QVERIFY(ReadFile(Workdir(kResultsFile)).starts_with(Head("20240112", 3)));
+  }
+
+  // No date selected: the screening bar is 0, the date shows as zeros and no stock passes.
+  void no_date_selected_screens_bar_zero() {
+    StartWithMarketSettings();
+    window_->controls().lstDate->clearSelection();
+    QCOMPARE(window_->SelectedDatePosition(), -1);
+    window_->controls().cmdExe->click();
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(window_->controls().txtBmenu[0]->text(), QString("  検索日付：0000/00/00"));
+    const std::string results = ReadFile(Workdir(kResultsFile));
+    QVERIFY(results.starts_with(Head("0", 0)));
+    QCOMPARE(LineCount(results), 3);
+    QCOMPARE(ended_, 1);
+  }
+
+  // The run screens the selected date, not the last one.
+  void selected_date_is_screened() {
+    StartWithMarketSettings();
+    window_->controls().lstDate->setCurrentRow(295);  // bar 296, Monday 8 January 2024
+    window_->controls().cmdExe->click();
+    QCOMPARE(window_->controls().txtBmenu[0]->text(), QString("  検索日付：2024/01/08"));
+    QVERIFY(ReadFile(Workdir(kResultsFile)).starts_with(" 20240108 \r\n"));
+    QCOMPARE(ended_, 1);
+  }
+
+  // A results file that cannot be written: a box names it, and the run still ends by saving.
+  void results_write_failure_names_file() {
+    std::filesystem::create_directories(Workdir(kResultsFile));
+    StartWithMarketSettings();
+    window_->controls().cmdExe->click();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].startsWith("Korvane|The results file was not written."),
+             qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].contains(QString::fromStdString(Workdir(kResultsFile).string())),
+             qPrintable(messages_[0]));
+    QVERIFY(std::filesystem::is_directory(Workdir(kResultsFile)));
+    QCOMPARE(ReadFile(Workdir(kSettingsFile)), ScreeningMarketSettingsFile());
+    QCOMPARE(ended_, 1);
+  }
+
+  // A series file that exists but cannot be read counts as empty; one box after the run names it.
+  void unreadable_series_named_after_run() {
+    std::filesystem::create_directories(market_->data() / "w" / "9" / "w9984");
+    StartWithMarketSettings();
+    window_->controls().cmdExe->click();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains("w9984"), qPrintable(messages_[0]));
+    QVERIFY(ReadFile(Workdir(kResultsFile)).starts_with(Head("20240112", 3)));
+    QCOMPARE(ended_, 1);
+  }
+
+ private:
+  std::filesystem::path Workdir(const char* name = nullptr) const {
+    return name ? market_->workdir() / name : market_->workdir();
+  }
+
+  // Starts the window on the market. With `record_messages` the boxes are only recorded; without
+  // it they are real boxes.
+  void Start(bool record_messages = true) {
+    window_ = std::make_unique<korvane::FrmZark5>(market_->workdir());
+    if (record_messages) {
+      window_->SetMessageSink([this](const QString& title, const QString& text) {
+        messages_.append(title + "|" + text);
+      });
+    }
+    window_->SetProgramEnd([this] { ++ended_; });
+    window_->SetScreeningRunner(korvane::RunWindowScreening);
+    window_->Start();
+    QVERIFY(window_->session().data_loaded());
+    QCOMPARE(window_->SelectedDatePosition(), 299);
+  }
+
+  // Restores the market's settings with the restore button, then removes the file, so that what
+  // a run leaves is its own.
+  void ClickRestore() {
+    window_->controls().cmdREad->click();
+    QVERIFY(window_->controls().chkKen[0]->isChecked());
+    QCOMPARE(window_->controls().txtShuki[1]->text(), QString("50"));
+    std::filesystem::remove(Workdir(kSettingsFile));
+  }
+
+  void StartWithMarketSettings() {
+    Start();
+    ClickRestore();
+    QVERIFY(messages_.isEmpty());
+  }
+
+  // Calls `action` once, when status line `line` first shows `text`.
+  void When(int line, const QString& text, std::function<void()> action) {
+    auto done = std::make_shared<bool>(false);
+    connect(window_->controls().txtBmenu[line], &QLineEdit::textChanged, window_.get(),
+            [text, action = std::move(action), done](const QString& now) {
+              if (*done || now != text) return;
+              *done = true;
+              action();
+            });
+  }
+
+  std::unique_ptr<MarketFixture> market_;
+  std::unique_ptr<korvane::FrmZark5> window_;
+  QStringList messages_;
+  int ended_ = 0;
+};
+
+QTEST_MAIN(WindowScreeningTest)
+#include "window_screening_test.moc"
