@@ -57,6 +57,26 @@ void BM_ReadBytesOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBytesOnly)->Unit(benchmark::kMillisecond);
 
+// The same reads in the order a screening run makes them: weekly then daily, stock by stock.
+void BM_ReadBytesInRunOrder(benchmark::State& state) {
+  const Market& market = TheMarket();
+  if (market.files.empty()) return state.SkipWithError("no market: run korvane-cli sample-data sample");
+  std::vector<std::string> paths;
+  for (float code : market.codes) {
+    for (int period : {2, 1}) paths.push_back((market.data / SeriesFilePath(period, code)).string());
+  }
+  char buffer[8192];
+  for (auto _ : state) {
+    for (const auto& path : paths) {
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
+      ::close(fd);
+    }
+  }
+}
+BENCHMARK(BM_ReadBytesInRunOrder)->Unit(benchmark::kMillisecond);
+
 void BM_LoadAndAdjustDailyAndWeekly(benchmark::State& state) {
   const Market& market = TheMarket();
   if (market.files.empty()) return state.SkipWithError("no market: run korvane-cli sample-data sample");

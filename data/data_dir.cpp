@@ -1,5 +1,9 @@
 #include "data/data_dir.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 namespace korvane {
@@ -13,65 +17,96 @@ std::string Fold(std::string_view name) {
   return folded;
 }
 
+// The root as a string without trailing separators, so that joined names read "root/d/7/d7203".
+std::string RootText(const std::filesystem::path& root) {
+  std::string text = root.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text.empty() ? "." : text;
+}
+
 }  // namespace
 
-DataDir::DataDir(std::filesystem::path root) : root_(std::move(root)) {}
-
-const DataDir::Listing& DataDir::ListingOf(const std::filesystem::path& folder) const {
-  auto [it, inserted] = listings_.try_emplace(folder.string());
-  if (!inserted) return it->second;
-  Listing& listing = it->second;
-  std::error_code ec;
-  std::filesystem::directory_iterator entries(folder, ec);
-  if (ec) return listing;
-  listing.exists = true;
-  for (const auto& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    const std::string folded = Fold(name);
-    // Two names that differ only in case: the one equal to its folded form wins, so the choice
-    // does not depend on the order of the listing.
-    auto [slot, fresh] = listing.by_folded_name.try_emplace(folded, name);
-    if (!fresh && name == folded) slot->second = name;
+DataDir::Cache::~Cache() {
+  for (auto& [name, folder] : folders) {
+    if (folder.fd >= 0) ::close(folder.fd);
   }
-  return listing;
+}
+
+DataDir::DataDir(std::filesystem::path root)
+    : root_(std::move(root)), cache_(std::make_shared<Cache>()) {}
+
+DataDir::Folder& DataDir::FolderOf(const std::string& folded) const {
+  auto found = cache_->folders.find(folded);
+  if (found != cache_->folders.end()) return found->second;
+
+  Folder folder;
+  if (folded.empty()) {
+    folder.path = RootText(root_);
+  } else {
+    const size_t slash = folded.rfind('/');
+    const std::string parent_name = slash == std::string::npos ? "" : folded.substr(0, slash);
+    const std::string own = slash == std::string::npos ? folded : folded.substr(slash + 1);
+    const Folder& parent = FolderOf(parent_name);
+    auto real = parent.names.find(own);
+    if (real != parent.names.end()) folder.path = parent.path + "/" + real->second;
+  }
+  if (!folder.path.empty()) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder.path, ec);
+    if (!ec) {
+      folder.exists = true;
+      for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        // Two names that differ only in case: the lower-case one wins, so the choice does not
+        // depend on the order of the listing.
+        auto [slot, fresh] = folder.names.try_emplace(Fold(name), name);
+        if (!fresh && name == slot->first) slot->second = name;
+      }
+      folder.fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+  }
+  return cache_->folders.emplace(folded, std::move(folder)).first->second;
+}
+
+const std::string* DataDir::Locate(std::string_view relative, Folder** folder) const {
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+  const std::string folded = Fold(relative);
+  const size_t slash = folded.rfind('/');
+  *folder = &FolderOf(slash == std::string::npos ? "" : folded.substr(0, slash));
+  if (!(*folder)->exists) return nullptr;
+  auto real = (*folder)->names.find(slash == std::string::npos ? folded : folded.substr(slash + 1));
+  return real == (*folder)->names.end() ? nullptr : &real->second;
 }
 
 std::optional<std::filesystem::path> DataDir::Find(std::string_view relative) const {
-  std::filesystem::path current = root_;
-  size_t start = 0;
-  while (start <= relative.size()) {
-    size_t slash = relative.find('/', start);
-    if (slash == std::string_view::npos) slash = relative.size();
-    const std::string_view part = relative.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty()) continue;
-    const Listing& listing = ListingOf(current);
-    auto found = listing.by_folded_name.find(Fold(part));
-    if (found == listing.by_folded_name.end()) return std::nullopt;
-    current /= found->second;
-  }
-  return current;
+  Folder* folder = nullptr;
+  const std::string* real = Locate(relative, &folder);
+  if (real == nullptr) return std::nullopt;
+  return std::filesystem::path(folder->path + "/" + *real);
 }
 
 std::filesystem::path DataDir::PathForWrite(std::string_view relative) const {
-  if (auto existing = Find(relative)) return *existing;
-  // Resolve the folders case-insensitively and keep the file name as given.
+  Folder* folder = nullptr;
+  if (const std::string* real = Locate(relative, &folder)) return folder->path + "/" + *real;
+  // A new file: the folders are matched without regard to case, the name is kept as given.
   const size_t slash = relative.rfind('/');
-  std::filesystem::path folder = root_;
-  std::string_view name = relative;
-  if (slash != std::string_view::npos) {
-    if (auto found = Find(relative.substr(0, slash))) {
-      folder = *found;
-    } else {
-      folder /= std::string(relative.substr(0, slash));
-    }
-    name = relative.substr(slash + 1);
+  const std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+  if (!folder->exists) return root_ / std::string(relative);
+  folder->names.try_emplace(Fold(name), name);
+  return folder->path + "/" + name;
+}
+
+int DataDir::OpenForReading(std::string_view relative, std::string* opened) const {
+  Folder* folder = nullptr;
+  const std::string* real = Locate(relative, &folder);
+  if (real == nullptr) {
+    errno = ENOENT;
+    return -1;
   }
-  auto listing = listings_.find(folder.string());
-  if (listing != listings_.end() && listing->second.exists) {
-    listing->second.by_folded_name.try_emplace(Fold(name), std::string(name));
-  }
-  return folder / std::string(name);
+  if (opened != nullptr) *opened = folder->path + "/" + *real;
+  if (folder->fd >= 0) return ::openat(folder->fd, real->c_str(), O_RDONLY | O_CLOEXEC);
+  return ::open((folder->path + "/" + *real).c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 }  // namespace korvane

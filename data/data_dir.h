@@ -10,9 +10,10 @@
 namespace korvane {
 
 // The data directory of the market-data package. Names below it are matched without regard to
-// letter case ("date.wek" finds "DATE.WEK", "d/7/d7203" finds "D/7/D7203"). Directory listings are
-// read once and kept, so a run over the whole market does not scan a folder per file; files that
-// appear in a listed folder later are found only through Remember().
+// letter case ("date.wek" finds "DATE.WEK", "d/7/d7203" finds "D/7/D7203"). Each folder is listed
+// and opened once and kept, so a run over the whole market neither rescans a folder per file nor
+// walks the whole path for every open; a file that appears in a listed folder later is found only
+// when it was made through PathForWrite(). Copies share what has been listed.
 class DataDir {
  public:
   explicit DataDir(std::filesystem::path root);
@@ -23,19 +24,34 @@ class DataDir {
   std::optional<std::filesystem::path> Find(std::string_view relative) const;
 
   // The path at which to create or replace `relative`: the existing entry when there is one, the
-  // name as given otherwise. Remembers it for later Find calls.
+  // name as given otherwise. Remembers it for later lookups.
   std::filesystem::path PathForWrite(std::string_view relative) const;
 
+  // Opens the file at `relative` for reading: a descriptor, or -1 with errno set (ENOENT when no
+  // such name exists). `opened` receives the path for messages.
+  int OpenForReading(std::string_view relative, std::string* opened = nullptr) const;
+
  private:
-  struct Listing {
+  struct Folder {
     bool exists = false;
-    std::unordered_map<std::string, std::string> by_folded_name;  // lower-case name -> real name
+    int fd = -1;
+    std::string path;
+    std::unordered_map<std::string, std::string> names;  // lower-case name -> real name
+  };
+  struct Cache {
+    Cache() = default;
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+    ~Cache();
+    std::unordered_map<std::string, Folder> folders;  // by lower-case relative path, "" the root
   };
 
-  const Listing& ListingOf(const std::filesystem::path& folder) const;
+  Folder& FolderOf(const std::string& folded) const;
+  // The folder of `relative` and the real name of its last component, when both exist.
+  const std::string* Locate(std::string_view relative, Folder** folder) const;
 
   std::filesystem::path root_;
-  mutable std::unordered_map<std::string, Listing> listings_;
+  std::shared_ptr<Cache> cache_;
 };
 
 }  // namespace korvane

@@ -36,6 +36,16 @@ char PeriodLetter(int period) {
 
 std::string SeriesFilePath(int period, float code) {
   if (!std::isfinite(code)) return "";
+  const char letter = PeriodLetter(period);
+  if (code >= 1001.0f && code <= 9999.0f && code == std::trunc(code)) {
+    // The four-digit codes in use: the folder digit is the thousands digit of code - 1.
+    const int whole = static_cast<int>(code);
+    std::string path = "x/0/x0000";
+    path[0] = path[4] = letter;
+    path[2] = static_cast<char>('0' + (whole - 1) / 1000);
+    for (int i = 8, rest = whole; i >= 5; --i, rest /= 10) path[i] = static_cast<char>('0' + rest % 10);
+    return path;
+  }
   // Folder k holds codes 1000k + 1 to 1000(k + 1): 7203 -> 7, 7000 -> 6, 1000 -> 0.
   double k = std::trunc(static_cast<double>(code) / 1000.0);
   if (static_cast<double>(code) == 1000.0 * k) k -= 1.0;
@@ -44,7 +54,6 @@ std::string SeriesFilePath(int period, float code) {
   std::string stem = FormatFloat(code);
   if (stem[0] == '-') stem.erase(0, 1);
   stem.resize(std::min<size_t>(stem.size(), 4));
-  const char letter = PeriodLetter(period);
   return std::string(1, letter) + "/" + folder[0] + "/" + letter + stem;
 }
 
@@ -74,7 +83,9 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
       s.High[k] = Field<float>(r, formats::kPriceBarHigh);
       s.Low[k] = Field<float>(r, formats::kPriceBarLow);
       s.Close[k] = Field<float>(r, formats::kPriceBarClose);
-      s.Volume[k] = RoundVolume(Field<double>(r, formats::kPriceBarVolume));
+      const double volume = Field<double>(r, formats::kPriceBarVolume);
+      // Most volumes are whole and stay as they are; RoundVolume handles the rest.
+      s.Volume[k] = volume == std::trunc(volume) && std::fabs(volume) < 1e15 ? volume : RoundVolume(volume);
       s.SplitPct[k] = Field<int16_t>(r, formats::kPriceBarSplit);
     } else {
       s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0.0f;
@@ -113,38 +124,37 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
   size_t size = 0;
   Status status;
   const std::string relative = SeriesFilePath(period, code);
-  const auto path = relative.empty() ? std::nullopt : dir.Find(relative);
-  if (path) {
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      status = Status::Error("\"" + path->string() + "\": cannot open: " + std::strerror(errno));
-    } else {
-      while (size < sizeof buffer) {
-        const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          if (n < 0) {
-            status = Status::Error("\"" + path->string() + "\": cannot read: " + std::strerror(errno));
-            size = 0;
-          }
-          break;
-        }
-        size += static_cast<size_t>(n);
-      }
-      ::close(fd);
+  std::string path;
+  const int fd = relative.empty() ? -1 : dir.OpenForReading(relative, &path);
+  if (fd < 0) {
+    // A missing file reads as zeros; one that exists but cannot be opened is worth a word.
+    if (!relative.empty() && errno != ENOENT) {
+      status = Status::Error("\"" + path + "\": cannot open: " + std::strerror(errno));
     }
+  } else {
+    while (size < sizeof buffer) {
+      const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) {
+          status = Status::Error("\"" + path + "\": cannot read: " + std::strerror(errno));
+          size = 0;
+        }
+        break;
+      }
+      size += static_cast<size_t>(n);
+    }
+    ::close(fd);
   }
   ParsePriceSeries(std::string_view(buffer, size), series);
   return status;
 }
 
 void AdjustForSplits(PriceSeries& s) {
-  for (int k = 1; k <= kBarCount; ++k) {
-    s.AdjOpen[k] = s.Open[k];
-    s.AdjHigh[k] = s.High[k];
-    s.AdjLow[k] = s.Low[k];
-    s.AdjClose[k] = s.Close[k];
-  }
+  std::copy(s.Open.begin() + 1, s.Open.begin() + kBarCount + 1, s.AdjOpen.begin() + 1);
+  std::copy(s.High.begin() + 1, s.High.begin() + kBarCount + 1, s.AdjHigh.begin() + 1);
+  std::copy(s.Low.begin() + 1, s.Low.begin() + kBarCount + 1, s.AdjLow.begin() + 1);
+  std::copy(s.Close.begin() + 1, s.Close.begin() + kBarCount + 1, s.AdjClose.begin() + 1);
   const int last = std::clamp(s.last_bar(), 0, kBarCount);
   for (int split = last; split >= 2; --split) {
     const int16_t p = s.SplitPct[split];
