@@ -1,6 +1,7 @@
 // The run button with the real screening run over a small market: the results file it writes
 // against the command line's, the status lines, the buttons pressed while it runs, closing the
-// window, the universe builder's failure box, refused runs and files that cannot be read or written.
+// window, the universe builder's failure box, refused runs and files that cannot be read or
+// written.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -109,8 +110,9 @@ class WindowScreeningTest : public QObject {
     QCOMPARE(lines[2]->text(), QString("銘柄 9984 ソフトバンクＧ  "));
     QCOMPARE(lines[4]->text(), QString("合格銘柄数: 3 銘柄 8306   三菱ＵＦＪ   "));
     QVERIFY(changes > 20);
-    QVERIFY2(painted.count(lines[0]) >= changes,
-             qPrintable(QString("%1 paints, %2 changes").arg(painted.count(lines[0])).arg(changes)));
+    QVERIFY2(
+        painted.count(lines[0]) >= changes,
+        qPrintable(QString("%1 paints, %2 changes").arg(painted.count(lines[0])).arg(changes)));
   }
 
   // The run reads the bounds of criterion 0 for every stock: raising the upper bound while it
@@ -138,9 +140,8 @@ class WindowScreeningTest : public QObject {
     if (old_results) WriteFile(Workdir(kResultsFile), "earlier run\r\n");
     StartWithMarketSettings();
     window_->controls().chkKen[7]->setChecked(true);  // saved with the rest
-    When(1, "銘柄数: 3/ 9", [this] {
-      QTimer::singleShot(0, window_->controls().cmdEnd, &QPushButton::click);
-    });
+    When(1, "銘柄数: 3/ 9",
+         [this] { QTimer::singleShot(0, window_->controls().cmdEnd, &QPushButton::click); });
     window_->controls().cmdExe->click();
 
     QCOMPARE(ended_, 1);
@@ -228,7 +229,8 @@ class WindowScreeningTest : public QObject {
 
     QCOMPARE(seen.boxes, 1);
     QCOMPARE(seen.title, QString("エラー番号　 53"));
-    QCOMPARE(seen.text, QString("検索対象の銘柄ファイルがありません。\nもう一度選択し直して下さい。"));
+    QCOMPARE(seen.text,
+             QString("検索対象の銘柄ファイルがありません。\nもう一度選択し直して下さい。"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     const std::string results = ReadFile(Workdir(kResultsFile));
@@ -255,9 +257,12 @@ class WindowScreeningTest : public QObject {
     QTest::addColumn<int>("box");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
-    QTest::newRow("ratio abc") << 6 << "abc" << "\"出来高増加\" box 2 (txtShuki(6))";
-    QTest::newRow("period empty") << 5 << "" << "txtShuki(5)";
-    QTest::newRow("bound of an unticked criterion") << 7 << "1,5" << "txtShuki(7)";
+    QTest::newRow("ratio abc") << 6 << "abc"
+                               << "\"出来高増加\" box 2 (txtShuki(6))";
+    QTest::newRow("period empty") << 5 << ""
+                                  << "txtShuki(5)";
+    QTest::newRow("bound of an unticked criterion") << 7 << "1,5"
+                                                    << "txtShuki(7)";
   }
   void unusable_parameter_refuses_run() {
     QFETCH(int, box);
@@ -269,7 +274,8 @@ class WindowScreeningTest : public QObject {
     window_->controls().cmdExe->click();
 
     QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_[0].startsWith("Korvane|The screening did not start."), qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].startsWith("Korvane|The screening did not start."),
+             qPrintable(messages_[0]));
     QVERIFY2(messages_[0].contains(named), qPrintable(messages_[0]));
     QCOMPARE(ended_, 0);
     QVERIFY(!window_->running());
