@@ -12,47 +12,17 @@
 #include <vector>
 
 #include "indicators/moving_average.h"
+#include "tests/support/series_assertions.h"
 
 namespace korvane {
 namespace {
 
-constexpr float kUntouched = -777.25f;  // what every output holds before a call
-
-Series Filled(float value) {
-  Series s;
-  s.fill(value);
-  return s;
-}
-
-Series Bars(const std::vector<float>& values) {
-  Series s{};
-  for (size_t i = 0; i < values.size(); ++i) s[i + 1] = values[i];
-  return s;
-}
-
-::testing::AssertionResult WrittenExactly(const Series& out, int from, int to,
-                                          float untouched = kUntouched) {
-  for (int slot = 0; slot < kSeriesSlots; ++slot) {
-    const bool inside = slot >= from && slot <= to;
-    const bool touched = std::bit_cast<uint32_t>(out[slot]) != std::bit_cast<uint32_t>(untouched);
-    if (inside != touched) {
-      return ::testing::AssertionFailure()
-             << "slot " << slot << (inside ? " was not written" : " was written") << " (holds "
-             << out[slot] << "), expected bars " << from << ".." << to;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameBits(const Series& actual, const Series& expected) {
-  for (int slot = 0; slot < kSeriesSlots; ++slot) {
-    if (std::bit_cast<uint32_t>(actual[slot]) != std::bit_cast<uint32_t>(expected[slot])) {
-      return ::testing::AssertionFailure()
-             << "slot " << slot << ": " << actual[slot] << " instead of " << expected[slot];
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using testing::Bars;
+using testing::Filled;
+using testing::kUntouched;
+using testing::SameBits;
+using testing::Slots;
+using testing::WrittenExactly;
 
 // A random walk of adjusted prices on bars 1..300, with flat stretches where high = low = close.
 PriceSeries RandomStock(unsigned seed, int last_bar, bool flat_stretches) {

@@ -7,39 +7,17 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+#include "tests/support/series_assertions.h"
 
 namespace korvane {
 namespace {
 
-constexpr float kUntouched = -777.25f;  // what every output holds before a call
-
-Series Filled(float value) {
-  Series s;
-  s.fill(value);
-  return s;
-}
-
-// Bars 1, 2, ... from `values`; the other slots keep `rest`.
-Series Bars(const std::vector<float>& values, float rest = 0) {
-  Series s = Filled(rest);
-  s[0] = s[301] = 0;
-  for (size_t i = 0; i < values.size(); ++i) s[i + 1] = values[i];
-  return s;
-}
-
-// The bars of `out` in from..to that are not kUntouched, and those outside it that are touched.
-::testing::AssertionResult WrittenExactly(const Series& out, int from, int to) {
-  for (int slot = 0; slot < kSeriesSlots; ++slot) {
-    const bool inside = slot >= from && slot <= to;
-    const bool touched = std::bit_cast<uint32_t>(out[slot]) != std::bit_cast<uint32_t>(kUntouched);
-    if (inside != touched) {
-      return ::testing::AssertionFailure()
-             << "slot " << slot << (inside ? " was not written" : " was written") << " (holds "
-             << out[slot] << "), expected bars " << from << ".." << to;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using testing::Bars;
+using testing::Filled;
+using testing::kUntouched;
+using testing::SameBits;
+using testing::Slots;
+using testing::WrittenExactly;
 
 PriceSeries Loaded(int last_bar) {
   PriceSeries s;

@@ -8,51 +8,17 @@
 #include <limits>
 #include <random>
 #include <vector>
+#include "tests/support/series_assertions.h"
 
 namespace korvane {
 namespace {
 
-constexpr float kUntouched = -777.25f;  // what every output holds before a call
-
-Series Filled(float value) {
-  Series s;
-  s.fill(value);
-  return s;
-}
-
-// Bars 1, 2, ... from `values`, zeros after them.
-Series Bars(const std::vector<float>& values) {
-  Series s{};
-  for (size_t i = 0; i < values.size(); ++i) s[i + 1] = values[i];
-  return s;
-}
-
-std::vector<float> Slots(const Series& s, int from, int to) {
-  return std::vector<float>(s.begin() + from, s.begin() + to + 1);
-}
-
-::testing::AssertionResult WrittenExactly(const Series& out, int from, int to) {
-  for (int slot = 0; slot < kSeriesSlots; ++slot) {
-    const bool inside = slot >= from && slot <= to;
-    const bool touched = std::bit_cast<uint32_t>(out[slot]) != std::bit_cast<uint32_t>(kUntouched);
-    if (inside != touched) {
-      return ::testing::AssertionFailure()
-             << "slot " << slot << (inside ? " was not written" : " was written") << " (holds "
-             << out[slot] << "), expected bars " << from << ".." << to;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameBits(const Series& actual, const Series& expected) {
-  for (int slot = 0; slot < kSeriesSlots; ++slot) {
-    if (std::bit_cast<uint32_t>(actual[slot]) != std::bit_cast<uint32_t>(expected[slot])) {
-      return ::testing::AssertionFailure()
-             << "slot " << slot << ": " << actual[slot] << " instead of " << expected[slot];
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using testing::Bars;
+using testing::Filled;
+using testing::kUntouched;
+using testing::SameBits;
+using testing::Slots;
+using testing::WrittenExactly;
 
 PriceSeries Loaded(int first_bar, int last_bar) {
   PriceSeries s;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/series.h"
+
+namespace korvane::testing {
+
+// What an output series holds before a call, so that the bars the call writes stand out.
+inline constexpr float kUntouched = -777.25f;
+
+// A series with every slot set to `value`.
+Series Filled(float value);
+
+// Bars 1, 2, ... from `values`; slots 0 and 301 stay 0, every other slot holds `rest`.
+Series Bars(const std::vector<float>& values, float rest = 0);
+
+// Slots from..to of a series.
+std::vector<float> Slots(const Series& s, int from, int to);
+
+// Succeeds when exactly bars from..to of `out` differ from `untouched` (compared bit for bit).
+::testing::AssertionResult WrittenExactly(const Series& out, int from, int to,
+                                          float untouched = kUntouched);
+
+// Succeeds when every slot of the two series has the same bits.
+::testing::AssertionResult SameBits(const Series& actual, const Series& expected);
+
+}  // namespace korvane::testing
