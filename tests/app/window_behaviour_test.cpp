@@ -14,6 +14,7 @@
 
 #include "app/settings/screening_settings.h"
 #include "app/window/frm_zark5.h"
+#include "tests/app/paint_counter.h"
 #include "app/window/settings_binding.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,20 +35,7 @@ const char kDesignFile[] =
     "0\r\n"
     "2,\"\"\r\n";
 
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
- public:
-  int count(QObject* widget) const { return counts_.value(widget); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++counts_[watched];
-    return false;
-  }
-
- private:
-  QHash<QObject*, int> counts_;
-};
+using korvane::testing::PaintCounter;
 
 // Settings unlike the design values in every item.
 ScreeningSettings Unusual() {

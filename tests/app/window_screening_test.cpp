@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/window/frm_zark5.h"
+#include "tests/app/paint_counter.h"
 #include "app/window/screening_runner.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -45,20 +46,7 @@ int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Counts the paint events of the widgets it watches.
-class PaintCounter : public QObject {
- public:
-  int count(QObject* widget) const { return counts_.value(widget); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++counts_[watched];
-    return false;
-  }
-
- private:
-  QHash<QObject*, int> counts_;
-};
+using korvane::testing::PaintCounter;
 
 }  // namespace
 
