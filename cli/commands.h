@@ -10,5 +10,6 @@ void AddSummaryCommand(CLI::App& app, int& exit_code);
 void AddSampleDataCommand(CLI::App& app, int& exit_code);
 void AddScreenCommand(CLI::App& app, int& exit_code);
 void AddShowCommand(CLI::App& app, int& exit_code);
+void AddBenchCommand(CLI::App& app, int& exit_code);
 
 }  // namespace korvane::cli

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   korvane::cli::AddSampleDataCommand(app, exit_code);
   korvane::cli::AddScreenCommand(app, exit_code);
   korvane::cli::AddShowCommand(app, exit_code);
+  korvane::cli::AddBenchCommand(app, exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

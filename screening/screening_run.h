@@ -46,6 +46,9 @@ struct ScreeningSetup {
   float calendar_last_bar = 0;
   // Daily bar of the screening date: the selected date-list position + 1; 0 when none is selected.
   int screen_bar = 0;
+  // true: every indicator is computed over the whole series, as the indicator routines define it.
+  // false: only the bars the criteria and the result columns read are computed, to the same values.
+  bool full_series = false;
 };
 
 // The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then of

@@ -1,0 +1,256 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings/screening_settings.h"
+#include "base/cp932.h"
+#include "base/file_io.h"
+#include "cli/commands.h"
+#include "data/driver_file.h"
+#include "data/formats.h"
+#include "data/price_series.h"
+#include "data/trading_calendar.h"
+#include "screening/screening_run.h"
+
+namespace korvane::cli {
+namespace {
+
+struct BenchOptions {
+  std::string workdir = ".";
+  int repeat = 7;
+};
+
+void Error(const std::string& message) {
+  std::fprintf(stderr, "korvane-cli bench: %s\n", message.c_str());
+}
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The series files of the weekly and daily folders ("w" and "d", any letter case), in listing order.
+std::vector<std::string> SeriesFiles(const DataDir& data) {
+  std::vector<std::string> files;
+  for (const char* period : {"w", "d"}) {
+    const auto folder = data.Find(period);
+    if (!folder) continue;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(*folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file(ec)) files.push_back(it->path().string());
+    }
+  }
+  return files;
+}
+
+// Opens, reads and closes every file, nothing else; the bytes read.
+long long ReadEveryFile(const std::vector<std::string>& files) {
+  char buffer[formats::kPriceFileSize];
+  long long total = 0;
+  for (const std::string& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) total += n;
+    ::close(fd);
+  }
+  return total;
+}
+
+// The working directory the runs write their results into, removed at the end.
+class TempWorkdir {
+ public:
+  TempWorkdir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TempWorkdir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  Status status;
+  double seconds = 0;
+  int examined = 0;
+  size_t passed = 0;
+  std::string results;  // the bytes of Zarek8.TXT
+};
+
+// One whole run as `korvane-cli screen` makes it after reading "driver": a fresh data directory
+// listing, the calendar load, the universe build, the walk and the results file. Progress is not
+// shown, as when stderr is not a terminal.
+RunResult Screen(const std::filesystem::path& workdir, const std::filesystem::path& data_path,
+                 const ScreeningSettings& settings, bool full_series) {
+  RunResult result;
+  const FixedScreeningInputs inputs(settings);
+  const double start = Now();
+  const DataDir data(data_path);
+  PriceSeries reference;
+  auto calendar = LoadTradingCalendar(data, formats::kDaily, reference);
+  if (!calendar.ok()) {
+    result.status = calendar.status();
+    return result;
+  }
+  ScreeningSetup setup;
+  setup.workdir = workdir;
+  setup.data = &data;
+  setup.calendar = &calendar->calendar;
+  setup.calendar_last_bar = reference.LastBar;
+  setup.screen_bar = calendar->selected_position + 1;
+  setup.full_series = full_series;
+  ScreeningCallbacks callbacks;
+  callbacks.yield = [](int, int) { return true; };
+  auto outcome = RunScreening(setup, inputs, callbacks);
+  result.seconds = Now() - start;
+  if (!outcome.ok()) {
+    result.status = outcome.status();
+    return result;
+  }
+  if (!outcome->write_status.ok()) {
+    result.status = outcome->write_status;
+    return result;
+  }
+  result.examined = outcome->examined;
+  result.passed = outcome->rows.size();
+  auto bytes = ReadWholeFile(outcome->results_file);
+  if (!bytes.ok()) {
+    result.status = bytes.status();
+    return result;
+  }
+  result.results = std::move(*bytes);
+  return result;
+}
+
+int RunBench(const BenchOptions& options) {
+  auto data_path = ReadDriverFile(options.workdir);
+  if (!data_path.ok()) {
+    Error(data_path.status().message());
+    return 2;
+  }
+  std::error_code ec;
+  std::filesystem::path data_dir = std::filesystem::weakly_canonical(*data_path, ec);
+  if (ec) data_dir = std::filesystem::absolute(*data_path);
+  const TempWorkdir temp;
+  if (temp.path().empty()) {
+    Error("cannot make a temporary working directory");
+    return 2;
+  }
+  // A driver of its own that names the market's data directory, so that the runs write their
+  // results file into the temporary directory and nothing but KENKUBUN.TBL into the market.
+  auto driver_item = EncodeCp932(data_dir.string() + "/");
+  if (!driver_item.ok()) {
+    Error(driver_item.status().message());
+    return 2;
+  }
+  const Status driver_written = WriteFileAtomically(temp.path() / formats::kDriverFile,
+                                                    "\"" + *driver_item + "\"\r\n");
+  if (!driver_written.ok()) {
+    Error(driver_written.message());
+    return 2;
+  }
+  const auto run_data = ReadDriverFile(temp.path());
+  if (!run_data.ok()) {
+    Error(run_data.status().message());
+    return 2;
+  }
+
+  const std::vector<std::string> files = SeriesFiles(DataDir(*run_data));
+  if (files.empty()) {
+    Error("\"" + data_dir.string() + "\" holds no weekly or daily series files");
+    return 2;
+  }
+
+  ScreeningSettings defaults;
+  defaults.optKubun = 0;
+  ScreeningSettings every = defaults;
+  every.chkKen.fill(1);
+  every.chkBoll = {1, 1};
+  every.txtShuki[1] = "100";  // every trading index is in range, so every stock meets criteria 1 to 9
+
+  // One untimed round warms the page cache and checks that both engines write the same bytes.
+  std::printf("series files: %zu in the weekly and daily folders of %s\n", files.size(),
+              data_dir.c_str());
+  ReadEveryFile(files);
+  for (const ScreeningSettings* settings : {&defaults, &every}) {
+    const RunResult fast = Screen(temp.path(), *run_data, *settings, false);
+    const RunResult full = Screen(temp.path(), *run_data, *settings, true);
+    for (const RunResult* run : {&fast, &full}) {
+      if (!run->status.ok()) {
+        Error(run->status.message());
+        return 1;
+      }
+    }
+    if (fast.results != full.results) {
+      Error(std::string("the results of the ") + (settings == &defaults ? "default" : "all") +
+            "-criteria run differ from the full-series run's");
+      return 1;
+    }
+    std::printf("%s: %d stocks examined, %zu passed; results identical to the "
+                "full-series run (%.1f ms)\n",
+                settings == &defaults ? "default criteria" : "every criterion", fast.examined, fast.passed,
+                full.seconds * 1e3);
+  }
+
+  std::vector<double> floor, default_run, all_run;
+  for (int r = 0; r < options.repeat; ++r) {
+    const double start = Now();
+    ReadEveryFile(files);
+    floor.push_back(Now() - start);
+    for (auto [settings, times] : {std::pair{&defaults, &default_run}, std::pair{&every, &all_run}}) {
+      const RunResult run = Screen(temp.path(), *run_data, *settings, false);
+      if (!run.status.ok()) {
+        Error(run.status.message());
+        return 1;
+      }
+      times->push_back(run.seconds);
+    }
+  }
+  const double a = Median(floor), b = Median(default_run), c = Median(all_run);
+  std::printf("medians of %d rounds:\n", options.repeat);
+  std::printf("  (a) open, read and close every series file: %.2f ms (%.2f us a file)\n", a * 1e3,
+              a * 1e6 / static_cast<double>(files.size()));
+  std::printf("  (b) run with the default criteria:          %.2f ms\n", b * 1e3);
+  std::printf("  (c) run with every criterion ticked:        %.2f ms\n", c * 1e3);
+  std::printf("ratio default: %.2f\n", b / a);
+  std::printf("ratio all: %.2f\n", c / a);
+  return 0;
+}
+
+}  // namespace
+
+void AddBenchCommand(CLI::App& app, int& exit_code) {
+  auto* command = app.add_subcommand(
+      "bench",
+      "Time whole runs over every stock (universe choice 0, the last date) against the bare reading "
+      "of the series files");
+  auto options = std::make_shared<BenchOptions>();
+  command->add_option("-C,--workdir", options->workdir,
+                      "Working directory whose \"driver\" names the market (default: .)");
+  command->add_option("--repeat", options->repeat, "Timed rounds; the medians are reported")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+  command->callback([options, &exit_code] { exit_code = RunBench(*options); });
+}
+
+}  // namespace korvane::cli
