@@ -159,4 +159,73 @@ void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Se
   }
 }
 
+void ComputeBollingerUpperAt(const PriceSeries& loaded, float p, float q, float k,
+                             const Series& src, const Series& mid, int bar, float& upper) {
+  const int average_bars = RoundHalfEven(p);
+  const int window_bars = RoundHalfEven(q);
+  if (average_bars < 1 || average_bars > kBarCount || window_bars < 1 || window_bars > kBarCount) {
+    return;
+  }
+  if (bar < std::max(average_bars, window_bars) + 1 || bar > LastBarBound(loaded)) return;
+  // The squares summed in float, oldest first; variance and root are float operations on floats.
+  const double mean = mid[bar];
+  float sum = 0;
+  for (int c = bar - window_bars + 1; c <= bar; ++c) {
+    const double d = src[c] - mean;
+    sum = ToFloat(sum + d * d);
+  }
+  const float deviation = std::sqrt(sum / static_cast<float>(window_bars));
+  upper = ToFloat(mid[bar] + static_cast<double>(deviation) * k);
+}
+
+void ComputeStochasticsBars(const PriceSeries& loaded, float p, float q, float r, int from, int to,
+                            Series& D, Series& SD) {
+  const int range_bars = RoundHalfEven(p);
+  const int sum_bars = RoundHalfEven(q);
+  const int slow_bars = RoundHalfEven(r);
+  if (range_bars < 1 || range_bars > kBarCount || sum_bars < 1 || sum_bars > kBarCount) return;
+  const int start = range_bars + sum_bars;
+  if (slow_bars < 1 || slow_bars > start) return;
+  const int last = LastBarBound(loaded);
+  if (start > last) return;
+  from = std::max(from, start);
+  to = std::min(to, last);
+  if (from > to) return;
+  const double slow_divisor = r;
+
+  // %D is needed from the first bar of the first slow window, the ranges from the first bar of
+  // that bar's %D window; bars up to `start` hold no range, bars before `start` keep D at zero.
+  const int first_d = std::max(from - slow_bars + 1, start);
+  const int first_range = std::max(first_d - sum_bars + 1, start + 1);
+  Series above{}, range{}, percent_d{};
+  for (int i = first_range; i <= to; ++i) {
+    float high = loaded.AdjHigh[i - range_bars + 1];
+    float low = loaded.AdjLow[i - range_bars + 1];
+    for (int x = i - range_bars + 2; x <= i; ++x) {
+      high = loaded.AdjHigh[x] > high ? loaded.AdjHigh[x] : high;
+      low = loaded.AdjLow[x] < low ? loaded.AdjLow[x] : low;
+    }
+    above[i] = ToFloat(static_cast<double>(loaded.AdjClose[i]) - low);
+    range[i] = ToFloat(static_cast<double>(high) - low);
+  }
+  for (int t = first_d; t <= to; ++t) {
+    float above_sum = 0, range_sum = 0;
+    for (int x = t - sum_bars + 1; x <= t; ++x) {
+      above_sum = ToFloat(above_sum + static_cast<double>(above[x]));
+      range_sum = ToFloat(range_sum + static_cast<double>(range[x]));
+    }
+    if (range_sum != 0) {
+      percent_d[t] = ToFloat(static_cast<double>(above_sum) / range_sum * 100);
+      if (t >= from) D[t] = percent_d[t];
+    }
+  }
+  for (int t = from; t <= to; ++t) {
+    float d_sum = 0;
+    for (int x = t - slow_bars + 1; x <= t; ++x) {
+      d_sum = ToFloat(d_sum + static_cast<double>(percent_d[x]));
+    }
+    SD[t] = ToFloat(d_sum / slow_divisor);
+  }
+}
+
 }  // namespace korvane

@@ -28,4 +28,18 @@ void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float 
 void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
                         Series& SD);
 
+// Fast paths for a caller that reads a few bars, with exactly the values of the routines above.
+
+// The upper band ComputeBollingerBands writes at `bar`, from the middle line `mid` that its
+// ComputeMovingAverage(p, mid, src) leaves there (only mid(bar) is read). Writes `upper` when that
+// routine writes the bar; the middle line is the caller's.
+void ComputeBollingerUpperAt(const PriceSeries& loaded, float p, float q, float k,
+                             const Series& src, const Series& mid, int bar, float& upper);
+
+// ComputeStochastics restricted to bars from..to, as it writes them into D and SD series that held
+// zeros before: writes D and SD at those bars where that routine writes them, and no other bar.
+// The %D values an SD window reads before `from` are formed inside.
+void ComputeStochasticsBars(const PriceSeries& loaded, float p, float q, float r, int from, int to,
+                            Series& D, Series& SD);
+
 }  // namespace korvane

@@ -64,4 +64,44 @@ void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out) {
   }
 }
 
+void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to) {
+  const int count = RoundHalfEven(n);
+  if (count < 1 || count > kBarCount) return;
+  to = std::min(to, kBarCount);
+  if (to < count || from > to) return;
+  const double divisor = n;
+
+  float sum = 0;
+  for (int k = 1; k <= count; ++k) sum = ToFloat(static_cast<double>(sum) + src[k]);
+  if (from <= count) out[count] = ToFloat(sum / divisor);
+  for (int j = count + 1; j <= to; ++j) {
+    sum = ToFloat((static_cast<double>(sum) - src[j - count]) + src[j]);
+    if (j >= from) out[j] = ToFloat(sum / divisor);
+  }
+}
+
+void ComputeMaDeviationAt(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
+                          int bar, float& out) {
+  const int count = RoundHalfEven(n);
+  if (count < 1 || count > kBarCount || bar > LastBarBound(loaded)) return;
+  int first = 1;
+  while (first <= kBarCount && loaded.Close[first] == 0) ++first;
+  if (first > kBarCount || bar < first + count - 1 || avg[bar] == 0) return;
+  const double deviation = (static_cast<double>(src[bar]) - avg[bar]) / avg[bar] * 100;
+  const float stored = ToFloat(deviation);
+  if (std::isfinite(stored)) out = stored;
+}
+
+void ComputeVolumeRatioAt(const PriceSeries& loaded, float n, int bar, float& out) {
+  const int count = RoundHalfEven(n);
+  const int last = LastBarBound(loaded);
+  if (count < 1 || count >= last || bar < count + 1 || bar > last) return;
+  const double divisor = n;
+  double sum = 0;
+  for (int k = 1; k <= count; ++k) sum += loaded.Volume[k];
+  for (int j = count + 1; j < bar; ++j) sum = (sum - loaded.Volume[j - count]) + loaded.Volume[j];
+  const float mean = ToFloat(sum / divisor);
+  out = ToFloat(loaded.Volume[bar] / mean);
+}
+
 }  // namespace korvane

@@ -26,4 +26,19 @@ void ComputeMaDeviation(const PriceSeries& loaded, float n, const Series& src, c
 // in double): writes out bars N + 1 to LastBar. Writes nothing when N < 1 or N >= LastBar.
 void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out);
 
+// Fast paths for a caller that reads a few bars: each writes only the bars it names, with exactly
+// the values the routine above writes there, and leaves the same bars alone that it leaves.
+
+// ComputeMovingAverage restricted to bars from..to: writes out bars max(N, from) to min(to, 300).
+// The running sum still starts at bar 1 and stops at bar `to`.
+void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to);
+
+// ComputeMaDeviation at `bar` alone: writes `out` when that routine writes the bar.
+void ComputeMaDeviationAt(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
+                          int bar, float& out);
+
+// ComputeVolumeRatio at `bar` alone: writes `out` when that routine writes the bar. The volume sum
+// runs from bar 1 up to bar - 1.
+void ComputeVolumeRatioAt(const PriceSeries& loaded, float n, int bar, float& out);
+
 }  // namespace korvane

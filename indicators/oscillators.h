@@ -30,4 +30,16 @@ void RankSortDescending(int n, Series& values, Series& tags);
 // 300; nothing for last < 1).
 void ComputeTovinLine(const Series& rsi, const Series& rci, int last, Series& out);
 
+// Fast paths for a caller that reads one bar: each writes `out` only when the routine above writes
+// `bar`, with exactly the value it writes there.
+void ComputeRsiAt(const PriceSeries& loaded, float p, float n, const Series& src, int bar,
+                  float& out);
+void ComputeRciAt(const PriceSeries& loaded, float p, float n, const Series& src, int bar,
+                  float& out);
+
+// The Tovin line of one bar from its RSI and RCI, as ComputeTovinLine forms it.
+inline float TovinLineValue(float rsi, float rci) {
+  return ToFloat((static_cast<double>(rsi) + (static_cast<double>(rci) + 100) / 2) / 2);
+}
+
 }  // namespace korvane

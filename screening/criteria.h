@@ -34,4 +34,10 @@ bool IsUsablePeriod(float value);
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
                       float year_start_bar, const CriteriaSwitches& switches);
 
+// The same answer as EvaluateCriteria, computing only the bars the criteria read: each indicator
+// at screen_bar and the bars before it that a test compares, the moving averages with their
+// running sums from bar 1 up to screen_bar.
+bool EvaluateCriteriaAtBar(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
+                           float year_start_bar, const CriteriaSwitches& switches);
+
 }  // namespace korvane

@@ -92,7 +92,13 @@ bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_val
   if (screen_week_bar_ - s.first_bar() < kHistoryBars) return false;
   const bool range_ticked = now.chkKen[0] != 0;
   if (range_ticked && s.Close[screen_week_bar_] == 0) return false;
-  ComputeTradingIndex(s, state_->trading_index);
+  // Only bar ScreenWeekBar of the trading index is ever read: the fast engine computes that bar
+  // alone, and a stock that does not write it leaves what the stock before left there.
+  if (setup_.full_series) {
+    ComputeTradingIndex(s, state_->trading_index);
+  } else {
+    ComputeTradingIndexAt(s, screen_week_bar_, state_->trading_index[screen_week_bar_]);
+  }
   index_value = state_->trading_index[screen_week_bar_];
   if (!range_ticked) return true;
   if (auto low = ParamNumber(now.txtShuki[0])) low_ = *low;
@@ -105,23 +111,37 @@ bool Run::DailyStage(float code) {
   const PriceSeries& s = state_->series;
   if (screen_bar_ - s.first_bar() < kHistoryBars || s.Close[screen_bar_] == 0) return false;
   const CriteriaSwitches switches = CriteriaSwitches::Of(inputs_.Current());
-  return EvaluateCriteria(s, screen_bar_, params_, static_cast<float>(year_start_bar_), switches);
+  const float year_start = static_cast<float>(year_start_bar_);
+  if (setup_.full_series) return EvaluateCriteria(s, screen_bar_, params_, year_start, switches);
+  return EvaluateCriteriaAtBar(s, screen_bar_, params_, year_start, switches);
 }
 
 ResultRow Run::MakeRow(const StockEntry& entry, float index_value) {
   RunState& st = *state_;
   const PriceSeries& s = st.series;
   const int b = screen_bar_;
-  ComputeRsi(s, 15, 14, st.rsi, s.AdjClose);
-  ComputeRci(s, 9, st.rci, 9, s.AdjClose);
-  ComputeTovinLine(st.rsi, st.rci, b, st.tovin);
-  ComputeMovingAverage(5, st.ma5, s.AdjClose);
-  ComputeMovingAverage(25, st.ma25, s.AdjClose);
-  ComputeMaDeviation(s, 25, s.AdjClose, st.ma25, st.deviation);
   if (auto period = ParamPeriod(inputs_.Current().txtShuki[kVolumeRatioBox])) {
     ratio_period_ = *period;
   }
-  ComputeVolumeRatio(s, ratio_period_, st.volume_ratio);
+  if (setup_.full_series) {
+    ComputeRsi(s, 15, 14, st.rsi, s.AdjClose);
+    ComputeRci(s, 9, st.rci, 9, s.AdjClose);
+    ComputeTovinLine(st.rsi, st.rci, b, st.tovin);
+    ComputeMovingAverage(5, st.ma5, s.AdjClose);
+    ComputeMovingAverage(25, st.ma25, s.AdjClose);
+    ComputeMaDeviation(s, 25, s.AdjClose, st.ma25, st.deviation);
+    ComputeVolumeRatio(s, ratio_period_, st.volume_ratio);
+  } else {
+    // The columns read bar b of each series (the averages b - 2 to b). The series carry over from
+    // stock to stock, so a bar a routine does not write keeps the previous stock's value here too.
+    ComputeRsiAt(s, 15, 14, s.AdjClose, b, st.rsi[b]);
+    ComputeRciAt(s, 9, 9, s.AdjClose, b, st.rci[b]);
+    st.tovin[b] = TovinLineValue(st.rsi[b], st.rci[b]);
+    ComputeMovingAverageBars(5, st.ma5, s.AdjClose, b - 2, b);
+    ComputeMovingAverageBars(25, st.ma25, s.AdjClose, b - 2, b);
+    ComputeMaDeviationAt(s, 25, s.AdjClose, st.ma25, b, st.deviation[b]);
+    ComputeVolumeRatioAt(s, ratio_period_, b, st.volume_ratio[b]);
+  }
 
   ResultRow row;
   row.code = RoundHalfEven(entry.code);

@@ -260,4 +260,153 @@ void ComputeTradingIndexComponents(const PriceSeries& loaded, TradingIndexCompon
   ComputeVolumeBalance6(loaded, last_bar, components.VolumeBalance6);
 }
 
+std::array<float, 9> ComputeTradingIndexComponentsAt(const PriceSeries& loaded, int bar) {
+  std::array<float, 9> values{};
+  const int last_bar = std::min(loaded.last_bar(), kBarCount);
+  if (bar < 1 || bar > last_bar) return values;
+  const Series& close = loaded.AdjClose;
+  const VolumeSeries& volume = loaded.Volume;
+
+  // The running sums from bar 1, with the raw gaps and their smoothing from bar 13, in one loop so
+  // that the chains of dependent steps overlap. Each step is the one of the full computation.
+  double p4 = 0.0, q4 = 0.0, p13 = 0.0, q13 = 0.0;
+  float sum26 = 0.0f;
+  float raw_excursion = 0.0f;  // X(i - 1) of the excursion; X(12) is 0
+  float excursion = 0.0f, turnover_gap = 0.0f, vwma_gap = 0.0f;
+  for (int i = 1; i <= bar; ++i) {
+    const double turnover = static_cast<double>(close[i]) * volume[i];
+    if (i > 4) {
+      p4 = p4 - static_cast<double>(close[i - 4]) * volume[i - 4] + turnover;
+      q4 = q4 - volume[i - 4] + volume[i];
+    } else {
+      p4 += turnover;
+      q4 += volume[i];
+    }
+    if (i > 13) {
+      p13 = p13 - static_cast<double>(close[i - 13]) * volume[i - 13] + turnover;
+      q13 = q13 - volume[i - 13] + volume[i];
+    } else {
+      p13 += turnover;
+      q13 += volume[i];
+    }
+    if (i <= 26) {
+      sum26 = sum26 + close[i];
+    } else {
+      sum26 = sum26 - close[i - 26];
+      sum26 = sum26 + close[i];
+    }
+    if (i < kSmoothingStart) continue;
+
+    const float vwma4 = q4 != 0.0 ? ToFloat(p4 / q4) : 0.0f;
+    const float vwma13 = q13 != 0.0 ? ToFloat(p13 / q13) : 0.0f;
+    const float turnover4 = ToFloat(p4 / 4);
+    const float turnover13 = ToFloat(p13 / 13);
+    float raw = 0.0f;
+    if (close[i] == 0.0f) {
+      raw = raw_excursion;
+    } else {
+      StorePercentGap(vwma13 < close[i] ? loaded.AdjHigh[i] : loaded.AdjLow[i], vwma13, raw);
+    }
+    raw_excursion = raw;
+    float raw_turnover_gap = 0.0f, raw_vwma_gap = 0.0f;
+    StorePercentGap(turnover4, turnover13, raw_turnover_gap);
+    StorePercentGap(vwma4, vwma13, raw_vwma_gap);
+    if (i == kSmoothingStart) {
+      excursion = raw;
+      turnover_gap = raw_turnover_gap;
+      vwma_gap = raw_vwma_gap;
+    } else {
+      excursion = ToFloat((raw - static_cast<double>(excursion)) * 2 / 13 + excursion);
+      turnover_gap =
+          ToFloat((raw_turnover_gap - static_cast<double>(turnover_gap)) * 1 / 3 + turnover_gap);
+      vwma_gap = ToFloat((raw_vwma_gap - static_cast<double>(vwma_gap)) * 2 / 6 + vwma_gap);
+    }
+  }
+
+  // Rsi14 from bar 15.
+  if (bar >= 15) {
+    double rises = 0.0, falls = 0.0;
+    for (int j = bar - 13; j <= bar; ++j) {
+      const double change = static_cast<double>(close[j]) - close[j - 1];
+      rises += change > 0.0 ? change : 0.0;
+      falls += change < 0.0 ? -change : 0.0;
+    }
+    double up = rises / 14;
+    const double down = falls / 14;
+    up = up == 0.0 ? 0.000001 : up;
+    values[0] = ToFloat(100.0 / (down / up + 1.0));
+  }
+  // PsychLine12 from bar 13.
+  if (bar >= 13) {
+    int count = 0;
+    bool after_rise = false;
+    for (int j = bar - 11; j <= bar; ++j) {
+      if (close[j - 1] < close[j]) {
+        ++count;
+        after_rise = true;
+      }
+      if (close[j - 1] > close[j]) after_rise = false;
+      if (after_rise && close[j - 1] == close[j]) {
+        ++count;
+        after_rise = false;
+      }
+    }
+    values[1] = ToFloat(static_cast<double>(count) / 12 * 100.0);
+  }
+  // The smoothed components from bar 13.
+  if (bar >= kSmoothingStart) {
+    values[2] = excursion;
+    values[3] = turnover_gap;
+    values[4] = vwma_gap;
+  }
+  // PercentR30 from bar 31, over bars bar - 29 to bar - 1, in single precision.
+  if (bar >= 31) {
+    float highest = loaded.AdjHigh[bar - 29];
+    for (int j = bar - 28; j < bar; ++j) {
+      const float high = loaded.AdjHigh[j];
+      highest = high > highest ? high : highest;
+    }
+    float lowest = highest;
+    for (int j = bar - 29; j < bar; ++j) {
+      const float low = loaded.AdjLow[j];
+      lowest = low < lowest ? low : lowest;
+    }
+    const float range = highest - lowest;
+    const float fall = highest - close[bar];
+    const float ratio = fall / range;
+    values[5] = range == 0.0f ? 0.0f : ratio * 100.0f;
+  }
+  // MaGap26 from bar 27.
+  if (bar >= 27) {
+    const float sma26 = ToFloat(static_cast<double>(sum26) / 26);
+    StorePercentGap(close[bar], sma26, values[6]);
+  }
+  // Rci9 from bar 10.
+  if (bar >= 10) {
+    const float* window = &close[bar - 8];
+    int32_t d = 0;
+    for (int p = 0; p < 9; ++p) {
+      int32_t rank = 1;
+      for (int q = 0; q < 9; ++q) rank += window[q] < window[p];
+      const int32_t gap = p + 1 - rank;
+      d += gap * gap;
+    }
+    const float share = static_cast<float>(6 * d) / 720.0f;
+    const float correlation = 1.0f - share;
+    values[7] = correlation * 100.0f;
+  }
+  // VolumeBalance6 from bar 7.
+  if (bar >= 7) {
+    double up = 0.0, down = 0.0, total = 0.0;
+    for (int j = bar - 5; j <= bar; ++j) {
+      const bool rising = loaded.AdjOpen[j] < close[j];
+      up += rising ? volume[j] : 0.0;
+      down += rising ? 0.0 : volume[j];
+      total += volume[j];
+    }
+    if (total != 0.0) values[8] = ToFloat((up - down) / total * 100.0);
+  }
+  return values;
+}
+
 }  // namespace korvane

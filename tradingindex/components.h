@@ -12,4 +12,10 @@ namespace korvane {
 // has a zero divisor, is 0.
 void ComputeTradingIndexComponents(const PriceSeries& loaded, TradingIndexComponents& components);
 
+// The nine component values, in scoring order, that ComputeTradingIndexComponents leaves at `bar`
+// (0 to 301; 0 outside a component's bars), computed from the bars up to `bar` alone: the windowed
+// components over their windows only, the smoothed components and MaGap26 with their running sums
+// and smoothing from bar 1 up to `bar`.
+std::array<float, 9> ComputeTradingIndexComponentsAt(const PriceSeries& loaded, int bar);
+
 }  // namespace korvane

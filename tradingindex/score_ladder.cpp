@@ -67,4 +67,11 @@ void CombineComponentScores(Series& trading_index, const TradingIndexComponents&
   }
 }
 
+float CombineComponentScoresOfBar(const std::array<float, 9>& values) {
+  double sum = 0;
+  for (size_t c = 0; c < values.size(); ++c) sum += ScoreOnLadder(kTradingIndexLadders[c], values[c]);
+  const float mean = ToFloat(sum / 9.0);
+  return ToFloat(100.0 - mean);
+}
+
 }  // namespace korvane

@@ -22,4 +22,13 @@ void CombineComponentScores(Series& trading_index, const TradingIndexComponents&
 // trading_index (bars 31 to the loaded LastBar).
 void ComputeTradingIndex(const PriceSeries& loaded, Series& trading_index);
 
+// 100 minus the mean score of nine component values of one bar, in scoring order: the value
+// CombineComponentScores writes for a bar whose components hold these values.
+float CombineComponentScoresOfBar(const std::array<float, 9>& values);
+
+// The trading index of `bar` alone: writes `value` with what ComputeTradingIndex writes at `bar`
+// when it writes that bar (31 to the loaded LastBar), and leaves it otherwise. Reads bars up to
+// `bar` only.
+void ComputeTradingIndexAt(const PriceSeries& loaded, int bar, float& value);
+
 }  // namespace korvane
