@@ -73,5 +73,17 @@ void BM_CombineComponentScores(benchmark::State& state) {
 }
 BENCHMARK(BM_CombineComponentScores);
 
+// The one bar a screening run reads, near the end of the series (Arg) or early on.
+void BM_ComputeTradingIndexAt(benchmark::State& state) {
+  const PriceSeries series = RandomWalkSeries();
+  const int bar = static_cast<int>(state.range(0));
+  float value = 0;
+  for (auto _ : state) {
+    ComputeTradingIndexAt(series, bar, value);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_ComputeTradingIndexAt)->Arg(300)->Arg(60);
+
 }  // namespace
 }  // namespace korvane

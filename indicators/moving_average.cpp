@@ -64,19 +64,51 @@ void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out) {
   }
 }
 
-void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to) {
-  const int count = RoundHalfEven(n);
-  if (count < 1 || count > kBarCount) return;
-  to = std::min(to, kBarCount);
-  if (to < count || from > to) return;
-  const double divisor = n;
+namespace {
 
-  float sum = 0;
-  for (int k = 1; k <= count; ++k) sum = ToFloat(static_cast<double>(sum) + src[k]);
-  if (from <= count) out[count] = ToFloat(sum / divisor);
-  for (int j = count + 1; j <= to; ++j) {
-    sum = ToFloat((static_cast<double>(sum) - src[j - count]) + src[j]);
-    if (j >= from) out[j] = ToFloat(sum / divisor);
+// One running sum of ComputeMovingAverage, stepped one bar at a time.
+class RunningAverage {
+ public:
+  RunningAverage(float n, Series& out) : count_(RoundHalfEven(n)), divisor_(n), out_(out) {}
+  bool usable() const { return count_ >= 1 && count_ <= kBarCount; }
+  // Adds bar j (j = 1, 2, ... in turn) and writes out(j) when j >= N and j >= from.
+  void Step(const Series& src, int j, int from) {
+    if (j <= count_) {
+      sum_ = ToFloat(static_cast<double>(sum_) + src[j]);
+    } else {
+      sum_ = ToFloat((static_cast<double>(sum_) - src[j - count_]) + src[j]);
+    }
+    if (j >= count_ && j >= from) out_[j] = ToFloat(sum_ / divisor_);
+  }
+
+ private:
+  int count_;
+  double divisor_;
+  Series& out_;
+  float sum_ = 0;
+};
+
+}  // namespace
+
+void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to) {
+  RunningAverage average(n, out);
+  if (!average.usable()) return;
+  to = std::min(to, kBarCount);
+  for (int j = 1; j <= to; ++j) average.Step(src, j, from);
+}
+
+void ComputeMovingAverageBars(float n1, Series& out1, float n2, Series& out2, const Series& src,
+                              int from, int to) {
+  RunningAverage first(n1, out1), second(n2, out2);
+  if (!first.usable() || !second.usable()) {
+    ComputeMovingAverageBars(n1, out1, src, from, to);
+    ComputeMovingAverageBars(n2, out2, src, from, to);
+    return;
+  }
+  to = std::min(to, kBarCount);
+  for (int j = 1; j <= to; ++j) {
+    first.Step(src, j, from);
+    second.Step(src, j, from);
   }
 }
 

@@ -33,6 +33,11 @@ void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out);
 // The running sum still starts at bar 1 and stops at bar `to`.
 void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to);
 
+// Two ComputeMovingAverageBars over the same source and bars in one pass (the two running sums
+// are independent, so their steps overlap): the same values as two separate calls.
+void ComputeMovingAverageBars(float n1, Series& out1, float n2, Series& out2, const Series& src,
+                              int from, int to);
+
 // ComputeMaDeviation at `bar` alone: writes `out` when that routine writes the bar.
 void ComputeMaDeviationAt(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
                           int bar, float& out);

@@ -208,8 +208,7 @@ bool EvaluateCriteriaAtBar(const PriceSeries& daily, int t, const CriteriaParams
        {std::tuple{2, 3, 4, true}, std::tuple{3, 9, 10, false}}) {
     if (!ken[box]) continue;
     if (!IsUsablePeriod(p[short_box]) || !IsUsablePeriod(p[long_box])) return false;
-    ComputeMovingAverageBars(p[short_box], average1, close, t - 1, t);
-    ComputeMovingAverageBars(p[long_box], average2, close, t - 1, t);
+    ComputeMovingAverageBars(p[short_box], average1, p[long_box], average2, close, t - 1, t);
     if (!Crosses(average1[t], average1[t - 1], average2[t], average2[t - 1], upwards)) {
       return false;
     }

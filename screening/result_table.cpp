@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "base/cp932.h"
@@ -45,6 +46,35 @@ const std::string& HeaderLine() {
 
 }  // namespace
 
+float RoundOneDecimalExact(float value) {
+  // The text is the value's 7 significant digits, N * 10^-k with 10^6 <= N <= 10^7 (the exact
+  // product of the float and 10^k, rounded half to even to a whole number, as the decimal text
+  // rounds). For 10^-3 <= |value| < 10^6, k is 1 to 9: a float times 10^k needs at most
+  // 24 + 21 bits, so the product is exact in double. Rounding N * 10^-k to tenths, halves away
+  // from zero, is the whole division of N by 10^(k-1) with a remainder of at least half rounding
+  // up. The tenths q (below 2^24, so a float) over 10 in double, then rounded to float, is the
+  // float nearest to q / 10: double rounding of a quotient of floats is harmless.
+  constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude >= 1e-3 && magnitude < 1e6)) return RoundOneDecimal(value);
+  int k = 1;
+  while (magnitude * kPowers[k] < 1e6) ++k;
+  const auto digits = static_cast<int64_t>(std::nearbyint(magnitude * kPowers[k]));
+  const auto unit = static_cast<int64_t>(kPowers[k - 1]);
+  int64_t tenths = digits / unit;
+  if (2 * (digits % unit) >= unit) ++tenths;
+  if (tenths == 0) return 0.0f;
+  const float rounded = ToFloat(static_cast<double>(tenths) / 10);
+  return value < 0 ? -rounded : rounded;
+}
+
+double RoundOneDecimalExact(double value) {
+  // A whole number below 10^15 is its own 15-digit text, which has no decimal to round.
+  if (value == 0) return 0.0;
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) return value;
+  return RoundOneDecimal(value);
+}
+
 std::string TrimmedName(std::string_view name_cp932) {
   const size_t first = name_cp932.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";
@@ -76,19 +106,25 @@ float PercentChangeColumn(float change, float previous_close) {
   const float percent = ToFloat(static_cast<double>(change) / previous_close * 100);
   const float ten_times = 10.0f * percent;
   if (RoundHalfEven(ten_times) == 0) return 0;
-  return RoundOneDecimal(percent);
+  return RoundOneDecimalExact(percent);
 }
 
 float RoundDownOneDecimal(float value) {
   if (!std::isfinite(value)) return value;
   const float ten_times = 10.0f * value;
-  return ToFloat(RoundOneDecimal(std::floor(static_cast<double>(ten_times)) / 10));
+  const double tenths = std::floor(static_cast<double>(ten_times));
+  // k / 10 with |k| below 10^14 has at most 15 significant digits: its nearest double reads back
+  // from its 15-digit text as itself, which has one decimal already.
+  if (std::fabs(tenths) < 1e14) return tenths == 0 ? 0.0f : ToFloat(tenths / 10);
+  return ToFloat(RoundOneDecimal(tenths / 10));
 }
 
 float TradingIndexColumn(float value) { return std::floor(value); }
 
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows) {
-  std::string out = PrintForm(screen_date) + "\r\n";
+  std::string out;
+  out.reserve(256 + 96 * rows.size());  // a row is rarely longer
+  out += PrintForm(screen_date) + "\r\n";
   out += PrintForm(static_cast<long long>(rows.size())) + "\r\n";
   out += HeaderLine();
   long long number = 0;

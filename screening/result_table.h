@@ -51,6 +51,12 @@ float RoundDownOneDecimal(float value);
 // The trading index rounded down to a whole number: 37.9 -> 37.
 float TradingIndexColumn(float value);
 
+// RoundOneDecimal (one decimal through the value's decimal text, halves away from zero), computed
+// with exact arithmetic where the value allows it and through the text otherwise: the same result
+// for every value, without the text round trip for the values the columns usually hold.
+float RoundOneDecimalExact(float value);
+double RoundOneDecimalExact(double value);
+
 // The lines of the results file, CP932 with CR LF: the date and count in print form, the header,
 // then one line per row with its running number.
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows);

@@ -137,8 +137,7 @@ ResultRow Run::MakeRow(const StockEntry& entry, float index_value) {
     ComputeRsiAt(s, 15, 14, s.AdjClose, b, st.rsi[b]);
     ComputeRciAt(s, 9, 9, s.AdjClose, b, st.rci[b]);
     st.tovin[b] = TovinLineValue(st.rsi[b], st.rci[b]);
-    ComputeMovingAverageBars(5, st.ma5, s.AdjClose, b - 2, b);
-    ComputeMovingAverageBars(25, st.ma25, s.AdjClose, b - 2, b);
+    ComputeMovingAverageBars(5, st.ma5, 25, st.ma25, s.AdjClose, b - 2, b);
     ComputeMaDeviationAt(s, 25, s.AdjClose, st.ma25, b, st.deviation[b]);
     ComputeVolumeRatioAt(s, ratio_period_, b, st.volume_ratio[b]);
   }
@@ -150,13 +149,13 @@ ResultRow Run::MakeRow(const StockEntry& entry, float index_value) {
   row.change = ToFloat(static_cast<double>(s.AdjClose[b]) - s.AdjClose[b - 1]);
   row.change_symbol = ChangeSymbol(row.change);
   row.percent_change = PercentChangeColumn(row.change, s.Close[b - 1]);
-  row.volume = RoundOneDecimal(s.Volume[b]);
+  row.volume = RoundOneDecimalExact(s.Volume[b]);
   row.trading_index = TradingIndexColumn(index_value);
   row.deviation = RoundDownOneDecimal(st.deviation[b]);
   row.ma5_symbol = DirectionSymbol(st.ma5, b);
   row.ma25_symbol = DirectionSymbol(st.ma25, b);
   row.volume_ratio = RoundDownOneDecimal(st.volume_ratio[b]);
-  row.tovin = RoundOneDecimal(st.tovin[b]);
+  row.tovin = RoundOneDecimalExact(st.tovin[b]);
   return row;
 }
 
@@ -177,7 +176,11 @@ ScreeningOutcome Run::Go() {
 
   const ScreeningSettings at_build = inputs_.Current();
   UniverseCallbacks universe_callbacks;
-  universe_callbacks.progress = [this](const std::string& line) { Show(kStatusCount, line); };
+  // Status texts are made only for a caller that shows them.
+  const bool showing = static_cast<bool>(callbacks_.status);
+  if (showing) {
+    universe_callbacks.progress = [this](const std::string& line) { Show(kStatusCount, line); };
+  }
   universe_callbacks.failure = [&](const UniverseFailure& failure) {
     outcome.universe_failed = true;
     if (callbacks_.universe_failure) callbacks_.universe_failure(failure);
@@ -189,12 +192,17 @@ ScreeningOutcome Run::Go() {
   const std::vector<StockEntry> entries = ReadUniverseFile(universe.file);
   const int total = static_cast<int>(entries.size());
   outcome.records = total;
+  // Room for every record at once: growing the rows step by step would touch fresh memory again at
+  // every step.
+  outcome.rows.reserve(entries.size());
 
   for (int i = 1; i <= total; ++i) {
     if (callbacks_.yield && !callbacks_.yield(i, total)) return outcome;
     const StockEntry& entry = entries[i - 1];
-    Show(kStatusCount, "銘柄数:" + Str(static_cast<long long>(i)) + "/" + Str(static_cast<long long>(total)));
-    Show(kStatusStock, "銘柄" + StockText(entry));
+    if (showing) {
+      Show(kStatusCount, "銘柄数:" + Str(static_cast<long long>(i)) + "/" + Str(static_cast<long long>(total)));
+      Show(kStatusStock, "銘柄" + StockText(entry));
+    }
     if (entry.code < kFirstStockCode) continue;
     ++outcome.examined;
 
@@ -203,8 +211,10 @@ ScreeningOutcome Run::Go() {
     if (pass) pass = DailyStage(entry.code);
     if (!pass) continue;
     outcome.rows.push_back(MakeRow(entry, index_value));
-    Show(kStatusPassed, "合格銘柄数:" + Str(static_cast<long long>(outcome.rows.size())) + " 銘柄" +
-                              StockText(entry));
+    if (showing) {
+      Show(kStatusPassed, "合格銘柄数:" + Str(static_cast<long long>(outcome.rows.size())) +
+                              " 銘柄" + StockText(entry));
+    }
   }
 
   outcome.completed = true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/series.h"
+#include "indicators/lanes.h"
 
 namespace korvane {
 namespace {
@@ -267,13 +268,10 @@ std::array<float, 9> ComputeTradingIndexComponentsAt(const PriceSeries& loaded, 
   const Series& close = loaded.AdjClose;
   const VolumeSeries& volume = loaded.Volume;
 
-  // The running sums from bar 1, with the raw gaps and their smoothing from bar 13, in one loop so
-  // that the chains of dependent steps overlap. Each step is the one of the full computation.
+  // The running sums from bar 1, carried one bar at a time as the full computation carries them.
   double p4 = 0.0, q4 = 0.0, p13 = 0.0, q13 = 0.0;
   float sum26 = 0.0f;
-  float raw_excursion = 0.0f;  // X(i - 1) of the excursion; X(12) is 0
-  float excursion = 0.0f, turnover_gap = 0.0f, vwma_gap = 0.0f;
-  for (int i = 1; i <= bar; ++i) {
+  const auto add_bar = [&](int i) {
     const double turnover = static_cast<double>(close[i]) * volume[i];
     if (i > 4) {
       p4 = p4 - static_cast<double>(close[i - 4]) * volume[i - 4] + turnover;
@@ -295,33 +293,66 @@ std::array<float, 9> ComputeTradingIndexComponentsAt(const PriceSeries& loaded, 
       sum26 = sum26 - close[i - 26];
       sum26 = sum26 + close[i];
     }
-    if (i < kSmoothingStart) continue;
+  };
+  for (int i = 1; i < kSmoothingStart && i <= bar; ++i) add_bar(i);
 
-    const float vwma4 = q4 != 0.0 ? ToFloat(p4 / q4) : 0.0f;
-    const float vwma13 = q13 != 0.0 ? ToFloat(p13 / q13) : 0.0f;
-    const float turnover4 = ToFloat(p4 / 4);
-    const float turnover13 = ToFloat(p13 / 13);
-    float raw = 0.0f;
-    if (close[i] == 0.0f) {
-      raw = raw_excursion;
-    } else {
-      StorePercentGap(vwma13 < close[i] ? loaded.AdjHigh[i] : loaded.AdjLow[i], vwma13, raw);
+  // From bar 13, two bars at a time: the sums step bar by bar, the averages and raw gaps of both
+  // bars are formed side by side in vector lanes (every lane operation is the scalar one), then
+  // the smoothing steps bar by bar. The smoothing of VwmaExcursion13 and VwmaGap4x13 runs in the
+  // two lanes of one vector, that of TurnoverGap4x13 beside it. Multiplying by 2 (or 1) before
+  // dividing by 13 (or 6, or 3) gives exactly the quotient by 6.5 (or 3): doubling a double is
+  // exact, so one rounding of the same real quotient remains.
+  using lanes::DoublePair;
+  const DoublePair zero = {0.0, 0.0};
+  const DoublePair hundred = {100.0, 100.0};
+  const DoublePair smoothing_divisor = {6.5, 3.0};
+  DoublePair smoothed = zero;  // VwmaExcursion13, VwmaGap4x13, as floats
+  float turnover_gap = 0.0f;
+  float raw_excursion = 0.0f;  // X(i - 1) of the excursion; X(12) is 0
+  const auto percent_gap = [&](DoublePair a, DoublePair b) {
+    return b != zero ? lanes::RoundToFloat((a - b) / b * hundred) : zero;
+  };
+  for (int i = kSmoothingStart; i <= bar; i += 2) {
+    const bool pair = i < bar;
+    const int k = pair ? i + 1 : i;  // the second lane repeats bar i when bar i + 1 is not wanted
+    add_bar(i);
+    DoublePair p4s = {p4, p4}, q4s = {q4, q4}, p13s = {p13, p13}, q13s = {q13, q13};
+    if (pair) {
+      add_bar(k);
+      p4s[1] = p4;
+      q4s[1] = q4;
+      p13s[1] = p13;
+      q13s[1] = q13;
     }
-    raw_excursion = raw;
-    float raw_turnover_gap = 0.0f, raw_vwma_gap = 0.0f;
-    StorePercentGap(turnover4, turnover13, raw_turnover_gap);
-    StorePercentGap(vwma4, vwma13, raw_vwma_gap);
-    if (i == kSmoothingStart) {
-      excursion = raw;
-      turnover_gap = raw_turnover_gap;
-      vwma_gap = raw_vwma_gap;
-    } else {
-      excursion = ToFloat((raw - static_cast<double>(excursion)) * 2 / 13 + excursion);
-      turnover_gap =
-          ToFloat((raw_turnover_gap - static_cast<double>(turnover_gap)) * 1 / 3 + turnover_gap);
-      vwma_gap = ToFloat((raw_vwma_gap - static_cast<double>(vwma_gap)) * 2 / 6 + vwma_gap);
+    const DoublePair vwma4 = q4s != zero ? lanes::RoundToFloat(p4s / q4s) : zero;
+    const DoublePair vwma13 = q13s != zero ? lanes::RoundToFloat(p13s / q13s) : zero;
+    const DoublePair turnover4 = lanes::RoundToFloat(p4s / DoublePair{4.0, 4.0});
+    const DoublePair turnover13 = lanes::RoundToFloat(p13s / DoublePair{13.0, 13.0});
+    const DoublePair closes = {close[i], close[k]};
+    const DoublePair highs = {loaded.AdjHigh[i], loaded.AdjHigh[k]};
+    const DoublePair lows = {loaded.AdjLow[i], loaded.AdjLow[k]};
+    const DoublePair excursion_gap = percent_gap(vwma13 < closes ? highs : lows, vwma13);
+    const DoublePair turnover_gaps = percent_gap(turnover4, turnover13);
+    const DoublePair vwma_gaps = percent_gap(vwma4, vwma13);
+
+    for (int lane = 0; lane < (pair ? 2 : 1); ++lane) {
+      const int j = i + lane;
+      const float raw = close[j] == 0.0f ? raw_excursion : static_cast<float>(excursion_gap[lane]);
+      raw_excursion = raw;
+      const DoublePair raw_pair = {raw, vwma_gaps[lane]};
+      const float raw_turnover = static_cast<float>(turnover_gaps[lane]);
+      if (j == kSmoothingStart) {
+        smoothed = raw_pair;
+        turnover_gap = raw_turnover;
+      } else {
+        smoothed = lanes::RoundToFloat((raw_pair - smoothed) / smoothing_divisor + smoothed);
+        turnover_gap =
+            ToFloat((raw_turnover - static_cast<double>(turnover_gap)) / 3 + turnover_gap);
+      }
     }
   }
+  const float excursion = static_cast<float>(smoothed[0]);
+  const float vwma_gap = static_cast<float>(smoothed[1]);
 
   // Rsi14 from bar 15.
   if (bar >= 15) {

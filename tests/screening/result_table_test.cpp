@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/cp932.h"
+#include "base/number_text.h"
 
 namespace korvane {
 namespace {
@@ -42,6 +50,68 @@ TEST(ResultColumns, RoundDownToOneDecimal) {
       {3.3f, 3.3f},  {0.04f, 0},      {-0.04f, -0.1f}, {12.0f, 12}, {0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundDownOneDecimal(c.value), c.expected) << c.value;
+}
+
+// Values spread over every magnitude, exact ties of the 7-digit text included, compared with the
+// decimal text route bit for bit.
+TEST(ResultColumns, RoundOneDecimalWithoutTextMatchesTheTextRoute) {
+  std::mt19937_64 rng(7);
+  std::vector<float> floats = {0.0f, -0.0f, 0.05f, -0.05f, 0.049999997f, 0.15f, 1.25f, -1.25f,
+                               0.001f, 0.00099999f, 999999.94f, 1e6f, 99999.95f, 9999999.0f,
+                               123456.25f, 123456.75f, 12345.125f, 1234.5625f, 0.0012345675f,
+                               std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::max()};
+  for (int power = -8; power <= 8; ++power) {
+    const float p = std::pow(10.0f, static_cast<float>(power));
+    floats.insert(floats.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e30f), -p});
+  }
+  std::uniform_int_distribution<uint32_t> bits;
+  std::uniform_real_distribution<double> exponent(-4, 7);
+  for (int n = 0; n < 200000; ++n) {
+    floats.push_back(std::bit_cast<float>(bits(rng)));
+    const double magnitude = std::pow(10.0, exponent(rng));
+    floats.push_back(static_cast<float>(n % 2 == 0 ? magnitude : -magnitude));
+    // Whole numbers of tenths, hundredths and thousandths, where the text sits on a tie.
+    const double steps = std::round(magnitude * 1000) / std::pow(10.0, 1 + n % 3);
+    floats.push_back(static_cast<float>(steps));
+  }
+  for (float value : floats) {
+    const float expected = RoundOneDecimal(value);
+    const float actual = RoundOneDecimalExact(value);
+    ASSERT_EQ(std::bit_cast<uint32_t>(actual), std::bit_cast<uint32_t>(expected))
+        << std::setprecision(9) << value;
+  }
+
+  std::vector<double> doubles = {0.0, -0.0, 1234567.0, -3.0, 1234.5, 0.1, 1e15, 1e15 - 1,
+                                 999999999999999.5, 1e300, -2.5};
+  for (int n = 0; n < 100000; ++n) {
+    doubles.push_back(std::bit_cast<double>(rng()));
+    doubles.push_back(std::round(std::pow(10.0, exponent(rng) * 2)) / (n % 2 == 0 ? 1 : 10));
+  }
+  for (double value : doubles) {
+    const double expected = RoundOneDecimal(value);
+    const double actual = RoundOneDecimalExact(value);
+    ASSERT_EQ(std::bit_cast<uint64_t>(actual), std::bit_cast<uint64_t>(expected))
+        << std::setprecision(17) << value;
+  }
+}
+
+// The rounding down of the deviation and volume-ratio columns, against its text route.
+TEST(ResultColumns, RoundDownToOneDecimalMatchesTheTextRoute) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<uint32_t> bits;
+  for (int n = 0; n < 300000; ++n) {
+    const float value = n % 2 == 0 ? std::bit_cast<float>(bits(rng))
+                                   : static_cast<float>(static_cast<int32_t>(bits(rng))) / 1e5f;
+    if (!std::isfinite(value)) continue;
+    const float ten_times = 10.0f * value;
+    const float expected =
+        ToFloat(RoundOneDecimal(std::floor(static_cast<double>(ten_times)) / 10));
+    ASSERT_EQ(std::bit_cast<uint32_t>(RoundDownOneDecimal(value)), std::bit_cast<uint32_t>(expected))
+        << std::setprecision(9) << value;
+  }
 }
 
 TEST(ResultColumns, TradingIndexRoundsDown) {
