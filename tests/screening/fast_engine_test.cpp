@@ -1,0 +1,241 @@
+// The engine that computes only the bars a run reads against the full-series engine: the criteria
+// on random series, and whole runs over a generated market whose results files must match byte for
+// byte.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/formats.h"
+#include "data/price_series.h"
+#include "data/sample_market.h"
+#include "data/trading_calendar.h"
+#include "screening/criteria.h"
+#include "screening/screening_run.h"
+#include "tests/support/random_series.h"
+#include "tests/support/series_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvane {
+namespace {
+
+using testing::RandomSeries;
+
+CriteriaParams DesignParams() { return {0, 30, 5, 5, 25, 5, 1.3f, 0, 10, 5, 25, 9, 3, 3, 0, 20}; }
+
+TEST(FastEngine, CriteriaAgreeWithTheFullSeries) {
+  RandomSeries random(31);
+  for (int draw = 0; draw < 30000; ++draw) {
+    const PriceSeries s = random.Next();
+    // Screening bars where the run takes them (52 bars after the first) and anywhere else.
+    const int t = random.Chance(0.7)
+                      ? std::min(kBarCount, s.first_bar() + 52 + random.Int(0, 248))
+                      : random.Int(-1, 302);
+    CriteriaParams p = DesignParams();
+    if (random.Chance(0.5)) {
+      for (int box : {2, 3, 4, 5, 9, 10, 11, 12, 13}) {
+        if (random.Chance(0.4)) p[box] = random.Period();
+      }
+    }
+    // Wide bounds now and then, so that later criteria are reached and pass.
+    if (random.Chance(0.5)) p[6] = static_cast<float>(random.Int(0, 30)) / 10;
+    if (random.Chance(0.5)) p[7] = static_cast<float>(random.Int(-10, 60)), p[8] = 100;
+    if (random.Chance(0.5)) p[14] = static_cast<float>(random.Int(-10, 50)), p[15] = 100;
+    CriteriaSwitches sw;
+    const double ticked = random.Chance(0.3) ? 0.9 : 0.3;
+    for (bool& box : sw.chkKen) box = random.Chance(ticked);
+    // Criterion 1 alone rejects most stocks; leave it off often so that the others run.
+    if (random.Chance(0.6)) sw.chkKen[1] = false;
+    for (bool& box : sw.chkBoll) box = random.Chance(0.5);
+    sw.optma = random.Int(0, 1);
+    sw.optSTC = random.Int(0, 1);
+    const float year_start = static_cast<float>(random.Int(-1, 302));
+    ASSERT_EQ(EvaluateCriteriaAtBar(s, t, p, year_start, sw), EvaluateCriteria(s, t, p, year_start, sw))
+        << "draw " << draw << " t " << t << " LastBar " << s.LastBar << " FirstBar " << s.FirstBar;
+  }
+}
+
+// A generated market of a few hundred stocks, with some series rewritten so that values carried
+// over from the stock before show in the results: daily closes after LastBar (bars without an open)
+// and weekly series that end before the screening week.
+class Market {
+ public:
+  Market() {
+    SampleMarketOptions options;
+    options.stocks = 240;
+    options.seed = 5;
+    auto written = WriteSampleMarket(temp_.path(), options);
+    EXPECT_TRUE(written.ok()) << written.status().message();
+    data_ = temp_ / kSampleDataFolder;
+    std::vector<int> codes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() == 5 && name[0] == 'd') codes.push_back(std::stoi(name.substr(1)));
+    }
+    std::sort(codes.begin(), codes.end());
+    int rewritten = 0;
+    for (size_t k = 30; k < codes.size() && rewritten < 12; k += 17, ++rewritten) {
+      const float code = static_cast<float>(codes[k]);
+      carried_.push_back(codes[k]);
+      // Daily bars end at a LastBar between 40 and 290; the closes go on without opens.
+      const int daily_last = 40 + 23 * rewritten;
+      Rewrite(formats::kDaily, code, [&](std::vector<testing::BarRecord>& bars) {
+        for (int j = daily_last + 1; j <= 300; ++j) bars[j - 1].open = 0;
+      });
+      // Weekly bars end at 250 plus a little: the screening week lies after them.
+      if (rewritten % 2 == 0) {
+        const int weekly_last = 250 + rewritten;
+        Rewrite(formats::kWeekly, code, [&](std::vector<testing::BarRecord>& bars) {
+          for (int j = weekly_last + 1; j <= 300; ++j) bars[j - 1] = {};
+        });
+      }
+    }
+  }
+
+  const std::filesystem::path& workdir() const { return temp_.path(); }
+  const std::filesystem::path& data() const { return data_; }
+  // The stocks whose rewritten series make a run show values of the stock before.
+  const std::vector<int>& carried() const { return carried_; }
+
+ private:
+  template <class Change>
+  void Rewrite(int period, float code, Change change) {
+    const DataDir dir(data_);
+    PriceSeries s;
+    EXPECT_TRUE(LoadPriceSeries(dir, period, code, s).ok());
+    std::vector<testing::BarRecord> bars(300);
+    for (int j = 1; j <= 300; ++j) {
+      bars[j - 1] = {s.Open[j], s.High[j], s.Low[j], s.Close[j], s.Volume[j], s.SplitPct[j]};
+    }
+    change(bars);
+    testing::WriteFile(data_ / SeriesFilePath(period, code), testing::EncodeSeriesFile(bars));
+  }
+
+  testing::TempDir temp_;
+  std::filesystem::path data_;
+  std::vector<int> carried_;
+};
+
+struct Named {
+  std::string name;
+  ScreeningSettings settings;
+};
+
+std::vector<Named> SettingsToCompare() {
+  ScreeningSettings base;
+  base.optKubun = 0;
+  std::vector<Named> all;
+  all.push_back({"defaults", base});
+  ScreeningSettings every = base;
+  every.chkKen.fill(1);
+  every.chkBoll = {1, 1};
+  all.push_back({"every criterion", every});
+  every.txtShuki[1] = "100";
+  all.push_back({"every criterion, any index", every});
+  for (int n = 0; n <= 9; ++n) {
+    ScreeningSettings alone = base;
+    alone.chkKen[n] = 1;
+    alone.txtShuki[1] = "60";
+    alone.txtShuki[6] = "0.8";   // volume increase
+    alone.txtShuki[8] = "90";    // Tovin line 0 to 90
+    alone.txtShuki[15] = "100";  // %D 0 to 100
+    all.push_back({"criterion " + std::to_string(n) + " alone", alone});
+    if (n == 1) {
+      alone.optma = 1;
+      all.push_back({"criterion 1 downwards", alone});
+    }
+    if (n == 9) {
+      alone.optSTC = 1;
+      all.push_back({"criterion 9 dead cross", alone});
+    }
+    if (n == 5) {
+      for (const auto& boll : {std::array<int, 2>{1, 0}, {0, 1}, {1, 1}}) {
+        alone.chkBoll = boll;
+        all.push_back({"criterion 5 with chkBoll " + std::to_string(boll[0]) +
+                           std::to_string(boll[1]),
+                       alone});
+      }
+    }
+  }
+  // Odd periods: the shortest, the longest, and pairs the wrong way round.
+  const std::vector<std::vector<std::pair<int, std::string>>> periods = {
+      {{2, "1"}, {3, "1"}, {4, "300"}, {9, "300"}, {10, "1"}, {5, "1"}},
+      {{2, "2"}, {3, "299"}, {4, "2"}, {9, "2"}, {10, "299"}, {5, "299"}},
+      {{2, "300"}, {3, "300"}, {4, "299"}, {5, "300"}, {11, "1"}, {12, "1"}, {13, "1"}},
+      {{2, "299"}, {11, "150"}, {12, "149"}, {13, "299"}, {5, "2"}},
+      {{11, "299"}, {12, "1"}, {13, "300"}, {5, "150"}}};
+  for (size_t k = 0; k < periods.size(); ++k) {
+    for (const bool ticked : {false, true}) {
+      ScreeningSettings odd = base;
+      for (const auto& [box, text] : periods[k]) odd.txtShuki[box] = text;
+      if (ticked) {
+        for (int n : {2, 3, 4, 9}) odd.chkKen[n] = 1;  // one at a time would fail at the first
+        odd.txtShuki[6] = "0";
+        odd.txtShuki[15] = "100";
+      }
+      all.push_back({"odd periods " + std::to_string(k) + (ticked ? " ticked" : ""), odd});
+      if (ticked) {
+        for (int n : {2, 3, 9}) {
+          ScreeningSettings alone = odd;
+          alone.chkKen = {};
+          alone.chkKen[n] = 1;
+          all.push_back({"odd periods " + std::to_string(k) + " criterion " + std::to_string(n),
+                         alone});
+        }
+      }
+    }
+  }
+  return all;
+}
+
+std::string RunOnce(const Market& market, const ScreeningSettings& settings, int screen_bar,
+                    bool full_series, ScreeningOutcome* outcome) {
+  const DataDir dir(market.data());
+  PriceSeries reference;
+  auto calendar = LoadTradingCalendar(dir, formats::kDaily, reference);
+  EXPECT_TRUE(calendar.ok());
+  if (!calendar.ok()) return "";
+  ScreeningSetup setup;
+  setup.workdir = market.workdir();
+  setup.data = &dir;
+  setup.calendar = &calendar->calendar;
+  setup.calendar_last_bar = reference.LastBar;
+  setup.screen_bar = screen_bar;
+  setup.full_series = full_series;
+  auto result = RunScreening(setup, FixedScreeningInputs(settings), ScreeningCallbacks{});
+  EXPECT_TRUE(result.ok()) << result.status().message();
+  if (!result.ok()) return "";
+  *outcome = *result;
+  return testing::ReadFile(market.workdir() / formats::kResultsFile);
+}
+
+TEST(FastEngine, WholeRunsWriteTheSameResultsFile) {
+  const Market market;
+  size_t rows = 0, carried = 0;
+  for (const int screen_bar : {300, 291, 150, 53}) {
+    for (const Named& named : SettingsToCompare()) {
+      SCOPED_TRACE(named.name + ", screening bar " + std::to_string(screen_bar));
+      ScreeningOutcome fast, full;
+      const std::string fast_file = RunOnce(market, named.settings, screen_bar, false, &fast);
+      const std::string full_file = RunOnce(market, named.settings, screen_bar, true, &full);
+      ASSERT_FALSE(full_file.empty());
+      ASSERT_EQ(fast_file, full_file);
+      ASSERT_EQ(fast.rows.size(), full.rows.size());
+      rows += fast.rows.size();
+      for (const ResultRow& row : fast.rows) {
+        if (std::count(market.carried().begin(), market.carried().end(), row.code)) ++carried;
+      }
+    }
+  }
+  // The comparison means something only when rows were written, those of stocks that show values
+  // carried over among them.
+  EXPECT_GT(rows, 1000u);
+  EXPECT_GT(carried, 10u);
+}
+
+}  // namespace
+}  // namespace korvane
