@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "indicators/running_sums.h"
+
 namespace korvane {
 
 namespace {
@@ -64,42 +66,19 @@ void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out) {
   }
 }
 
-namespace {
-
-// One running sum of ComputeMovingAverage, stepped one bar at a time.
-class RunningAverage {
- public:
-  RunningAverage(float n, Series& out) : count_(RoundHalfEven(n)), divisor_(n), out_(out) {}
-  bool usable() const { return count_ >= 1 && count_ <= kBarCount; }
-  // Adds bar j (j = 1, 2, ... in turn) and writes out(j) when j >= N and j >= from.
-  void Step(const Series& src, int j, int from) {
-    if (j <= count_) {
-      sum_ = ToFloat(static_cast<double>(sum_) + src[j]);
-    } else {
-      sum_ = ToFloat((static_cast<double>(sum_) - src[j - count_]) + src[j]);
-    }
-    if (j >= count_ && j >= from) out_[j] = ToFloat(sum_ / divisor_);
-  }
-
- private:
-  int count_;
-  double divisor_;
-  Series& out_;
-  float sum_ = 0;
-};
-
-}  // namespace
-
 void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to) {
-  RunningAverage average(n, out);
+  MovingAverageSum average(n);
   if (!average.usable()) return;
   to = std::min(to, kBarCount);
-  for (int j = 1; j <= to; ++j) average.Step(src, j, from);
+  for (int j = 1; j <= to; ++j) {
+    average.Add(src, j);
+    if (j >= average.count() && j >= from) out[j] = average.Average();
+  }
 }
 
 void ComputeMovingAverageBars(float n1, Series& out1, float n2, Series& out2, const Series& src,
                               int from, int to) {
-  RunningAverage first(n1, out1), second(n2, out2);
+  MovingAverageSum first(n1), second(n2);
   if (!first.usable() || !second.usable()) {
     ComputeMovingAverageBars(n1, out1, src, from, to);
     ComputeMovingAverageBars(n2, out2, src, from, to);
@@ -107,8 +86,12 @@ void ComputeMovingAverageBars(float n1, Series& out1, float n2, Series& out2, co
   }
   to = std::min(to, kBarCount);
   for (int j = 1; j <= to; ++j) {
-    first.Step(src, j, from);
-    second.Step(src, j, from);
+    first.Add(src, j);
+    second.Add(src, j);
+    if (j >= from) {
+      if (j >= first.count()) out1[j] = first.Average();
+      if (j >= second.count()) out2[j] = second.Average();
+    }
   }
 }
 
@@ -125,15 +108,10 @@ void ComputeMaDeviationAt(const PriceSeries& loaded, float n, const Series& src,
 }
 
 void ComputeVolumeRatioAt(const PriceSeries& loaded, float n, int bar, float& out) {
-  const int count = RoundHalfEven(n);
-  const int last = LastBarBound(loaded);
-  if (count < 1 || count >= last || bar < count + 1 || bar > last) return;
-  const double divisor = n;
-  double sum = 0;
-  for (int k = 1; k <= count; ++k) sum += loaded.Volume[k];
-  for (int j = count + 1; j < bar; ++j) sum = (sum - loaded.Volume[j - count]) + loaded.Volume[j];
-  const float mean = ToFloat(sum / divisor);
-  out = ToFloat(loaded.Volume[bar] / mean);
+  VolumeRatioSum sum(loaded, n);
+  if (!sum.Writes(bar)) return;
+  for (int j = 1; j < bar; ++j) sum.Add(j);
+  out = sum.Ratio(bar);
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 #include "data/price_series.h"
 #include "indicators/moving_average.h"
 #include "indicators/oscillators.h"
+#include "indicators/running_sums.h"
 #include "screening/criteria.h"
 #include "screening/criteria_params.h"
 #include "tradingindex/trading_index.h"
@@ -65,8 +66,8 @@ class Run {
   }
   void Load(int period, float code);
   bool WeeklyStage(float code, const ScreeningSettings& now, float& index_value);
-  bool DailyStage(float code);
-  ResultRow MakeRow(const StockEntry& entry, float index_value);
+  bool DailyStage(float code, const ScreeningSettings& now);
+  ResultRow MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now);
 
   const ScreeningSetup& setup_;
   const ScreeningInputs& inputs_;
@@ -106,21 +107,21 @@ bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_val
   return low_ <= index_value && index_value <= high_;
 }
 
-bool Run::DailyStage(float code) {
+bool Run::DailyStage(float code, const ScreeningSettings& now) {
   Load(formats::kDaily, code);
   const PriceSeries& s = state_->series;
   if (screen_bar_ - s.first_bar() < kHistoryBars || s.Close[screen_bar_] == 0) return false;
-  const CriteriaSwitches switches = CriteriaSwitches::Of(inputs_.Current());
+  const CriteriaSwitches switches = CriteriaSwitches::Of(now);
   const float year_start = static_cast<float>(year_start_bar_);
   if (setup_.full_series) return EvaluateCriteria(s, screen_bar_, params_, year_start, switches);
   return EvaluateCriteriaAtBar(s, screen_bar_, params_, year_start, switches);
 }
 
-ResultRow Run::MakeRow(const StockEntry& entry, float index_value) {
+ResultRow Run::MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now) {
   RunState& st = *state_;
   const PriceSeries& s = st.series;
   const int b = screen_bar_;
-  if (auto period = ParamPeriod(inputs_.Current().txtShuki[kVolumeRatioBox])) {
+  if (auto period = ParamPeriod(now.txtShuki[kVolumeRatioBox])) {
     ratio_period_ = *period;
   }
   if (setup_.full_series) {
@@ -137,9 +138,20 @@ ResultRow Run::MakeRow(const StockEntry& entry, float index_value) {
     ComputeRsiAt(s, 15, 14, s.AdjClose, b, st.rsi[b]);
     ComputeRciAt(s, 9, 9, s.AdjClose, b, st.rci[b]);
     st.tovin[b] = TovinLineValue(st.rsi[b], st.rci[b]);
-    ComputeMovingAverageBars(5, st.ma5, 25, st.ma25, s.AdjClose, b - 2, b);
+    // The two averages (bars b - 2 to b) and the volume sum (up to bar b - 1) in one pass.
+    MovingAverageSum ma5(5), ma25(25);
+    VolumeRatioSum volume(s, ratio_period_);
+    for (int j = 1; j <= b; ++j) {
+      ma5.Add(s.AdjClose, j);
+      ma25.Add(s.AdjClose, j);
+      if (j >= b - 2) {
+        if (j >= ma5.count()) st.ma5[j] = ma5.Average();
+        if (j >= ma25.count()) st.ma25[j] = ma25.Average();
+      }
+      if (j < b) volume.Add(j);
+    }
     ComputeMaDeviationAt(s, 25, s.AdjClose, st.ma25, b, st.deviation[b]);
-    ComputeVolumeRatioAt(s, ratio_period_, b, st.volume_ratio[b]);
+    if (volume.Writes(b)) st.volume_ratio[b] = volume.Ratio(b);
   }
 
   ResultRow row;
@@ -206,11 +218,14 @@ ScreeningOutcome Run::Go() {
     if (entry.code < kFirstStockCode) continue;
     ++outcome.examined;
 
+    // The inputs change only while the window processes events, at the yield above, so one read
+    // serves every stage of the record.
+    const ScreeningSettings now = inputs_.Current();
     float index_value = 0;
-    bool pass = WeeklyStage(entry.code, inputs_.Current(), index_value);
-    if (pass) pass = DailyStage(entry.code);
+    bool pass = WeeklyStage(entry.code, now, index_value);
+    if (pass) pass = DailyStage(entry.code, now);
     if (!pass) continue;
-    outcome.rows.push_back(MakeRow(entry, index_value));
+    outcome.rows.push_back(MakeRow(entry, index_value, now));
     if (showing) {
       Show(kStatusPassed, "合格銘柄数:" + Str(static_cast<long long>(outcome.rows.size())) +
                               " 銘柄" + StockText(entry));

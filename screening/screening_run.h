@@ -19,7 +19,9 @@ namespace korvane {
 // the moment of the call, the command line from fixed settings. The run reads the parameter texts
 // once at its start; the universe choice when it builds the universe; per stock the criterion-0 box
 // and its bounds; per passing stock the volume-ratio period txtShuki(5); and the boxes and options
-// of criteria 1 to 9 at every evaluation.
+// of criteria 1 to 9 at every evaluation. Controls change only while the window processes events,
+// which it does at the yield that starts each record, so the run calls Current() once per screened
+// record, after that yield, and every stage of the record reads that answer.
 class ScreeningInputs {
  public:
   virtual ~ScreeningInputs() = default;

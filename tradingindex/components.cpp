@@ -271,7 +271,7 @@ std::array<float, 9> ComputeTradingIndexComponentsAt(const PriceSeries& loaded, 
   // The running sums from bar 1, carried one bar at a time as the full computation carries them.
   double p4 = 0.0, q4 = 0.0, p13 = 0.0, q13 = 0.0;
   float sum26 = 0.0f;
-  const auto add_bar = [&](int i) {
+  const auto add_bar = [&](int i) __attribute__((always_inline)) {
     const double turnover = static_cast<double>(close[i]) * volume[i];
     if (i > 4) {
       p4 = p4 - static_cast<double>(close[i - 4]) * volume[i - 4] + turnover;
