@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/number_text.h"
 #include "data/formats.h"
 
@@ -74,24 +78,132 @@ double RoundVolume(double volume) {
   return RoundOneDecimal(volume);
 }
 
-void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
-  const size_t records = std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile);
-  for (size_t k = 1; k <= formats::kPriceBarsPerFile; ++k) {
-    if (k <= records) {
-      const char* r = bytes.data() + (k - 1) * formats::kPriceBarSize;
-      s.Open[k] = Field<float>(r, formats::kPriceBarOpen);
-      s.High[k] = Field<float>(r, formats::kPriceBarHigh);
-      s.Low[k] = Field<float>(r, formats::kPriceBarLow);
-      s.Close[k] = Field<float>(r, formats::kPriceBarClose);
-      const double volume = Field<double>(r, formats::kPriceBarVolume);
-      // Most volumes are whole and stay as they are; RoundVolume handles the rest.
-      s.Volume[k] = volume == std::trunc(volume) && std::fabs(volume) < 1e15 ? volume : RoundVolume(volume);
-      s.SplitPct[k] = Field<int16_t>(r, formats::kPriceBarSplit);
-    } else {
-      s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0.0f;
-      s.Volume[k] = 0.0;
-      s.SplitPct[k] = 0;
+namespace {
+
+// A volume the loaders keep as it is: whole and below 10^15. A magnitude below 2^52 plus 2^52
+// rounds to a whole number, so it comes back unchanged exactly when it is whole (a NaN never does).
+bool WholeVolume(double volume) {
+  const double magnitude = std::fabs(volume);
+  return magnitude < 1e15 && (magnitude + 0x1p52) - 0x1p52 == magnitude;
+}
+
+// Whether every volume of bars 1 to 300 is whole (WholeVolume), and whether any of them is 0.
+void ScanVolumes(const VolumeSeries& volume, bool& all_whole, bool& any_zero) {
+#if defined(__SSE2__)
+  const __m128d big = _mm_set1_pd(0x1p52), limit = _mm_set1_pd(1e15), zero = _mm_setzero_pd();
+  const __m128d magnitude_bits = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  __m128d whole = _mm_castsi128_pd(_mm_set1_epi32(-1)), zeros = zero;
+  for (int k = 1; k <= kBarCount; k += 2) {
+    const __m128d v = _mm_loadu_pd(&volume[k]);
+    const __m128d m = _mm_and_pd(v, magnitude_bits);
+    const __m128d same = _mm_cmpeq_pd(_mm_sub_pd(_mm_add_pd(m, big), big), m);
+    whole = _mm_and_pd(whole, _mm_and_pd(same, _mm_cmplt_pd(m, limit)));
+    zeros = _mm_or_pd(zeros, _mm_cmpeq_pd(v, zero));
+  }
+  all_whole = _mm_movemask_pd(whole) == 3;
+  any_zero = _mm_movemask_pd(zeros) != 0;
+#else
+  all_whole = true;
+  any_zero = false;
+  for (int k = 1; k <= kBarCount; ++k) {
+    all_whole &= WholeVolume(volume[k]);
+    any_zero |= volume[k] == 0.0;
+  }
+#endif
+}
+
+// Whether any bar 2 to `last` has no open.
+bool AnyMissingOpen(const Series& open, int last) {
+  using Quad = float __attribute__((vector_size(16)));
+  using Mask = int32_t __attribute__((vector_size(16)));
+  Mask missing = {0, 0, 0, 0};
+  const Mask lane = {0, 1, 2, 3};
+  for (int k = 1; k <= kBarCount; k += 4) {
+    Quad prices;
+    std::memcpy(&prices, &open[k], sizeof prices);
+    const Mask bar = lane + k;
+    missing |= (prices == 0.0f) & (bar >= 2) & (bar <= last);
+  }
+  return (missing[0] | missing[1] | missing[2] | missing[3]) != 0;
+}
+
+// Records 1 to `records` into the arrays. Four records at a time, their open, high, low and close
+// are moved as a 4 x 4 block.
+void CopyRecords(const char* r, int records, PriceSeries& s) {
+  using Quad = float __attribute__((vector_size(16)));
+  int k = 1;
+  for (; k + 3 <= records; k += 4, r += 4 * formats::kPriceBarSize) {
+    Quad a, b, c, d;  // open, high, low, close of one record each
+    std::memcpy(&a, r, sizeof a);
+    std::memcpy(&b, r + formats::kPriceBarSize, sizeof b);
+    std::memcpy(&c, r + 2 * formats::kPriceBarSize, sizeof c);
+    std::memcpy(&d, r + 3 * formats::kPriceBarSize, sizeof d);
+    const Quad ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Quad ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Quad cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Quad cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    const Quad open = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
+    const Quad high = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
+    const Quad low = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+    const Quad close = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
+    std::memcpy(&s.Open[k], &open, sizeof open);
+    std::memcpy(&s.High[k], &high, sizeof high);
+    std::memcpy(&s.Low[k], &low, sizeof low);
+    std::memcpy(&s.Close[k], &close, sizeof close);
+    for (int i = 0; i < 4; ++i) {
+      const char* record = r + i * formats::kPriceBarSize;
+      s.Volume[k + i] = Field<double>(record, formats::kPriceBarVolume);
+      s.SplitPct[k + i] = Field<int16_t>(record, formats::kPriceBarSplit);
     }
+  }
+  for (; k <= records; ++k, r += formats::kPriceBarSize) {
+    s.Open[k] = Field<float>(r, formats::kPriceBarOpen);
+    s.High[k] = Field<float>(r, formats::kPriceBarHigh);
+    s.Low[k] = Field<float>(r, formats::kPriceBarLow);
+    s.Close[k] = Field<float>(r, formats::kPriceBarClose);
+    s.Volume[k] = Field<double>(r, formats::kPriceBarVolume);
+    s.SplitPct[k] = Field<int16_t>(r, formats::kPriceBarSplit);
+  }
+}
+
+// Whether any bar 2 to `last` records a split.
+bool AnySplit(const std::array<int16_t, kSeriesSlots>& pct, int last) {
+  using Shorts = int16_t __attribute__((vector_size(16)));
+  Shorts found = {};
+  const Shorts lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  const auto top = static_cast<int16_t>(last);
+  int k = 0;
+  for (; k + 8 <= kSeriesSlots; k += 8) {
+    Shorts values;
+    std::memcpy(&values, &pct[k], sizeof values);
+    const Shorts bar = lane + static_cast<int16_t>(k);
+    found |= (values != 0) & (bar >= 2) & (bar <= top);
+  }
+  bool any = false;
+  for (int i = 0; i < 8; ++i) any |= found[i] != 0;
+  for (; k < kSeriesSlots; ++k) any |= pct[k] != 0 && k >= 2 && k <= last;
+  return any;
+}
+
+}  // namespace
+
+void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
+  const int records = static_cast<int>(
+      std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile));
+  CopyRecords(bytes.data(), records, s);
+  for (int k = records + 1; k <= kBarCount; ++k) {
+    s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0.0f;
+    s.Volume[k] = 0.0;
+    s.SplitPct[k] = 0;
+  }
+  // Most volumes are whole and stay as they are; RoundVolume handles the rest.
+  bool all_whole = true, any_zero = false;
+  ScanVolumes(s.Volume, all_whole, any_zero);
+  if (!all_whole) {
+    for (int k = 1; k <= records; ++k) {
+      if (!WholeVolume(s.Volume[k])) s.Volume[k] = RoundVolume(s.Volume[k]);
+    }
+    any_zero = true;  // a rounded volume may be 0
   }
 
   for (int k = kBarCount; k >= 1; --k) {
@@ -102,16 +214,20 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
   }
   const int last = std::clamp(s.last_bar(), 0, kBarCount);
 
-  for (int k = 1; k <= last; ++k) {
-    if (s.Volume[k] == 0.0) s.Volume[k] = 1.0;
+  if (any_zero) {
+    for (int k = 1; k <= last; ++k) {
+      if (s.Volume[k] == 0.0) s.Volume[k] = 1.0;
+    }
   }
   // Missing bars take the prices of the bar before; run upwards, a gap takes the last real bar's.
-  for (int k = 2; k <= last; ++k) {
-    if (s.Open[k] == 0.0f) {
-      s.Open[k] = s.Open[k - 1];
-      s.High[k] = s.High[k - 1];
-      s.Low[k] = s.Low[k - 1];
-      s.Close[k] = s.Close[k - 1];
+  if (AnyMissingOpen(s.Open, last)) {
+    for (int k = 2; k <= last; ++k) {
+      if (s.Open[k] == 0.0f) {
+        s.Open[k] = s.Open[k - 1];
+        s.High[k] = s.High[k - 1];
+        s.Low[k] = s.Low[k - 1];
+        s.Close[k] = s.Close[k - 1];
+      }
     }
   }
   int first = 1;
@@ -124,20 +240,23 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
   size_t size = 0;
   Status status;
   const std::string relative = SeriesFilePath(period, code);
-  std::string path;
-  const int fd = relative.empty() ? -1 : dir.OpenForReading(relative, &path);
+  // The file's path is made only for a message.
+  const auto failure = [&](const char* what, int error) {
+    const auto path = dir.Find(relative);
+    return Status::Error("\"" + (path ? path->string() : relative) + "\": " + what + ": " +
+                         std::strerror(error));
+  };
+  const int fd = relative.empty() ? -1 : dir.OpenForReading(relative);
   if (fd < 0) {
     // A missing file reads as zeros; one that exists but cannot be opened is worth a word.
-    if (!relative.empty() && errno != ENOENT) {
-      status = Status::Error("\"" + path + "\": cannot open: " + std::strerror(errno));
-    }
+    if (!relative.empty() && errno != ENOENT) status = failure("cannot open", errno);
   } else {
     while (size < sizeof buffer) {
       const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n < 0) {
-          status = Status::Error("\"" + path + "\": cannot read: " + std::strerror(errno));
+          status = failure("cannot read", errno);
           size = 0;
         }
         break;
@@ -156,6 +275,7 @@ void AdjustForSplits(PriceSeries& s) {
   std::copy(s.Low.begin() + 1, s.Low.begin() + kBarCount + 1, s.AdjLow.begin() + 1);
   std::copy(s.Close.begin() + 1, s.Close.begin() + kBarCount + 1, s.AdjClose.begin() + 1);
   const int last = std::clamp(s.last_bar(), 0, kBarCount);
+  if (!AnySplit(s.SplitPct, last)) return;
   for (int split = last; split >= 2; --split) {
     const int16_t p = s.SplitPct[split];
     if (p == 0) continue;
