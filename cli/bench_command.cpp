@@ -57,15 +57,21 @@ std::vector<std::string> SeriesFiles(const DataDir& data) {
   return files;
 }
 
-// Opens, reads and closes every file, nothing else; the bytes read.
+// Opens, reads and closes every file, nothing else: the bytes a series file holds (a full file in
+// one read, as the loader reads it); the bytes read.
 long long ReadEveryFile(const std::vector<std::string>& files) {
   char buffer[formats::kPriceFileSize];
   long long total = 0;
   for (const std::string& file : files) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) total += n;
+    size_t size = 0;
+    while (size < sizeof buffer) {
+      const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
+      if (n <= 0) break;
+      size += static_cast<size_t>(n);
+    }
+    total += static_cast<long long>(size);
     ::close(fd);
   }
   return total;

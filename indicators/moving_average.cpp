@@ -66,10 +66,33 @@ void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out) {
   }
 }
 
+namespace {
+
+// The averages of bars max(N, from) to `to` from plain window sums, when ExactFloatWindows holds:
+// the values the running sum gives.
+void AveragesOfExactWindows(int count, double divisor, Series& out, const Series& src, int from,
+                            int to) {
+  const int first = std::max(count, from);
+  if (first > to) return;
+  double sum = 0;  // whole numbers up to 2^24: every addition is exact
+  for (int k = first - count + 1; k <= first; ++k) sum += src[k];
+  out[first] = ToFloat(sum / divisor);
+  for (int j = first + 1; j <= to; ++j) {
+    sum = (sum - src[j - count]) + src[j];
+    out[j] = ToFloat(sum / divisor);
+  }
+}
+
+}  // namespace
+
 void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from, int to) {
   MovingAverageSum average(n);
   if (!average.usable()) return;
   to = std::min(to, kBarCount);
+  if (ExactFloatWindows(src, to, average.count())) {
+    AveragesOfExactWindows(average.count(), n, out, src, from, to);
+    return;
+  }
   for (int j = 1; j <= to; ++j) {
     average.Add(src, j);
     if (j >= average.count() && j >= from) out[j] = average.Average();
@@ -79,12 +102,17 @@ void ComputeMovingAverageBars(float n, Series& out, const Series& src, int from,
 void ComputeMovingAverageBars(float n1, Series& out1, float n2, Series& out2, const Series& src,
                               int from, int to) {
   MovingAverageSum first(n1), second(n2);
+  to = std::min(to, kBarCount);
   if (!first.usable() || !second.usable()) {
     ComputeMovingAverageBars(n1, out1, src, from, to);
     ComputeMovingAverageBars(n2, out2, src, from, to);
     return;
   }
-  to = std::min(to, kBarCount);
+  if (ExactFloatWindows(src, to, std::max(first.count(), second.count()))) {
+    AveragesOfExactWindows(first.count(), n1, out1, src, from, to);
+    AveragesOfExactWindows(second.count(), n2, out2, src, from, to);
+    return;
+  }
   for (int j = 1; j <= to; ++j) {
     first.Add(src, j);
     second.Add(src, j);
@@ -110,8 +138,16 @@ void ComputeMaDeviationAt(const PriceSeries& loaded, float n, const Series& src,
 void ComputeVolumeRatioAt(const PriceSeries& loaded, float n, int bar, float& out) {
   VolumeRatioSum sum(loaded, n);
   if (!sum.Writes(bar)) return;
-  for (int j = 1; j < bar; ++j) sum.Add(j);
-  out = sum.Ratio(bar);
+  const int count = RoundHalfEven(n);
+  if (ExactVolumeWindows(loaded.Volume, bar - 1, count)) {
+    // Whole volumes up to 2^53: the running sum before `bar` is the plain sum of its window.
+    double window = 0;
+    for (int j = bar - count; j < bar; ++j) window += loaded.Volume[j];
+    out = ToFloat(loaded.Volume[bar] / ToFloat(window / static_cast<double>(n)));
+    return;
+  }
+  for (int j = 1; j < bar; ++j) sum.Add(loaded.Volume, j);
+  out = sum.Ratio(loaded.Volume, bar);
 }
 
 }  // namespace korvane

@@ -10,7 +10,6 @@
 #include "data/price_series.h"
 #include "indicators/moving_average.h"
 #include "indicators/oscillators.h"
-#include "indicators/running_sums.h"
 #include "screening/criteria.h"
 #include "screening/criteria_params.h"
 #include "tradingindex/trading_index.h"
@@ -138,20 +137,9 @@ ResultRow Run::MakeRow(const StockEntry& entry, float index_value, const Screeni
     ComputeRsiAt(s, 15, 14, s.AdjClose, b, st.rsi[b]);
     ComputeRciAt(s, 9, 9, s.AdjClose, b, st.rci[b]);
     st.tovin[b] = TovinLineValue(st.rsi[b], st.rci[b]);
-    // The two averages (bars b - 2 to b) and the volume sum (up to bar b - 1) in one pass.
-    MovingAverageSum ma5(5), ma25(25);
-    VolumeRatioSum volume(s, ratio_period_);
-    for (int j = 1; j <= b; ++j) {
-      ma5.Add(s.AdjClose, j);
-      ma25.Add(s.AdjClose, j);
-      if (j >= b - 2) {
-        if (j >= ma5.count()) st.ma5[j] = ma5.Average();
-        if (j >= ma25.count()) st.ma25[j] = ma25.Average();
-      }
-      if (j < b) volume.Add(j);
-    }
+    ComputeMovingAverageBars(5, st.ma5, 25, st.ma25, s.AdjClose, b - 2, b);
+    ComputeVolumeRatioAt(s, ratio_period_, b, st.volume_ratio[b]);
     ComputeMaDeviationAt(s, 25, s.AdjClose, st.ma25, b, st.deviation[b]);
-    if (volume.Writes(b)) st.volume_ratio[b] = volume.Ratio(b);
   }
 
   ResultRow row;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -64,6 +65,37 @@ TEST(FastPaths, MovingAverageBars) {
     ComputeMovingAverageBars(n, first, n2, second, s.AdjClose, from, to);
     ASSERT_TRUE(SameBits(first, Expected(full, from, to)));
     ASSERT_TRUE(SameBits(second, Expected(full2, from, to)));
+  }
+}
+
+// Whole prices whose window sums reach 2^24, where a float running sum starts to round, and just
+// beyond; fractions and a NaN: the plain window sums stand in for the running sum only where every
+// step of it is exact.
+TEST(FastPaths, MovingAverageBarsAroundTheExactLimit) {
+  const float limit25 = 16777216.0f / 25;  // 671088.64
+  const std::vector<std::vector<float>> patterns = {
+      {671088, 671088, 671089, 671087},
+      {671089, 671089, 671089, 671090},
+      {-671088, 671088, 671000, 3},
+      {std::floor(limit25), 1, std::floor(limit25), 2},
+      {8388609, 8388607, 1, 16777216},
+      {1.5f, 1000, 2.25f, 7},
+      {1000, std::numeric_limits<float>::quiet_NaN(), 1000, 1000},
+      {-0.0f, 0.0f, -0.0f, -0.0f},
+  };
+  for (const auto& pattern : patterns) {
+    Series src{};
+    for (int j = 1; j <= kBarCount; ++j) src[j] = pattern[j % pattern.size()];
+    for (const float n : {1.0f, 2.0f, 5.0f, 25.0f, 26.0f, 300.0f}) {
+      SCOPED_TRACE(::testing::Message() << "pattern " << pattern[0] << " n " << n);
+      Series full = Filled(kUntouched);
+      ComputeMovingAverage(n, full, src);
+      for (const int to : {3, 60, 299, 300}) {
+        Series fast = Filled(kUntouched);
+        ComputeMovingAverageBars(n, fast, src, to - 2, to);
+        ASSERT_TRUE(SameBits(fast, Expected(full, to - 2, to))) << "to " << to;
+      }
+    }
   }
 }
 
