@@ -1,6 +1,8 @@
 #include "screening/result_table.h"
 
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -75,6 +77,56 @@ double RoundOneDecimalExact(double value) {
   return RoundOneDecimal(value);
 }
 
+namespace {
+
+void AppendWhole(long long value, std::string& out) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+// The text of tenths / 10: "-12.3", "0.5", "7".
+void AppendTenths(long long tenths, std::string& out) {
+  if (tenths < 0) out += '-';
+  const long long magnitude = tenths < 0 ? -tenths : tenths;
+  AppendWhole(magnitude / 10, out);
+  if (magnitude % 10 != 0) {
+    out += '.';
+    out += static_cast<char>('0' + magnitude % 10);
+  }
+}
+
+}  // namespace
+
+void AppendFloatColumn(float value, std::string& out) {
+  // A float that is the nearest to tenths / 10, with 0 < |tenths| < 10^7: the decimal tenths / 10
+  // has at most 7 significant digits, and from 0.1 to 10^6 the float lies closer to it than half
+  // a unit of the 7th digit (a float's half unit is at most 0.98 of that), so the 7-digit text
+  // of the float is that decimal. Ten times a float is exact in double.
+  const double tenths = std::nearbyint(static_cast<double>(value) * 10);
+  if (tenths != 0 && std::fabs(tenths) < 1e7 &&
+      std::bit_cast<uint32_t>(ToFloat(tenths / 10)) == std::bit_cast<uint32_t>(value)) {
+    AppendTenths(static_cast<long long>(tenths), out);
+  } else if (value == 0) {
+    out += '0';
+  } else {
+    out += FormatFloat(value);
+  }
+}
+
+void AppendDoubleColumn(double value, std::string& out) {
+  // The nearest double to tenths / 10 with |tenths| < 10^15: a decimal of at most 15 significant
+  // digits, which is the 15-digit text of its nearest double.
+  const double tenths = std::nearbyint(value * 10);
+  if (std::fabs(tenths) < 1e15 && tenths / 10 == value && value != 0) {
+    AppendTenths(static_cast<long long>(tenths), out);
+  } else if (value == 0) {
+    out += '0';
+  } else {
+    out += FormatDouble(value);
+  }
+}
+
 std::string TrimmedName(std::string_view name_cp932) {
   const size_t first = name_cp932.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";
@@ -121,30 +173,56 @@ float RoundDownOneDecimal(float value) {
 
 float TradingIndexColumn(float value) { return std::floor(value); }
 
+std::string FormatFloatColumn(float value) {
+  std::string text;
+  AppendFloatColumn(value, text);
+  return text;
+}
+
+std::string FormatDoubleColumn(double value) {
+  std::string text;
+  AppendDoubleColumn(value, text);
+  return text;
+}
+
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows) {
   std::string out;
   out.reserve(256 + 96 * rows.size());  // a row is rarely longer
   out += PrintForm(screen_date) + "\r\n";
   out += PrintForm(static_cast<long long>(rows.size())) + "\r\n";
   out += HeaderLine();
+  // Each line as CsvLine writes it: texts in double quotes, numbers plain, CR LF at the end.
+  const auto text = [&out](std::string_view t) {
+    out += '"';
+    out += t;
+    out += "\",";
+  };
   long long number = 0;
   for (const ResultRow& row : rows) {
-    out += CsvLine()
-               .Integer(++number)
-               .Integer(row.code)
-               .Text(row.name)
-               .Number(row.close)
-               .Text(row.change_symbol)
-               .Number(row.change)
-               .Number(row.percent_change)
-               .Number(row.volume)
-               .Number(row.trading_index)
-               .Number(row.deviation)
-               .Text(row.ma5_symbol)
-               .Text(row.ma25_symbol)
-               .Number(row.volume_ratio)
-               .Number(row.tovin)
-               .Finish();
+    AppendWhole(++number, out);
+    out += ',';
+    AppendWhole(row.code, out);
+    out += ',';
+    text(row.name);
+    AppendFloatColumn(row.close, out);
+    out += ',';
+    text(row.change_symbol);
+    AppendFloatColumn(row.change, out);
+    out += ',';
+    AppendFloatColumn(row.percent_change, out);
+    out += ',';
+    AppendDoubleColumn(row.volume, out);
+    out += ',';
+    AppendFloatColumn(row.trading_index, out);
+    out += ',';
+    AppendFloatColumn(row.deviation, out);
+    out += ',';
+    text(row.ma5_symbol);
+    text(row.ma25_symbol);
+    AppendFloatColumn(row.volume_ratio, out);
+    out += ',';
+    AppendFloatColumn(row.tovin, out);
+    out += "\r\n";
   }
   return out;
 }

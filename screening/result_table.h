@@ -57,6 +57,14 @@ float TradingIndexColumn(float value);
 float RoundOneDecimalExact(float value);
 double RoundOneDecimalExact(double value);
 
+// A number as the results file writes it (FormatFloat, FormatDouble: plain decimal text at 7 or 15
+// significant digits), appended to `out`: whole numbers and numbers of tenths straight from their
+// digits, any other value through the decimal text.
+void AppendFloatColumn(float value, std::string& out);
+void AppendDoubleColumn(double value, std::string& out);
+std::string FormatFloatColumn(float value);
+std::string FormatDoubleColumn(double value);
+
 // The lines of the results file, CP932 with CR LF: the date and count in print form, the header,
 // then one line per row with its running number.
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows);

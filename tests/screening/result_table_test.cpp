@@ -114,6 +114,34 @@ TEST(ResultColumns, RoundDownToOneDecimalMatchesTheTextRoute) {
   }
 }
 
+// The column numbers written from their digits, against the decimal text route.
+TEST(ResultColumns, NumbersWrittenAsTheDecimalTextWritesThem) {
+  std::mt19937_64 rng(13);
+  std::uniform_int_distribution<uint32_t> bits;
+  std::uniform_int_distribution<int64_t> tenths(-20000000, 20000000);
+  std::vector<float> floats = {0.0f, -0.0f, 0.1f, -0.1f, 0.05f, 999999.9f, 1e6f, 999999.94f,
+                               16777216.0f, 1e-8f, std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN()};
+  for (int n = 0; n < 300000; ++n) {
+    floats.push_back(std::bit_cast<float>(bits(rng)));
+    floats.push_back(static_cast<float>(static_cast<double>(tenths(rng)) / 10));
+    floats.push_back(static_cast<float>(tenths(rng) % 100000));
+  }
+  for (float value : floats) {
+    ASSERT_EQ(FormatFloatColumn(value), FormatFloat(value)) << std::setprecision(9) << value;
+  }
+  std::uniform_int_distribution<int64_t> wide(-9999999999999999, 9999999999999999);
+  std::vector<double> doubles = {0.0, -0.0, 0.1, 1e15, 1e15 - 1, 99999999999999.9, 1234567.8};
+  for (int n = 0; n < 300000; ++n) {
+    doubles.push_back(std::bit_cast<double>(rng()));
+    doubles.push_back(static_cast<double>(wide(rng)) / 10);
+    doubles.push_back(static_cast<double>(tenths(rng)));
+  }
+  for (double value : doubles) {
+    ASSERT_EQ(FormatDoubleColumn(value), FormatDouble(value)) << std::setprecision(17) << value;
+  }
+}
+
 TEST(ResultColumns, TradingIndexRoundsDown) {
   EXPECT_EQ(TradingIndexColumn(37.9f), 37);
   EXPECT_EQ(TradingIndexColumn(30), 30);
