@@ -35,7 +35,7 @@ DataDir::Cache::~Cache() {
 DataDir::DataDir(std::filesystem::path root)
     : root_(std::move(root)), cache_(std::make_shared<Cache>()) {}
 
-DataDir::Folder& DataDir::FolderOf(const std::string& folded) const {
+DataDir::Folder& DataDir::FolderOf(std::string_view folded) const {
   auto found = cache_->folders.find(folded);
   if (found != cache_->folders.end()) return found->second;
 
@@ -44,8 +44,9 @@ DataDir::Folder& DataDir::FolderOf(const std::string& folded) const {
     folder.path = RootText(root_);
   } else {
     const size_t slash = folded.rfind('/');
-    const std::string parent_name = slash == std::string::npos ? "" : folded.substr(0, slash);
-    const std::string own = slash == std::string::npos ? folded : folded.substr(slash + 1);
+    const std::string_view parent_name =
+        slash == std::string_view::npos ? std::string_view() : folded.substr(0, slash);
+    const std::string_view own = slash == std::string_view::npos ? folded : folded.substr(slash + 1);
     const Folder& parent = FolderOf(parent_name);
     auto real = parent.names.find(own);
     if (real != parent.names.end()) folder.path = parent.path + "/" + real->second;
@@ -65,17 +66,18 @@ DataDir::Folder& DataDir::FolderOf(const std::string& folded) const {
       folder.fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
   }
-  return cache_->folders.emplace(folded, std::move(folder)).first->second;
+  return cache_->folders.emplace(std::string(folded), std::move(folder)).first->second;
 }
 
 const std::string* DataDir::Locate(std::string_view relative, Folder** folder) const {
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
   while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
   const std::string folded = Fold(relative);
-  const size_t slash = folded.rfind('/');
-  *folder = &FolderOf(slash == std::string::npos ? "" : folded.substr(0, slash));
+  const std::string_view name = folded;
+  const size_t slash = name.rfind('/');
+  *folder = &FolderOf(slash == std::string_view::npos ? std::string_view() : name.substr(0, slash));
   if (!(*folder)->exists) return nullptr;
-  auto real = (*folder)->names.find(slash == std::string::npos ? folded : folded.substr(slash + 1));
+  auto real = (*folder)->names.find(slash == std::string_view::npos ? name : name.substr(slash + 1));
   return real == (*folder)->names.end() ? nullptr : &real->second;
 }
 

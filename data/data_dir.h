@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,21 +33,29 @@ class DataDir {
   int OpenForReading(std::string_view relative, std::string* opened = nullptr) const;
 
  private:
+  // Maps keyed by name that are searched with a string_view, so a lookup makes no string.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  template <class Value>
+  using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
   struct Folder {
     bool exists = false;
     int fd = -1;
     std::string path;
-    std::unordered_map<std::string, std::string> names;  // lower-case name -> real name
+    NameMap<std::string> names;  // lower-case name -> real name
   };
   struct Cache {
     Cache() = default;
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
     ~Cache();
-    std::unordered_map<std::string, Folder> folders;  // by lower-case relative path, "" the root
+    NameMap<Folder> folders;  // by lower-case relative path, "" the root
   };
 
-  Folder& FolderOf(const std::string& folded) const;
+  Folder& FolderOf(std::string_view folded) const;
   // The folder of `relative` and the real name of its last component, when both exist.
   const std::string* Locate(std::string_view relative, Folder** folder) const;
 
