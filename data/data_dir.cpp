@@ -1,10 +1,10 @@
 #include "data/data_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace korvane {
 namespace {
@@ -47,26 +47,40 @@ DataDir::Folder& DataDir::FolderOf(std::string_view folded) const {
     const std::string_view parent_name =
         slash == std::string_view::npos ? std::string_view() : folded.substr(0, slash);
     const std::string_view own = slash == std::string_view::npos ? folded : folded.substr(slash + 1);
-    const Folder& parent = FolderOf(parent_name);
+    Folder& parent = FolderOf(parent_name);
+    List(parent);
     auto real = parent.names.find(own);
     if (real != parent.names.end()) folder.path = parent.path + "/" + real->second;
   }
   if (!folder.path.empty()) {
-    std::error_code ec;
-    std::filesystem::directory_iterator entries(folder.path, ec);
-    if (!ec) {
+    folder.fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder.exists = folder.fd >= 0;
+    // A folder that cannot be kept open may still be listed; files in it open by their paths.
+    if (!folder.exists) {
       folder.exists = true;
-      for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        // Two names that differ only in case: the lower-case one wins, so the choice does not
-        // depend on the order of the listing.
-        auto [slot, fresh] = folder.names.try_emplace(Fold(name), name);
-        if (!fresh && name == slot->first) slot->second = name;
-      }
-      folder.fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      List(folder);
     }
   }
   return cache_->folders.emplace(std::string(folded), std::move(folder)).first->second;
+}
+
+void DataDir::List(Folder& folder) const {
+  if (folder.listed || !folder.exists) return;
+  folder.listed = true;
+  DIR* entries = ::opendir(folder.path.c_str());
+  if (entries == nullptr) {
+    folder.exists = folder.fd >= 0;
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // Two names that differ only in case: the lower-case one wins, so the choice does not depend
+    // on the order of the listing.
+    auto [slot, fresh] = folder.names.try_emplace(Fold(name), name);
+    if (!fresh && name == slot->first) slot->second = name;
+  }
+  ::closedir(entries);
 }
 
 const std::string* DataDir::Locate(std::string_view relative, Folder** folder) const {
@@ -76,6 +90,7 @@ const std::string* DataDir::Locate(std::string_view relative, Folder** folder) c
   const std::string_view name = folded;
   const size_t slash = name.rfind('/');
   *folder = &FolderOf(slash == std::string_view::npos ? std::string_view() : name.substr(0, slash));
+  List(**folder);
   if (!(*folder)->exists) return nullptr;
   auto real = (*folder)->names.find(slash == std::string_view::npos ? name : name.substr(slash + 1));
   return real == (*folder)->names.end() ? nullptr : &real->second;
@@ -100,6 +115,23 @@ std::filesystem::path DataDir::PathForWrite(std::string_view relative) const {
 }
 
 int DataDir::OpenForReading(std::string_view relative, std::string* opened) const {
+  // A folder not listed yet is first asked for the name in lower case, the name a listing would
+  // choose among names that differ only in case; only when there is no such file is it listed.
+  // So a run that opens every series file by its usual lower-case name lists no series folder.
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
+  const std::string folded = Fold(relative);
+  const size_t slash = folded.rfind('/');
+  Folder& direct = FolderOf(slash == std::string::npos ? std::string_view()
+                                                       : std::string_view(folded).substr(0, slash));
+  if (!direct.listed && direct.fd >= 0) {
+    const char* name = folded.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    const int fd = ::openat(direct.fd, name, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) {
+      if (opened != nullptr) *opened = direct.path + "/" + name;
+      return fd;
+    }
+  }
   Folder* folder = nullptr;
   const std::string* real = Locate(relative, &folder);
   if (real == nullptr) {

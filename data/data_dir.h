@@ -11,10 +11,13 @@
 namespace korvane {
 
 // The data directory of the market-data package. Names below it are matched without regard to
-// letter case ("date.wek" finds "DATE.WEK", "d/7/d7203" finds "D/7/D7203"). Each folder is listed
-// and opened once and kept, so a run over the whole market neither rescans a folder per file nor
-// walks the whole path for every open; a file that appears in a listed folder later is found only
-// when it was made through PathForWrite(). Copies share what has been listed.
+// letter case ("date.wek" finds "DATE.WEK", "d/7/d7203" finds "D/7/D7203"); of two names that
+// differ only in case, the lower-case one is chosen. Each folder is opened once and kept, and
+// listed once when a name has to be matched in it, so a run over the whole market neither rescans
+// a folder per file nor walks the whole path for every open. OpenForReading() opens a file by its
+// lower-case name without a listing when there is one. A file that appears in a listed folder
+// later is found only when it was made through PathForWrite() (or, by OpenForReading(), under its
+// lower-case name). Copies share what has been listed and opened.
 class DataDir {
  public:
   explicit DataDir(std::filesystem::path root);
@@ -45,7 +48,8 @@ class DataDir {
     bool exists = false;
     int fd = -1;
     std::string path;
-    NameMap<std::string> names;  // lower-case name -> real name
+    bool listed = false;
+    NameMap<std::string> names;  // lower-case name -> real name, once listed
   };
   struct Cache {
     Cache() = default;
@@ -56,6 +60,8 @@ class DataDir {
   };
 
   Folder& FolderOf(std::string_view folded) const;
+  // Reads the names of `folder` once.
+  void List(Folder& folder) const;
   // The folder of `relative` and the real name of its last component, when both exist.
   const std::string* Locate(std::string_view relative, Folder** folder) const;
 
