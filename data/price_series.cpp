@@ -112,25 +112,14 @@ void ScanVolumes(const VolumeSeries& volume, bool& all_whole, bool& any_zero) {
 #endif
 }
 
-// Whether any bar 2 to `last` has no open.
-bool AnyMissingOpen(const Series& open, int last) {
+// Records 1 to `records` into the arrays; returns the first bar from 2 on without an open
+// (records + 1 when there is none). Four records at a time, their open, high, low and close are
+// moved as a 4 x 4 block.
+int CopyRecords(const char* r, int records, PriceSeries& s) {
   using Quad = float __attribute__((vector_size(16)));
   using Mask = int32_t __attribute__((vector_size(16)));
-  Mask missing = {0, 0, 0, 0};
-  const Mask lane = {0, 1, 2, 3};
-  for (int k = 1; k <= kBarCount; k += 4) {
-    Quad prices;
-    std::memcpy(&prices, &open[k], sizeof prices);
-    const Mask bar = lane + k;
-    missing |= (prices == 0.0f) & (bar >= 2) & (bar <= last);
-  }
-  return (missing[0] | missing[1] | missing[2] | missing[3]) != 0;
-}
-
-// Records 1 to `records` into the arrays. Four records at a time, their open, high, low and close
-// are moved as a 4 x 4 block.
-void CopyRecords(const char* r, int records, PriceSeries& s) {
-  using Quad = float __attribute__((vector_size(16)));
+  const Quad zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  int first_missing = records + 1;
   int k = 1;
   for (; k + 3 <= records; k += 4, r += 4 * formats::kPriceBarSize) {
     Quad a, b, c, d;  // open, high, low, close of one record each
@@ -150,6 +139,12 @@ void CopyRecords(const char* r, int records, PriceSeries& s) {
     std::memcpy(&s.High[k], &high, sizeof high);
     std::memcpy(&s.Low[k], &low, sizeof low);
     std::memcpy(&s.Close[k], &close, sizeof close);
+    const Mask missing = open == zero;
+    if (first_missing > records && (missing[0] | missing[1] | missing[2] | missing[3]) != 0) {
+      for (int i = 0; i < 4 && first_missing > records; ++i) {
+        if (missing[i] != 0 && k + i >= 2) first_missing = k + i;
+      }
+    }
     for (int i = 0; i < 4; ++i) {
       const char* record = r + i * formats::kPriceBarSize;
       s.Volume[k + i] = Field<double>(record, formats::kPriceBarVolume);
@@ -163,7 +158,9 @@ void CopyRecords(const char* r, int records, PriceSeries& s) {
     s.Close[k] = Field<float>(r, formats::kPriceBarClose);
     s.Volume[k] = Field<double>(r, formats::kPriceBarVolume);
     s.SplitPct[k] = Field<int16_t>(r, formats::kPriceBarSplit);
+    if (first_missing > records && k >= 2 && s.Open[k] == 0.0f) first_missing = k;
   }
+  return first_missing;
 }
 
 // Whether any bar 2 to `last` records a split.
@@ -190,7 +187,7 @@ bool AnySplit(const std::array<int16_t, kSeriesSlots>& pct, int last) {
 void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
   const int records = static_cast<int>(
       std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile));
-  CopyRecords(bytes.data(), records, s);
+  const int first_missing = CopyRecords(bytes.data(), records, s);
   for (int k = records + 1; k <= kBarCount; ++k) {
     s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0.0f;
     s.Volume[k] = 0.0;
@@ -220,8 +217,8 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
     }
   }
   // Missing bars take the prices of the bar before; run upwards, a gap takes the last real bar's.
-  if (AnyMissingOpen(s.Open, last)) {
-    for (int k = 2; k <= last; ++k) {
+  if (first_missing <= last) {
+    for (int k = first_missing; k <= last; ++k) {
       if (s.Open[k] == 0.0f) {
         s.Open[k] = s.Open[k - 1];
         s.High[k] = s.High[k - 1];
