@@ -1,5 +1,7 @@
 // Full screening runs over the whole sample market (about 3,900 stocks, universe choice 0), from the
-// calendar load to the results file, as one `korvane-cli screen` does after start-up.
+// calendar load to the results file, as one `korvane-cli screen` does after start-up: with the
+// engine a run uses (only the bars the run reads) and with the full-series engine it is checked
+// against. `korvane-cli bench` sets the same runs against the bare reading of the series files.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -47,7 +49,7 @@ const Sample& TheSample() {
   return sample;
 }
 
-void Screen(benchmark::State& state, const ScreeningSettings& settings) {
+void Screen(benchmark::State& state, const ScreeningSettings& settings, bool full_series = false) {
   const Sample& sample = TheSample();
   const FixedScreeningInputs inputs(settings);
   int examined = 0;
@@ -66,6 +68,7 @@ void Screen(benchmark::State& state, const ScreeningSettings& settings) {
     setup.calendar = &calendar->calendar;
     setup.calendar_last_bar = reference.LastBar;
     setup.screen_bar = calendar->selected_position + 1;
+    setup.full_series = full_series;
     auto outcome = RunScreening(setup, inputs, ScreeningCallbacks{});
     if (!outcome.ok() || !outcome->write_status.ok()) {
       state.SkipWithError("the run failed");
@@ -85,6 +88,13 @@ void BM_ScreenWholeMarketDefaultCriteria(benchmark::State& state) {
   Screen(state, settings);
 }
 BENCHMARK(BM_ScreenWholeMarketDefaultCriteria)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenWholeMarketDefaultCriteriaFullSeries(benchmark::State& state) {
+  ScreeningSettings settings;
+  settings.optKubun = 0;
+  Screen(state, settings, /*full_series=*/true);
+}
+BENCHMARK(BM_ScreenWholeMarketDefaultCriteriaFullSeries)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenWholeMarketAllCriteria(benchmark::State& state) {
   ScreeningSettings settings;
