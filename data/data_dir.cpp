@@ -122,8 +122,18 @@ int DataDir::OpenForReading(std::string_view relative, std::string* opened) cons
   while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
   const std::string folded = Fold(relative);
   const size_t slash = folded.rfind('/');
-  Folder& direct = FolderOf(slash == std::string::npos ? std::string_view()
-                                                       : std::string_view(folded).substr(0, slash));
+  const std::string_view folder_name =
+      slash == std::string::npos ? std::string_view() : std::string_view(folded).substr(0, slash);
+  Folder* recent = nullptr;
+  for (const auto& [name, known] : cache_->recent) {
+    if (known != nullptr && name == folder_name) recent = known;
+  }
+  if (recent == nullptr) {
+    recent = &FolderOf(folder_name);
+    cache_->recent[cache_->next_recent] = {std::string(folder_name), recent};
+    cache_->next_recent = 1 - cache_->next_recent;
+  }
+  Folder& direct = *recent;
   if (!direct.listed && direct.fd >= 0) {
     const char* name = folded.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     const int fd = ::openat(direct.fd, name, O_RDONLY | O_CLOEXEC);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace korvane {
 
@@ -57,6 +59,9 @@ class DataDir {
     Cache& operator=(const Cache&) = delete;
     ~Cache();
     NameMap<Folder> folders;  // by lower-case relative path, "" the root
+    // The folders of the two latest opens (a run alternates between a weekly and a daily one).
+    std::array<std::pair<std::string, Folder*>, 2> recent{};
+    int next_recent = 0;
   };
 
   Folder& FolderOf(std::string_view folded) const;
