@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "base/cp932.h"
 #include "base/file_io.h"
@@ -46,6 +47,26 @@ std::string StockText(const StockEntry& entry) {
   return Str(static_cast<double>(entry.code)) + " " + FirstCharacters(entry.DecodedName(), 10);
 }
 
+// A parameter text the run reads again for every stock: converted only when it has changed. A text
+// that does not convert leaves the value as it was.
+class ParamText {
+ public:
+  template <class Convert>
+  void Read(const std::string& text, Convert convert, float& value) {
+    if (!read_ || text != text_) {
+      read_ = true;
+      text_ = text;
+      converted_ = convert(text_);
+    }
+    if (converted_) value = *converted_;
+  }
+
+ private:
+  bool read_ = false;
+  std::string text_;
+  std::optional<float> converted_;
+};
+
 class Run {
  public:
   Run(const ScreeningSetup& setup, const ScreeningInputs& inputs,
@@ -78,6 +99,7 @@ class Run {
   int year_start_bar_ = 0;
   // Values read during the run: a text that is no longer usable keeps the last usable value.
   float low_ = 0, high_ = 0, ratio_period_ = 0;
+  ParamText low_text_, high_text_, ratio_period_text_;
 };
 
 void Run::Load(int period, float code) {
@@ -101,8 +123,8 @@ bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_val
   }
   index_value = state_->trading_index[screen_week_bar_];
   if (!range_ticked) return true;
-  if (auto low = ParamNumber(now.txtShuki[0])) low_ = *low;
-  if (auto high = ParamNumber(now.txtShuki[1])) high_ = *high;
+  low_text_.Read(now.txtShuki[0], ParamNumber, low_);
+  high_text_.Read(now.txtShuki[1], ParamNumber, high_);
   return low_ <= index_value && index_value <= high_;
 }
 
@@ -120,9 +142,7 @@ ResultRow Run::MakeRow(const StockEntry& entry, float index_value, const Screeni
   RunState& st = *state_;
   const PriceSeries& s = st.series;
   const int b = screen_bar_;
-  if (auto period = ParamPeriod(now.txtShuki[kVolumeRatioBox])) {
-    ratio_period_ = *period;
-  }
+  ratio_period_text_.Read(now.txtShuki[kVolumeRatioBox], ParamPeriod, ratio_period_);
   if (setup_.full_series) {
     ComputeRsi(s, 15, 14, st.rsi, s.AdjClose);
     ComputeRci(s, 9, st.rci, 9, s.AdjClose);
