@@ -268,20 +268,23 @@ std::array<float, 9> ComputeTradingIndexComponentsAt(const PriceSeries& loaded, 
   const Series& close = loaded.AdjClose;
   const VolumeSeries& volume = loaded.Volume;
 
-  // The running sums from bar 1, carried one bar at a time as the full computation carries them.
+  // The running sums from bar 1, carried one bar at a time as the full computation carries them,
+  // from the products close x volume of every bar formed once.
+  std::array<double, kSeriesSlots> turnovers;
+  for (int i = 1; i <= kBarCount; ++i) turnovers[i] = static_cast<double>(close[i]) * volume[i];
   double p4 = 0.0, q4 = 0.0, p13 = 0.0, q13 = 0.0;
   float sum26 = 0.0f;
   const auto add_bar = [&](int i) __attribute__((always_inline)) {
-    const double turnover = static_cast<double>(close[i]) * volume[i];
+    const double turnover = turnovers[i];
     if (i > 4) {
-      p4 = p4 - static_cast<double>(close[i - 4]) * volume[i - 4] + turnover;
+      p4 = p4 - turnovers[i - 4] + turnover;
       q4 = q4 - volume[i - 4] + volume[i];
     } else {
       p4 += turnover;
       q4 += volume[i];
     }
     if (i > 13) {
-      p13 = p13 - static_cast<double>(close[i - 13]) * volume[i - 13] + turnover;
+      p13 = p13 - turnovers[i - 13] + turnover;
       q13 = q13 - volume[i - 13] + volume[i];
     } else {
       p13 += turnover;
