@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "base/series.h"
 #include "tradingindex/trading_index.h"
@@ -67,9 +68,32 @@ void CombineComponentScores(Series& trading_index, const TradingIndexComponents&
   }
 }
 
-float CombineComponentScoresOfBar(const std::array<float, 9>& values) {
+namespace {
+
+// The score of component C's value, with the ladder's thresholds as constants.
+template <int C>
+float ScoreOfComponent(float value) {
+  constexpr ScoreLadder ladder = kTradingIndexLadders[C];
+  int band = 0;
+#pragma GCC unroll 20
+  for (int k = 0; k < ladder.count; ++k) {
+    const float t = ladder.threshold(k);
+    band += ladder.rising ? value > t : value <= t;
+  }
+  return ladder.score(band);
+}
+
+template <int... C>
+double SumOfScores(const std::array<float, 9>& values, std::integer_sequence<int, C...>) {
   double sum = 0;
-  for (size_t c = 0; c < values.size(); ++c) sum += ScoreOnLadder(kTradingIndexLadders[c], values[c]);
+  ((sum += ScoreOfComponent<C>(values[C])), ...);  // in component order
+  return sum;
+}
+
+}  // namespace
+
+float CombineComponentScoresOfBar(const std::array<float, 9>& values) {
+  const double sum = SumOfScores(values, std::make_integer_sequence<int, 9>());
   const float mean = ToFloat(sum / 9.0);
   return ToFloat(100.0 - mean);
 }
