@@ -38,23 +38,21 @@ void StorePercentGap(float a, float b, float& out) {
 // sum = sum - term(i - n) + term(i) in double. The VWMA is P / Q, the average turnover P / n.
 void ComputeVolumeAverages(const PriceSeries& s, int last_bar, WorkSeries& work) {
   double p4 = 0.0, q4 = 0.0, p13 = 0.0, q13 = 0.0;
+  // Carries the n-bar sums of turnover (p) and volume (q) on to bar i.
+  const auto slide = [&s](int n, int i, double turnover, double volume, double& p, double& q) {
+    if (i > n) {
+      p = p - static_cast<double>(s.AdjClose[i - n]) * s.Volume[i - n] + turnover;
+      q = q - s.Volume[i - n] + volume;
+    } else {
+      p += turnover;
+      q += volume;
+    }
+  };
   for (int i = 1; i <= last_bar; ++i) {
     const double turnover = static_cast<double>(s.AdjClose[i]) * s.Volume[i];
     const double volume = s.Volume[i];
-    if (i > 4) {
-      p4 = p4 - static_cast<double>(s.AdjClose[i - 4]) * s.Volume[i - 4] + turnover;
-      q4 = q4 - s.Volume[i - 4] + volume;
-    } else {
-      p4 += turnover;
-      q4 += volume;
-    }
-    if (i > 13) {
-      p13 = p13 - static_cast<double>(s.AdjClose[i - 13]) * s.Volume[i - 13] + turnover;
-      q13 = q13 - s.Volume[i - 13] + volume;
-    } else {
-      p13 += turnover;
-      q13 += volume;
-    }
+    slide(4, i, turnover, volume, p4, q4);
+    slide(13, i, turnover, volume, p13, q13);
     if (i >= 4) {
       if (q4 != 0.0) work.vwma4[i] = ToFloat(p4 / q4);
       work.turnover4[i] = ToFloat(p4 / 4);
