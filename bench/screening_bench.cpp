@@ -12,8 +12,10 @@
 
 #include "data/driver_file.h"
 #include "data/formats.h"
-#include "data/sample_market.h"
+#include "samplemarket/sample_market.h"
 #include "data/trading_calendar.h"
+#include "data/market.h"
+#include "screening/full_series_engine.h"
 #include "screening/screening_run.h"
 
 namespace korvane {
@@ -55,20 +57,16 @@ void Screen(benchmark::State& state, const ScreeningSettings& settings, bool ful
   int examined = 0;
   size_t passed = 0;
   for (auto _ : state) {
-    const DataDir data(sample.data());  // a fresh directory listing, as every program start has
-    PriceSeries reference;
-    auto calendar = LoadTradingCalendar(data, formats::kDaily, reference);
-    if (!calendar.ok()) {
-      state.SkipWithError(calendar.status().message().c_str());
+    // A fresh directory listing and calendar load, as every program start has.
+    auto market = OpenMarket(sample.workdir());
+    if (!market.ok()) {
+      state.SkipWithError(market.status().message().c_str());
       return;
     }
     ScreeningSetup setup;
-    setup.workdir = sample.workdir();
-    setup.data = &data;
-    setup.calendar = &calendar->calendar;
-    setup.calendar_last_bar = reference.LastBar;
-    setup.screen_bar = calendar->selected_position + 1;
-    setup.full_series = full_series;
+    setup.market = &*market;
+    setup.screen_bar = market->default_screen_bar;
+    setup.engine = full_series ? &FullSeriesEngine() : nullptr;
     auto outcome = RunScreening(setup, inputs, ScreeningCallbacks{});
     if (!outcome.ok() || !outcome->write_status.ok()) {
       state.SkipWithError("the run failed");
@@ -84,24 +82,26 @@ void Screen(benchmark::State& state, const ScreeningSettings& settings, bool ful
 
 void BM_ScreenWholeMarketDefaultCriteria(benchmark::State& state) {
   ScreeningSettings settings;
-  settings.optKubun = 0;
+  settings.universe.choice = kUniverseAllStocks;
   Screen(state, settings);
 }
 BENCHMARK(BM_ScreenWholeMarketDefaultCriteria)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenWholeMarketDefaultCriteriaFullSeries(benchmark::State& state) {
   ScreeningSettings settings;
-  settings.optKubun = 0;
+  settings.universe.choice = kUniverseAllStocks;
   Screen(state, settings, /*full_series=*/true);
 }
 BENCHMARK(BM_ScreenWholeMarketDefaultCriteriaFullSeries)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenWholeMarketAllCriteria(benchmark::State& state) {
   ScreeningSettings settings;
-  settings.optKubun = 0;
-  settings.chkKen.fill(1);
-  settings.chkBoll = {1, 1};
-  settings.txtShuki[1] = "100";  // keep every trading index, so that the daily criteria all run
+  settings.universe.choice = kUniverseAllStocks;
+  settings.switches.ticked.fill(true);
+  settings.switches.band_fell_below_one_sigma = true;
+  settings.switches.band_between_one_sigma_and_middle = true;
+  // Keep every trading index, so that the daily criteria all run.
+  settings.parameters[Parameter::kTradingIndexHigh] = "100";
   Screen(state, settings);
 }
 BENCHMARK(BM_ScreenWholeMarketAllCriteria)->Unit(benchmark::kMillisecond);

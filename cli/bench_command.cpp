@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 #include "base/cp932.h"
 #include "base/file_io.h"
 #include "cli/commands.h"
@@ -18,6 +18,8 @@
 #include "data/formats.h"
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
+#include "data/market.h"
+#include "screening/full_series_engine.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
@@ -103,28 +105,23 @@ struct RunResult {
   std::string results;  // the bytes of Zarek8.TXT
 };
 
-// One whole run as `korvane-cli screen` makes it after reading "driver": a fresh data directory
-// listing, the calendar load, the universe build, the walk and the results file. Progress is not
-// shown, as when stderr is not a terminal.
-RunResult Screen(const std::filesystem::path& workdir, const std::filesystem::path& data_path,
-                 const ScreeningSettings& settings, bool full_series) {
+// One whole run as `korvane-cli screen` makes it: the working directory opened afresh (driver, data
+// directory, calendars), the universe build, the walk and the results file. Progress is not shown,
+// as when stderr is not a terminal.
+RunResult Screen(const std::filesystem::path& workdir, const ScreeningSettings& settings,
+                 const ScreeningEngine* engine) {
   RunResult result;
   const FixedScreeningInputs inputs(settings);
   const double start = Now();
-  const DataDir data(data_path);
-  PriceSeries reference;
-  auto calendar = LoadTradingCalendar(data, formats::kDaily, reference);
-  if (!calendar.ok()) {
-    result.status = calendar.status();
+  auto market = OpenMarket(workdir);
+  if (!market.ok()) {
+    result.status = market.status();
     return result;
   }
   ScreeningSetup setup;
-  setup.workdir = workdir;
-  setup.data = &data;
-  setup.calendar = &calendar->calendar;
-  setup.calendar_last_bar = reference.LastBar;
-  setup.screen_bar = calendar->selected_position + 1;
-  setup.full_series = full_series;
+  setup.market = &*market;
+  setup.screen_bar = market->default_screen_bar;
+  setup.engine = engine;
   ScreeningCallbacks callbacks;
   callbacks.yield = [](int, int) { return true; };
   auto outcome = RunScreening(setup, inputs, callbacks);
@@ -188,19 +185,20 @@ int RunBench(const BenchOptions& options) {
   }
 
   ScreeningSettings defaults;
-  defaults.optKubun = 0;
+  defaults.universe.choice = kUniverseAllStocks;
   ScreeningSettings every = defaults;
-  every.chkKen.fill(1);
-  every.chkBoll = {1, 1};
-  every.txtShuki[1] = "100";  // every trading index is in range, so every stock meets criteria 1 to 9
+  every.switches.ticked.fill(true);
+  every.switches.band_fell_below_one_sigma = every.switches.band_between_one_sigma_and_middle = true;
+  // Every trading index is in range, so every stock meets the daily criteria.
+  every.parameters[Parameter::kTradingIndexHigh] = "100";
 
   // One untimed round warms the page cache and checks that both engines write the same bytes.
   std::printf("series files: %zu in the weekly and daily folders of %s\n", files.size(),
               data_dir.c_str());
   ReadEveryFile(files);
   for (const ScreeningSettings* settings : {&defaults, &every}) {
-    const RunResult fast = Screen(temp.path(), *run_data, *settings, false);
-    const RunResult full = Screen(temp.path(), *run_data, *settings, true);
+    const RunResult fast = Screen(temp.path(), *settings, nullptr);
+    const RunResult full = Screen(temp.path(), *settings, &FullSeriesEngine());
     for (const RunResult* run : {&fast, &full}) {
       if (!run->status.ok()) {
         Error(run->status.message());
@@ -224,7 +222,7 @@ int RunBench(const BenchOptions& options) {
     ReadEveryFile(files);
     floor.push_back(Now() - start);
     for (auto [settings, times] : {std::pair{&defaults, &default_run}, std::pair{&every, &all_run}}) {
-      const RunResult run = Screen(temp.path(), *run_data, *settings, false);
+      const RunResult run = Screen(temp.path(), *settings, nullptr);
       if (!run.status.ok()) {
         Error(run.status.message());
         return 1;

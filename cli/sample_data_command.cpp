@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "data/sample_market.h"
+#include "samplemarket/sample_market.h"
 
 namespace korvane::cli {
 namespace {

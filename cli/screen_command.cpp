@@ -7,13 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 #include "base/number_text.h"
 #include "cli/commands.h"
-#include "data/driver_file.h"
 #include "data/formats.h"
-#include "data/price_series.h"
-#include "data/trading_calendar.h"
+#include "data/market.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
@@ -122,23 +120,17 @@ StatusOr<int> BarOfDate(const TradingCalendar& calendar, const std::string& text
 
 int RunScreen(const ScreenOptions& options) {
   const std::filesystem::path workdir = options.workdir;
-  auto data_path = ReadDriverFile(workdir);
-  if (!data_path.ok()) {
-    Error(data_path.status().message());
-    return 2;
-  }
-  const DataDir data(*data_path);
-  PriceSeries reference;
-  auto calendar = LoadTradingCalendar(data, formats::kDaily, reference);
-  if (!calendar.ok()) {
-    Error(calendar.status().message());
+  auto market = OpenMarket(workdir);
+  if (!market.ok()) {
+    Error(market.status().message());
     return 2;
   }
 
   const std::filesystem::path settings_path = workdir / formats::kSettingsFile;
   ScreeningSettings settings;
   if (options.settings_file || std::filesystem::exists(settings_path)) {
-    auto restored = RestoreSettings(options.settings_file ? std::filesystem::path(*options.settings_file) : settings_path);
+    auto restored = RestoreSettings(
+        options.settings_file ? std::filesystem::path(*options.settings_file) : settings_path);
     if (!restored.ok()) {
       Error(restored.status().message());
       return 2;
@@ -147,14 +139,11 @@ int RunScreen(const ScreenOptions& options) {
   }
 
   ScreeningSetup setup;
-  setup.workdir = workdir;
-  setup.data = &data;
-  setup.calendar = &calendar->calendar;
-  setup.calendar_last_bar = reference.LastBar;
-  setup.screen_bar = calendar->selected_position + 1;
+  setup.market = &*market;
+  setup.screen_bar = market->default_screen_bar;
   if (options.bar) setup.screen_bar = *options.bar;
   if (options.date) {
-    auto bar = BarOfDate(calendar->calendar, *options.date);
+    auto bar = BarOfDate(market->calendar, *options.date);
     if (!bar.ok()) {
       Error(bar.status().message());
       return 2;

@@ -3,35 +3,24 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "data/driver_file.h"
-#include "data/formats.h"
-#include "data/price_series.h"
-#include "data/trading_calendar.h"
+#include "data/market.h"
 
 namespace korvane::cli {
 namespace {
 
 int RunSummary(const std::filesystem::path& workdir) {
-  auto data_dir_path = ReadDriverFile(workdir);
-  if (!data_dir_path.ok()) {
-    std::fprintf(stderr, "korvane-cli: %s\n", data_dir_path.status().message().c_str());
+  auto market = OpenMarket(workdir);
+  if (!market.ok()) {
+    std::fprintf(stderr, "korvane-cli: %s\n", market.status().message().c_str());
     return 2;
   }
-  DataDir dir(*data_dir_path);
-  PriceSeries series;
-  auto load = LoadTradingCalendar(dir, formats::kDaily, series);
-  if (!load.ok()) {
-    std::fprintf(stderr, "korvane-cli: %s\n", load.status().message().c_str());
-    return 2;
-  }
-  const auto& calendar = load->calendar;
-  std::printf("data directory: %s\n", data_dir_path->c_str());
+  const TradingCalendar& calendar = market->calendar;
+  std::printf("data directory: %s\n", market->data.root().c_str());
   std::printf("daily calendar: %d to %d\n", calendar.yyyymmdd[1], calendar.yyyymmdd[300]);
-  std::printf("reference index 1001: last bar %d, first bar %d\n", series.last_bar(),
-              series.first_bar());
-  if (load->selected_position >= 0) {
-    std::printf("screening date at start-up: %s (bar %d)\n",
-                load->list_texts[load->selected_position].c_str(), load->selected_position + 1);
+  std::printf("reference index 1001: last bar %d\n", RoundHalfEven(market->reference_last_bar));
+  if (const int bar = market->default_screen_bar; bar > 0) {
+    std::printf("screening date at start-up: %s (bar %d)\n", market->date_texts[bar - 1].c_str(),
+                bar);
   }
   return 0;
 }

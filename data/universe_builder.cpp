@@ -206,26 +206,41 @@ bool Build::Fail(int number, std::string detail) {
 
 }  // namespace
 
+namespace {
+
+struct UniverseChoice {
+  const char* caption;
+  const char* table;
+};
+
+constexpr UniverseChoice kChoices[kUniverseChoices] = {
+    {"全銘柄", ""},
+    {"東証", "T0Code.Tbl"},
+    {"東証プライム", "T1Code.Tbl"},
+    {"東証スタンダード", "T2Code.Tbl"},
+    {"大証", "O0Code.Tbl"},
+    {"東証グロース", "T3Code.Tbl"},
+    {"大証２部", "O2Code.Tbl"},
+    {"名証", "M0Code.Tbl"},
+    {"店頭銘柄", "TENCode.Tbl"},
+    {"日経平均採用銘柄", "225Code.Tbl"},
+    {"JPX400採用銘柄", "300Code.Tbl"},
+    {"信用銘柄", "SHNCode.Tbl"},
+    {"貸借銘柄", "KARAURI.Tbl"},
+    {"マイファンド(1～100)", ""},
+    {"表示しない", "T0Code.Tbl"},
+};
+
+}  // namespace
+
 const char* UniverseTableName(int choice) {
-  static constexpr const char* kTables[kUniverseChoices] = {
-      "",
-      "T0Code.Tbl",
-      "T1Code.Tbl",
-      "T2Code.Tbl",
-      "O0Code.Tbl",
-      "T3Code.Tbl",
-      "O2Code.Tbl",
-      "M0Code.Tbl",
-      "TENCode.Tbl",
-      "225Code.Tbl",
-      "300Code.Tbl",
-      "SHNCode.Tbl",
-      "KARAURI.Tbl",
-      "",
-      "T0Code.Tbl",
-  };
   if (choice < 0 || choice >= kUniverseChoices) return "";
-  return kTables[choice];
+  return kChoices[choice].table;
+}
+
+std::string_view UniverseCaption(int choice) {
+  if (choice < 0 || choice >= kUniverseChoices) return "";
+  return kChoices[choice].caption;
 }
 
 UniverseFailure MakeUniverseFailure(int number, std::string detail) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_dir.h"
@@ -20,15 +21,24 @@ inline constexpr int kUniverseErrorFileNotFound = 53;
 inline constexpr int kUniverseErrorFileAccess = 75;
 inline constexpr int kUniverseErrorPathNotFound = 76;
 
-// Number of universe choices (optKubun 0 to 14).
+// The universe choices 0 to 14. Choice 0 takes every stock of the INDEX files, choice 13 a my-fund
+// list, every other choice one code table.
 inline constexpr int kUniverseChoices = 15;
+inline constexpr int kUniverseAllStocks = 0;
+inline constexpr int kUniversePrime = 2;  // the choice a new window starts with
+inline constexpr int kUniverseMyFund = 13;
 
 // The code table read by each choice; empty for choice 0 (the INDEX files) and 13 (a my-fund file).
 const char* UniverseTableName(int choice);
 
+// The caption of a choice as the window labels it (UTF-8), e.g. "東証プライム"; empty outside 0..14.
+std::string_view UniverseCaption(int choice);
+
 struct UniverseRequest {
-  int choice = 2;  // optKubun: 0 every stock, 1..12 and 14 a code table, 13 a my-fund file
-  std::string my_fund_text;  // txtUserShtNo as typed (UTF-8); used by choice 13 only
+  int choice = kUniversePrime;  // 0 to 14
+  std::string my_fund_text;     // the my-fund number as typed (UTF-8); used by choice 13 only
+
+  bool operator==(const UniverseRequest&) const = default;
 };
 
 // A failure as the user sees it: the message box's title and two-line message (the lines joined by

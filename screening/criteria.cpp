@@ -49,20 +49,21 @@ bool BearishAtBand(const PriceSeries& s, int t, float upper1_now, float upper1_b
   const Series& c = s.AdjClose;
   const bool bearish = s.AdjOpen[t] > c[t];
   bool pass = true;
-  if (sw.chkBoll[0]) {
+  if (sw.band_fell_below_one_sigma) {
     if (c[t] < upper1_now && c[t - 1] >= upper1_before && bearish) return true;
     pass = false;
   }
-  if (sw.chkBoll[1]) pass = c[t] < upper1_now && c[t] >= middle_now && bearish;
+  if (sw.band_between_one_sigma_and_middle) pass = c[t] < upper1_now && c[t] >= middle_now && bearish;
   return pass;
 }
 
 // Criterion 1: the close crosses its average upwards (optma 0) or downwards (optma 1) at t.
-bool PriceCrossesAverage(const PriceSeries& s, int t, float n, int optma, CriteriaWork& w) {
+bool PriceCrossesAverage(const PriceSeries& s, int t, float n, CrossDirection direction,
+                         CriteriaWork& w) {
   ComputeMovingAverage(n, w.average1, s.AdjClose);
   const Series& c = s.AdjClose;
   const Series& avg = w.average1;
-  return Crosses(c[t], c[t - 1], avg[t], avg[t - 1], optma != 1);
+  return Crosses(c[t], c[t - 1], avg[t], avg[t - 1], direction == CrossDirection::kUpward);
 }
 
 // Criteria 2 and 3: the short average crosses the long one upwards or downwards at t.
@@ -96,15 +97,16 @@ bool NewYearHigh(const PriceSeries& s, int t, float year_start_bar) {
 // Criterion 9's test: %D within P14..P15, then %D crossing its slow line upwards (GC) or
 // downwards (DC).
 bool StochasticsTest(const Series& d, const Series& slow, int t, const CriteriaParams& p,
-                     int optSTC) {
-  if (!(d[t] >= p[14] && d[t] <= p[15])) return false;
-  return Crosses(d[t], d[t - 1], slow[t], slow[t - 1], optSTC != 1);
+                     CrossDirection direction) {
+  if (!p.dip.percent_d.Contains(d[t])) return false;
+  return Crosses(d[t], d[t - 1], slow[t], slow[t - 1], direction == CrossDirection::kUpward);
 }
 
 // Criterion 9.
-bool StochasticsCheck(const PriceSeries& s, int t, const CriteriaParams& p, int optSTC,
+bool StochasticsCheck(const PriceSeries& s, int t, const CriteriaParams& p, CrossDirection optSTC,
                       CriteriaWork& w) {
-  ComputeStochastics(s, p[11], p[12], p[13], w.percent_d, w.slow_d);
+  ComputeStochastics(s, p.dip.range_period, p.dip.percent_d_period, p.dip.slow_period, w.percent_d,
+                     w.slow_d);
   return StochasticsTest(w.percent_d, w.slow_d, t, p, optSTC);
 }
 
@@ -116,27 +118,12 @@ bool BearishAtOneSigma(const PriceSeries& s, int t, const CriteriaSwitches& sw, 
 
 }  // namespace
 
-CriteriaSwitches CriteriaSwitches::Of(const ScreeningSettings& settings) {
-  CriteriaSwitches switches;
-  for (size_t n = 0; n < switches.chkKen.size(); ++n) switches.chkKen[n] = settings.chkKen[n] != 0;
-  for (size_t n = 0; n < switches.chkBoll.size(); ++n) {
-    switches.chkBoll[n] = settings.chkBoll[n] != 0;
-  }
-  switches.optma = settings.optma;
-  switches.optSTC = settings.optSTC;
-  return switches;
-}
-
-bool IsUsablePeriod(float value) {
-  return value >= 1 && value <= kBarCount && std::floor(value) == value;
-}
-
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
                       float year_start_bar, const CriteriaSwitches& switches) {
   const int t = screen_bar;
   if (t < 5 || t > kBarCount) return false;
   const CriteriaParams& p = params;
-  const auto& ken = switches.chkKen;
+  const auto ken = [&switches](int n) { return switches.Ticked(static_cast<Criterion>(n)); };
 
   CriteriaWork w;
   const int last = std::clamp(daily.last_bar(), 0, kBarCount);
@@ -145,50 +132,54 @@ bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaPa
     w.typical[j] = ToFloat(sum / 3);
   }
 
-  if (ken[1]) {
-    if (!IsUsablePeriod(p[2]) || !PriceCrossesAverage(daily, t, p[2], switches.optma, w)) {
+  if (ken(1)) {
+    if (!IsUsablePeriod(p.price_cross_period) ||
+        !PriceCrossesAverage(daily, t, p.price_cross_period, switches.price_cross, w)) {
       return false;
     }
   }
-  if (ken[2]) {
-    if (!IsUsablePeriod(p[3]) || !IsUsablePeriod(p[4]) ||
-        !AveragesCross(daily, t, p[3], p[4], /*upwards=*/true, w)) {
+  if (ken(2)) {
+    const AveragePair& a = p.golden_cross;
+    if (!IsUsablePeriod(a.short_period) || !IsUsablePeriod(a.long_period) ||
+        !AveragesCross(daily, t, a.short_period, a.long_period, /*upwards=*/true, w)) {
       return false;
     }
   }
-  if (ken[3]) {
-    if (!IsUsablePeriod(p[9]) || !IsUsablePeriod(p[10]) ||
-        !AveragesCross(daily, t, p[9], p[10], /*upwards=*/false, w)) {
+  if (ken(3)) {
+    const AveragePair& a = p.dead_cross;
+    if (!IsUsablePeriod(a.short_period) || !IsUsablePeriod(a.long_period) ||
+        !AveragesCross(daily, t, a.short_period, a.long_period, /*upwards=*/false, w)) {
       return false;
     }
   }
-  if (ken[4]) {
-    if (!IsUsablePeriod(p[5])) return false;
-    ComputeVolumeRatio(daily, p[5], w.volume_ratio);
-    if (!(w.volume_ratio[t] >= p[6])) return false;
+  if (ken(4)) {
+    if (!IsUsablePeriod(p.volume.period)) return false;
+    ComputeVolumeRatio(daily, p.volume.period, w.volume_ratio);
+    if (!(w.volume_ratio[t] >= p.volume.multiple)) return false;
   }
-  if (ken[6] && !BetweenTwoAndThreeSigma(daily, t, w)) return false;
-  if (ken[7]) {
+  if (ken(6) && !BetweenTwoAndThreeSigma(daily, t, w)) return false;
+  if (ken(7)) {
     ComputeRsi(daily, 15, 14, w.rsi, daily.AdjClose);
     ComputeRci(daily, 9, w.rci, 9, daily.AdjClose);
     ComputeTovinLine(w.rsi, w.rci, t, w.tovin);
-    if (!(w.tovin[t] >= p[7] && w.tovin[t] <= p[8])) return false;
+    if (!p.tovin.Contains(w.tovin[t])) return false;
   }
-  if (ken[8] && !NewYearHigh(daily, t, year_start_bar)) return false;
-  if (ken[9]) {
-    if (!IsUsablePeriod(p[11]) || !IsUsablePeriod(p[12]) || !IsUsablePeriod(p[13]) ||
-        !StochasticsCheck(daily, t, p, switches.optSTC, w)) {
+  if (ken(8) && !NewYearHigh(daily, t, year_start_bar)) return false;
+  if (ken(9)) {
+    if (!IsUsablePeriod(p.dip.range_period) || !IsUsablePeriod(p.dip.percent_d_period) ||
+        !IsUsablePeriod(p.dip.slow_period) ||
+        !StochasticsCheck(daily, t, p, switches.dip_cross, w)) {
       return false;
     }
   }
-  if (ken[5] && !BearishAtOneSigma(daily, t, switches, w)) return false;
+  if (ken(5) && !BearishAtOneSigma(daily, t, switches, w)) return false;
   return true;
 }
 
 bool EvaluateCriteriaAtBar(const PriceSeries& daily, int t, const CriteriaParams& p,
                            float year_start_bar, const CriteriaSwitches& switches) {
   if (t < 5 || t > kBarCount) return false;
-  const auto& ken = switches.chkKen;
+  const auto ken = [&switches](int n) { return switches.Ticked(static_cast<Criterion>(n)); };
   const Series& close = daily.AdjClose;
 
   // The shared average series: only bars t - 1 and t are read, so only they start at zero, and
@@ -197,33 +188,35 @@ bool EvaluateCriteriaAtBar(const PriceSeries& daily, int t, const CriteriaParams
   Series average1, average2;
   average1[t - 1] = average1[t] = average2[t - 1] = average2[t] = 0;
 
-  if (ken[1]) {
-    if (!IsUsablePeriod(p[2])) return false;
-    ComputeMovingAverageBars(p[2], average1, close, t - 1, t);
-    if (!Crosses(close[t], close[t - 1], average1[t], average1[t - 1], switches.optma != 1)) {
+  if (ken(1)) {
+    if (!IsUsablePeriod(p.price_cross_period)) return false;
+    ComputeMovingAverageBars(p.price_cross_period, average1, close, t - 1, t);
+    if (!Crosses(close[t], close[t - 1], average1[t], average1[t - 1],
+                 switches.price_cross == CrossDirection::kUpward)) {
       return false;
     }
   }
-  for (const auto& [box, short_box, long_box, upwards] :
-       {std::tuple{2, 3, 4, true}, std::tuple{3, 9, 10, false}}) {
-    if (!ken[box]) continue;
-    if (!IsUsablePeriod(p[short_box]) || !IsUsablePeriod(p[long_box])) return false;
-    ComputeMovingAverageBars(p[short_box], average1, p[long_box], average2, close, t - 1, t);
+  for (const auto& [box, pair, upwards] :
+       {std::tuple{2, p.golden_cross, true}, std::tuple{3, p.dead_cross, false}}) {
+    if (!ken(box)) continue;
+    if (!IsUsablePeriod(pair.short_period) || !IsUsablePeriod(pair.long_period)) return false;
+    ComputeMovingAverageBars(pair.short_period, average1, pair.long_period, average2, close, t - 1,
+                             t);
     if (!Crosses(average1[t], average1[t - 1], average2[t], average2[t - 1], upwards)) {
       return false;
     }
   }
-  if (ken[4]) {
-    if (!IsUsablePeriod(p[5])) return false;
+  if (ken(4)) {
+    if (!IsUsablePeriod(p.volume.period)) return false;
     float ratio = 0;
-    ComputeVolumeRatioAt(daily, p[5], t, ratio);
-    if (!(ratio >= p[6])) return false;
+    ComputeVolumeRatioAt(daily, p.volume.period, t, ratio);
+    if (!(ratio >= p.volume.multiple)) return false;
   }
 
   // The typical price and its 25-bar middle line, bars t - 5 to t, for criteria 6 and 5 (both
   // write the same middle line).
   Series typical, middle;
-  if (ken[6] || ken[5]) {
+  if (ken(6) || ken(5)) {
     const int last = std::clamp(daily.last_bar(), 0, kBarCount);
     for (int j = 1; j <= t; ++j) {
       const double sum =
@@ -233,28 +226,33 @@ bool EvaluateCriteriaAtBar(const PriceSeries& daily, int t, const CriteriaParams
     for (int j = t - 5; j <= t; ++j) middle[j] = 0;
     ComputeMovingAverageBars(25, middle, typical, t - 5, t);
   }
-  if (ken[6]) {
+  if (ken(6)) {
     float upper3 = 0, upper2 = 0;
     ComputeBollingerUpperAt(daily, 25, 25, 3, typical, middle, t, upper3);
     ComputeBollingerUpperAt(daily, 25, 25, 2, typical, middle, t, upper2);
     if (!BetweenBandsRising(close[t], upper3, upper2, middle, t)) return false;
   }
-  if (ken[7]) {
+  if (ken(7)) {
     float rsi = 0, rci = 0;
     ComputeRsiAt(daily, 15, 14, close, t, rsi);
     ComputeRciAt(daily, 9, 9, close, t, rci);
     const float line = TovinLineValue(rsi, rci);
-    if (!(line >= p[7] && line <= p[8])) return false;
+    if (!p.tovin.Contains(line)) return false;
   }
-  if (ken[8] && !NewYearHigh(daily, t, year_start_bar)) return false;
-  if (ken[9]) {
-    if (!IsUsablePeriod(p[11]) || !IsUsablePeriod(p[12]) || !IsUsablePeriod(p[13])) return false;
+  if (ken(8) && !NewYearHigh(daily, t, year_start_bar)) return false;
+  if (ken(9)) {
+    const DipCheckParams& dip = p.dip;
+    if (!IsUsablePeriod(dip.range_period) || !IsUsablePeriod(dip.percent_d_period) ||
+        !IsUsablePeriod(dip.slow_period)) {
+      return false;
+    }
     Series percent_d, slow_d;
     percent_d[t - 1] = percent_d[t] = slow_d[t - 1] = slow_d[t] = 0;
-    ComputeStochasticsBars(daily, p[11], p[12], p[13], t - 1, t, percent_d, slow_d);
-    if (!StochasticsTest(percent_d, slow_d, t, p, switches.optSTC)) return false;
+    ComputeStochasticsBars(daily, dip.range_period, dip.percent_d_period, dip.slow_period, t - 1, t,
+                           percent_d, slow_d);
+    if (!StochasticsTest(percent_d, slow_d, t, p, switches.dip_cross)) return false;
   }
-  if (ken[5]) {
+  if (ken(5)) {
     float upper1_now = 0, upper1_before = 0;
     ComputeBollingerUpperAt(daily, 25, 25, 1, typical, middle, t, upper1_now);
     ComputeBollingerUpperAt(daily, 25, 25, 1, typical, middle, t - 1, upper1_before);

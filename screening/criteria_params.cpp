@@ -1,55 +1,14 @@
 #include "screening/criteria_params.h"
 
-#include <array>
-#include <vector>
+#include <cmath>
 
 #include "base/number_text.h"
+#include "base/series.h"
 
 namespace korvane {
-namespace {
 
-struct BoxPlace {
-  const char* caption;
-  int box;
-};
-
-// The criterion row each parameter box sits in, and its place in the row.
-constexpr std::array<BoxPlace, 16> kBoxPlaces = {{
-    {"売買指数", 1},
-    {"売買指数", 2},
-    {"株価が", 1},
-    {"ゴールデンクロス", 1},
-    {"ゴールデンクロス", 2},
-    {"出来高増加", 1},
-    {"出来高増加", 2},
-    {"Tovinライン", 1},
-    {"Tovinライン", 2},
-    {"デッドクロス", 1},
-    {"デッドクロス", 2},
-    {"押し目・逆張りチェック", 1},
-    {"押し目・逆張りチェック", 2},
-    {"押し目・逆張りチェック", 3},
-    {"押し目・逆張りチェック", 4},
-    {"押し目・逆張りチェック", 5},
-}};
-
-// The parameter boxes that hold periods, per criterion.
-std::vector<int> PeriodBoxes(const ScreeningSettings& settings) {
-  std::vector<int> boxes;
-  if (settings.chkKen[1]) boxes.push_back(2);
-  if (settings.chkKen[2]) boxes.insert(boxes.end(), {3, 4});
-  boxes.push_back(5);
-  if (settings.chkKen[3]) boxes.insert(boxes.end(), {9, 10});
-  if (settings.chkKen[9]) boxes.insert(boxes.end(), {11, 12, 13});
-  return boxes;
-}
-
-}  // namespace
-
-std::string ParamBoxName(int n) {
-  const BoxPlace& place = kBoxPlaces.at(n);
-  return "\"" + std::string(place.caption) + "\" box " + std::to_string(place.box) + " (txtShuki(" +
-         std::to_string(n) + "))";
+bool IsUsablePeriod(float value) {
+  return value >= 1 && value <= kBarCount && std::floor(value) == value;
 }
 
 std::optional<float> ParamNumber(std::string_view text) { return ParseFloat(text); }
@@ -60,22 +19,49 @@ std::optional<float> ParamPeriod(std::string_view text) {
   return value;
 }
 
+std::optional<ParameterProblem> FindParameterProblem(const ScreeningSettings& settings) {
+  // Every text must be a number, whether or not its criterion is ticked.
+  for (int n = 0; n < kParameterCount; ++n) {
+    const auto parameter = static_cast<Parameter>(n);
+    const std::string& text = settings.parameters[parameter];
+    if (!ParamNumber(text)) return ParameterProblem{parameter, text, true};
+  }
+  for (int n = 0; n < kParameterCount; ++n) {
+    const auto parameter = static_cast<Parameter>(n);
+    const ParameterPlace place = PlaceOf(parameter);
+    // The volume-ratio period serves the results column whether or not its criterion is ticked.
+    const bool used =
+        parameter == Parameter::kVolumePeriod || settings.switches.Ticked(place.criterion);
+    const std::string& text = settings.parameters[parameter];
+    if (place.period && used && !IsUsablePeriod(*ParamNumber(text))) {
+      return ParameterProblem{parameter, text, false};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string DescribeParameterProblem(const ParameterProblem& problem) {
+  std::string message = "parameter " + ParameterName(problem.parameter) + ": \"" + problem.text;
+  return message + (problem.not_a_number
+                        ? "\" is not a number"
+                        : "\" is not a period; a whole number from 1 to 300 is needed");
+}
+
 StatusOr<CriteriaParams> ConvertCriteriaParams(const ScreeningSettings& settings) {
-  CriteriaParams params{};
-  for (int n = 0; n < static_cast<int>(settings.txtShuki.size()); ++n) {
-    auto value = ParamNumber(settings.txtShuki[n]);
-    if (!value) {
-      return Status::Error("parameter " + ParamBoxName(n) + ": \"" + settings.txtShuki[n] +
-                           "\" is not a number");
-    }
-    params[n] = *value;
+  if (auto problem = FindParameterProblem(settings)) {
+    return Status::Error(DescribeParameterProblem(*problem));
   }
-  for (int n : PeriodBoxes(settings)) {
-    if (!IsUsablePeriod(params[n])) {
-      return Status::Error("parameter " + ParamBoxName(n) + ": \"" + settings.txtShuki[n] +
-                           "\" is not a period; a whole number from 1 to 300 is needed");
-    }
-  }
+  const auto number = [&](Parameter p) { return *ParamNumber(settings.parameters[p]); };
+  CriteriaParams params;
+  params.trading_index = {number(Parameter::kTradingIndexLow), number(Parameter::kTradingIndexHigh)};
+  params.price_cross_period = number(Parameter::kPriceCrossPeriod);
+  params.golden_cross = {number(Parameter::kGoldenCrossShort), number(Parameter::kGoldenCrossLong)};
+  params.dead_cross = {number(Parameter::kDeadCrossShort), number(Parameter::kDeadCrossLong)};
+  params.volume = {number(Parameter::kVolumePeriod), number(Parameter::kVolumeMultiple)};
+  params.tovin = {number(Parameter::kTovinLow), number(Parameter::kTovinHigh)};
+  params.dip = {number(Parameter::kDipRangePeriod), number(Parameter::kDipPercentDPeriod),
+                number(Parameter::kDipSlowPeriod),
+                {number(Parameter::kDipLow), number(Parameter::kDipHigh)}};
   return params;
 }
 

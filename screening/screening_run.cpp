@@ -9,28 +9,20 @@
 #include "base/number_text.h"
 #include "data/formats.h"
 #include "data/price_series.h"
-#include "indicators/moving_average.h"
-#include "indicators/oscillators.h"
-#include "screening/criteria.h"
 #include "screening/criteria_params.h"
-#include "tradingindex/trading_index.h"
+#include "screening/fixed_periods.h"
+#include "screening/result_columns.h"
 
 namespace korvane {
 namespace {
 
-// Codes below this one (market indices and the like) are never screened.
-constexpr float kFirstStockCode = 1301;
-// Bars of history a stock needs before the screening bar, weekly and daily.
-constexpr int kHistoryBars = 52;
-constexpr int kVolumeRatioBox = 5;
-
 // Everything that lives for one run and carries over from stock to stock: the one price series
-// every load overwrites (an empty file keeps the LastBar before it), the trading index and the work
+// every load overwrites (an empty file keeps the LastBar before it), the trading index and the
 // series of the result columns.
 struct RunState {
   PriceSeries series;
   Series trading_index{};
-  Series rsi{}, rci{}, tovin{}, ma5{}, ma25{}, deviation{}, volume_ratio{};
+  ResultSeries result{};
 };
 
 // The first `count` characters of UTF-8 text.
@@ -71,11 +63,15 @@ class Run {
  public:
   Run(const ScreeningSetup& setup, const ScreeningInputs& inputs,
       const ScreeningCallbacks& callbacks, const CriteriaParams& params)
-      : setup_(setup), inputs_(inputs), callbacks_(callbacks), params_(params) {
-    state_->series.LastBar = setup.calendar_last_bar;
-    low_ = params[0];
-    high_ = params[1];
-    ratio_period_ = params[kVolumeRatioBox];
+      : market_(*setup.market),
+        engine_(setup.engine ? *setup.engine : ProductEngine()),
+        screen_bar_(setup.screen_bar),
+        inputs_(inputs),
+        callbacks_(callbacks),
+        params_(params) {
+    state_->series.LastBar = market_.reference_last_bar;
+    bounds_ = params.trading_index;
+    ratio_period_ = params.volume.period;
   }
 
   ScreeningOutcome Go();
@@ -89,21 +85,23 @@ class Run {
   bool DailyStage(float code, const ScreeningSettings& now);
   ResultRow MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now);
 
-  const ScreeningSetup& setup_;
+  const Market& market_;
+  const ScreeningEngine& engine_;
+  const int screen_bar_;
   const ScreeningInputs& inputs_;
   const ScreeningCallbacks& callbacks_;
   const CriteriaParams params_;
   std::unique_ptr<RunState> state_ = std::make_unique<RunState>();
-  int screen_bar_ = 0;
   int screen_week_bar_ = 0;
   int year_start_bar_ = 0;
   // Values read during the run: a text that is no longer usable keeps the last usable value.
-  float low_ = 0, high_ = 0, ratio_period_ = 0;
+  ValueRange bounds_;
+  float ratio_period_ = 0;
   ParamText low_text_, high_text_, ratio_period_text_;
 };
 
 void Run::Load(int period, float code) {
-  const Status status = LoadPriceSeries(*setup_.data, period, code, state_->series);
+  const Status status = LoadPriceSeries(market_.data, period, code, state_->series);
   if (!status.ok() && callbacks_.warning) callbacks_.warning(status.message());
   AdjustForSplits(state_->series);
 }
@@ -112,81 +110,40 @@ bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_val
   Load(formats::kWeekly, code);
   const PriceSeries& s = state_->series;
   if (screen_week_bar_ - s.first_bar() < kHistoryBars) return false;
-  const bool range_ticked = now.chkKen[0] != 0;
+  const bool range_ticked = now.switches.Ticked(Criterion::kTradingIndex);
   if (range_ticked && s.Close[screen_week_bar_] == 0) return false;
-  // Only bar ScreenWeekBar of the trading index is ever read: the fast engine computes that bar
-  // alone, and a stock that does not write it leaves what the stock before left there.
-  if (setup_.full_series) {
-    ComputeTradingIndex(s, state_->trading_index);
-  } else {
-    ComputeTradingIndexAt(s, screen_week_bar_, state_->trading_index[screen_week_bar_]);
-  }
+  // Only bar ScreenWeekBar of the trading index is ever read; a stock that does not write it
+  // leaves what the stock before left there.
+  engine_.trading_index(s, screen_week_bar_, state_->trading_index);
   index_value = state_->trading_index[screen_week_bar_];
   if (!range_ticked) return true;
-  low_text_.Read(now.txtShuki[0], ParamNumber, low_);
-  high_text_.Read(now.txtShuki[1], ParamNumber, high_);
-  return low_ <= index_value && index_value <= high_;
+  low_text_.Read(now.parameters[Parameter::kTradingIndexLow], ParamNumber, bounds_.low);
+  high_text_.Read(now.parameters[Parameter::kTradingIndexHigh], ParamNumber, bounds_.high);
+  return bounds_.Contains(index_value);
 }
 
 bool Run::DailyStage(float code, const ScreeningSettings& now) {
   Load(formats::kDaily, code);
   const PriceSeries& s = state_->series;
   if (screen_bar_ - s.first_bar() < kHistoryBars || s.Close[screen_bar_] == 0) return false;
-  const CriteriaSwitches switches = CriteriaSwitches::Of(now);
-  const float year_start = static_cast<float>(year_start_bar_);
-  if (setup_.full_series) return EvaluateCriteria(s, screen_bar_, params_, year_start, switches);
-  return EvaluateCriteriaAtBar(s, screen_bar_, params_, year_start, switches);
+  return engine_.criteria(s, screen_bar_, params_, static_cast<float>(year_start_bar_),
+                          now.switches);
 }
 
 ResultRow Run::MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now) {
-  RunState& st = *state_;
-  const PriceSeries& s = st.series;
-  const int b = screen_bar_;
-  ratio_period_text_.Read(now.txtShuki[kVolumeRatioBox], ParamPeriod, ratio_period_);
-  if (setup_.full_series) {
-    ComputeRsi(s, 15, 14, st.rsi, s.AdjClose);
-    ComputeRci(s, 9, st.rci, 9, s.AdjClose);
-    ComputeTovinLine(st.rsi, st.rci, b, st.tovin);
-    ComputeMovingAverage(5, st.ma5, s.AdjClose);
-    ComputeMovingAverage(25, st.ma25, s.AdjClose);
-    ComputeMaDeviation(s, 25, s.AdjClose, st.ma25, st.deviation);
-    ComputeVolumeRatio(s, ratio_period_, st.volume_ratio);
-  } else {
-    // The columns read bar b of each series (the averages b - 2 to b). The series carry over from
-    // stock to stock, so a bar a routine does not write keeps the previous stock's value here too.
-    ComputeRsiAt(s, 15, 14, s.AdjClose, b, st.rsi[b]);
-    ComputeRciAt(s, 9, 9, s.AdjClose, b, st.rci[b]);
-    st.tovin[b] = TovinLineValue(st.rsi[b], st.rci[b]);
-    ComputeMovingAverageBars(5, st.ma5, 25, st.ma25, s.AdjClose, b - 2, b);
-    ComputeVolumeRatioAt(s, ratio_period_, b, st.volume_ratio[b]);
-    ComputeMaDeviationAt(s, 25, s.AdjClose, st.ma25, b, st.deviation[b]);
-  }
-
-  ResultRow row;
-  row.code = RoundHalfEven(entry.code);
-  row.name = TrimmedName(std::string_view(entry.name.data(), entry.name.size()));
-  row.close = s.Close[b];
-  row.change = ToFloat(static_cast<double>(s.AdjClose[b]) - s.AdjClose[b - 1]);
-  row.change_symbol = ChangeSymbol(row.change);
-  row.percent_change = PercentChangeColumn(row.change, s.Close[b - 1]);
-  row.volume = RoundOneDecimalExact(s.Volume[b]);
-  row.trading_index = TradingIndexColumn(index_value);
-  row.deviation = RoundDownOneDecimal(st.deviation[b]);
-  row.ma5_symbol = DirectionSymbol(st.ma5, b);
-  row.ma25_symbol = DirectionSymbol(st.ma25, b);
-  row.volume_ratio = RoundDownOneDecimal(st.volume_ratio[b]);
-  row.tovin = RoundOneDecimalExact(st.tovin[b]);
-  return row;
+  ratio_period_text_.Read(now.parameters[Parameter::kVolumePeriod], ParamPeriod, ratio_period_);
+  engine_.result_series(state_->series, screen_bar_, ratio_period_, state_->result);
+  return MakeResultRow(entry, state_->series, screen_bar_, index_value, state_->result);
 }
 
 ScreeningOutcome Run::Go() {
-  const TradingCalendar& calendar = *setup_.calendar;
+  const TradingCalendar& calendar = market_.calendar;
   ScreeningOutcome outcome;
-  screen_bar_ = setup_.screen_bar;
   outcome.screen_date = calendar.yyyymmdd[screen_bar_];
   Show(kStatusDate, "  検索日付：" + StatusDateText(outcome.screen_date));
 
-  const int calendar_last_bar = std::clamp(RoundHalfEven(setup_.calendar_last_bar), 0, kBarCount);
+  const int calendar_last_bar =
+      std::clamp(RoundHalfEven(market_.reference_last_bar), 0, kBarCount);
   year_start_bar_ = FindYearStartBar(calendar, calendar_last_bar, screen_bar_);
   int16_t week = 0;
   FindWeekIndex(calendar, static_cast<int16_t>(screen_bar_), week);
@@ -206,8 +163,7 @@ ScreeningOutcome Run::Go() {
     if (callbacks_.universe_failure) callbacks_.universe_failure(failure);
   };
   const UniverseResult universe =
-      BuildUniverse(*setup_.data, setup_.workdir, {at_build.optKubun, at_build.txtUserShtNo},
-                    universe_callbacks);
+      BuildUniverse(market_.data, market_.workdir, at_build.universe, universe_callbacks);
   outcome.universe_failed = outcome.universe_failed || universe.failed;
   const std::vector<StockEntry> entries = ReadUniverseFile(universe.file);
   const int total = static_cast<int>(entries.size());
@@ -220,7 +176,8 @@ ScreeningOutcome Run::Go() {
     if (callbacks_.yield && !callbacks_.yield(i, total)) return outcome;
     const StockEntry& entry = entries[i - 1];
     if (showing) {
-      Show(kStatusCount, "銘柄数:" + Str(static_cast<long long>(i)) + "/" + Str(static_cast<long long>(total)));
+      Show(kStatusCount, "銘柄数:" + Str(static_cast<long long>(i)) + "/" +
+                             Str(static_cast<long long>(total)));
       Show(kStatusStock, "銘柄" + StockText(entry));
     }
     if (entry.code < kFirstStockCode) continue;
@@ -241,9 +198,9 @@ ScreeningOutcome Run::Go() {
   }
 
   outcome.completed = true;
-  outcome.results_file = setup_.workdir / formats::kResultsFile;
-  outcome.write_status =
-      WriteFileAtomically(outcome.results_file, EncodeResultsFile(outcome.screen_date, outcome.rows));
+  outcome.results_file = market_.workdir / formats::kResultsFile;
+  outcome.write_status = WriteFileAtomically(outcome.results_file,
+                                             EncodeResultsFile(outcome.screen_date, outcome.rows));
   return outcome;
 }
 
@@ -268,9 +225,7 @@ std::string StatusDateText(int32_t yyyymmdd) {
 
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks) {
-  if (setup.data == nullptr || setup.calendar == nullptr) {
-    return Status::Error("the screening run needs the data directory and the calendars");
-  }
+  if (setup.market == nullptr) return Status::Error("the screening run needs a market");
   if (setup.screen_bar < 0 || setup.screen_bar > kBarCount) {
     return Status::Error("screening bar " + std::to_string(setup.screen_bar) +
                          " lies outside the calendar (1 to 300)");

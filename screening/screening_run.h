@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/screening_settings.h"
 #include "base/status.h"
-#include "data/data_dir.h"
-#include "data/trading_calendar.h"
+#include "data/market.h"
 #include "data/universe_builder.h"
 #include "screening/result_table.h"
+#include "screening/screening_engine.h"
+#include "screening/screening_settings.h"
 
 namespace korvane {
 
-// The controls a run reads while it proceeds. The window answers from its controls as they stand at
+// The settings a run reads while it proceeds. The window answers from its controls as they stand at
 // the moment of the call, the command line from fixed settings. The run reads the parameter texts
-// once at its start; the universe choice when it builds the universe; per stock the criterion-0 box
-// and its bounds; per passing stock the volume-ratio period txtShuki(5); and the boxes and options
-// of criteria 1 to 9 at every evaluation. Controls change only while the window processes events,
-// which it does at the yield that starts each record, so the run calls Current() once per screened
-// record, after that yield, and every stage of the record reads that answer.
+// once at its start; the universe when it builds the universe; per stock the trading-index tick
+// and its bounds; per passing stock the volume-ratio period; and the switches of the daily criteria
+// at every evaluation. Settings change only while the window processes events, which it does at
+// the yield that starts each record, so the run calls Current() once per screened record, after
+// that yield, and every stage of the record reads that answer.
 class ScreeningInputs {
  public:
   virtual ~ScreeningInputs() = default;
@@ -40,17 +40,11 @@ class FixedScreeningInputs : public ScreeningInputs {
 
 // What a run is started with, beside the inputs.
 struct ScreeningSetup {
-  std::filesystem::path workdir;  // holds the my-fund files; receives the results file
-  const DataDir* data = nullptr;
-  const TradingCalendar* calendar = nullptr;
-  // LastBar as the calendar load left it: the last bar of the daily reference series 1001. It bounds
-  // the one-year-back search and is the LastBar a stock with an empty first file keeps.
-  float calendar_last_bar = 0;
+  const Market* market = nullptr;
   // Daily bar of the screening date: the selected date-list position + 1; 0 when none is selected.
   int screen_bar = 0;
-  // true: every indicator is computed over the whole series, as the indicator routines define it.
-  // false: only the bars the criteria and the result columns read are computed, to the same values.
-  bool full_series = false;
+  // The computations per stock; null: the product's.
+  const ScreeningEngine* engine = nullptr;
 };
 
 // The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then of
@@ -93,11 +87,11 @@ int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_b
 std::string StatusDateText(int32_t yyyymmdd);
 
 // Screens the universe chosen in the inputs on the screening date: builds the universe work file in
-// the data directory, walks it stock by stock (weekly stage with the trading index and criterion 0,
-// daily stage with criteria 1 to 9), keeps a row for every passing stock and finally writes
-// "Zarek8.TXT" in the working directory in one pass. Fails without doing anything when a parameter
-// text is unusable or the screening bar lies outside 0..300. Saving the settings and what follows a
-// run are the caller's.
+// the data directory, walks it stock by stock (weekly stage with the trading index and its
+// criterion, daily stage with the daily criteria), keeps a row for every passing stock and finally
+// writes "Zarek8.TXT" in the working directory in one pass. Fails without doing anything when a
+// parameter text is unusable or the screening bar lies outside 0..300. Saving the settings and what
+// follows a run are the caller's.
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks);
 

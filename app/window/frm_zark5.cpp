@@ -15,16 +15,14 @@
 #include <initializer_list>
 #include <utility>
 
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 #include "app/window/artwork.h"
 #include "app/window/etched_frame.h"
 #include "app/window/layout.h"
 #include "app/window/select_all_line_edit.h"
 #include "app/window/settings_binding.h"
 #include "app/window/wrapped_button.h"
-#include "data/driver_file.h"
-#include "data/formats.h"
-#include "data/price_series.h"
+#include "data/market.h"
 
 namespace korvane {
 namespace {
@@ -519,39 +517,25 @@ void FrmZark5::Start() {
   repaint();
   QCoreApplication::processEvents();
 
-  ReadDriver();
-  if (session_.data_dir) LoadTradingCalendar();
-}
-
-void FrmZark5::ReadDriver() {
-  auto dir = ReadDriverFile(session_.workdir);
-  if (!dir.ok()) {
-    session_.load_failure = dir.status().message();
-    ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
-    return;
-  }
-  session_.data_dir.emplace(*dir);
+  LoadTradingCalendar();
 }
 
 void FrmZark5::LoadTradingCalendar() {
-  if (!session_.data_dir) return;
-  PriceSeries reference;
-  auto load = korvane::LoadTradingCalendar(*session_.data_dir, formats::kDaily, reference);
-  if (!load.ok()) {
-    session_.calendar.reset();
-    session_.load_failure = load.status().message();
+  auto market = OpenMarket(session_.workdir);
+  if (!market.ok()) {
+    session_.market.reset();
+    session_.load_failure = market.status().message();
     ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
     return;
   }
   QListWidget* list = controls_.lstDate;
   list->clear();
-  for (const std::string& text : load->list_texts) list->addItem(QString::fromStdString(text));
-  if (load->selected_position >= 0) {
-    list->setCurrentRow(load->selected_position);
+  for (const std::string& text : market->date_texts) list->addItem(QString::fromStdString(text));
+  if (market->default_screen_bar > 0) {
+    list->setCurrentRow(market->default_screen_bar - 1);
     list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
   }
-  session_.calendar = load->calendar;
-  session_.last_bar = reference.LastBar;
+  session_.market = std::move(*market);
   session_.load_failure.clear();
 }
 

@@ -51,8 +51,9 @@ class FrmZark5 : public QWidget, public RunHost {
   // The restore button: reads the settings file into the controls. A missing or broken file shows
   // a box naming it and changes nothing. Ignored while a run is in progress.
   void RestoreSettingsClicked();
-  // Loads the daily calendars from the data directory, fills the date list and selects the last
-  // bar of the reference series (the action of the hidden button "日付読込").
+  // Opens the market of the working directory ("driver", data directory, daily calendars), fills
+  // the date list and selects the last bar of the reference series (the action of the hidden
+  // button "日付読込"). A failure shows a box naming the file and leaves no market open.
   void LoadTradingCalendar();
 
   // Shows a critical-error box through the message sink.
@@ -80,7 +81,6 @@ class FrmZark5 : public QWidget, public RunHost {
   void BuildStatusLines(QWidget* frame);
   void ConnectHandlers();
   void CentreOnScreen();
-  void ReadDriver();
   void ShowDefaultMessageBox(const QString& title, const QString& text);
 
   QRect Twips(int left, int top, int width, int height) const;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/settings/screening_settings.h"
+#include "screening/screening_settings.h"
 #include "app/window/session_state.h"
 
 namespace korvane {

@@ -41,10 +41,7 @@ RunOutcome RunWindowScreening(RunHost& host) {
   }
 
   ScreeningSetup setup;
-  setup.workdir = session.workdir;
-  setup.data = &*session.data_dir;
-  setup.calendar = &*session.calendar;
-  setup.calendar_last_bar = session.last_bar;
+  setup.market = &*session.market;
   const int position = host.SelectedDatePosition();
   setup.screen_bar = position < 0 ? 0 : position + 1;
 

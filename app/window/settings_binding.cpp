@@ -9,70 +9,50 @@
 #include "app/window/select_all_line_edit.h"
 
 namespace korvane {
-namespace {
 
-int Checked(const QCheckBox* box) { return box->isChecked() ? 1 : 0; }
-
-std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
-
-Status CheckFlag(int value, const char* family, size_t index) {
-  if (value == 0 || value == 1) return Status();
-  return Status::Error(std::string(family) + "(" + std::to_string(index) + "): value " +
-                       std::to_string(value) + " is neither 0 nor 1");
-}
-
-Status CheckOption(int index, size_t count, const char* family) {
-  if (index >= 0 && static_cast<size_t>(index) < count) return Status();
-  return Status::Error(std::string(family) + ": there is no option " + std::to_string(index) +
-                       " (0 to " + std::to_string(count - 1) + ")");
-}
-
-void Select(QButtonGroup* group, int index) { group->button(index)->setChecked(true); }
-
-}  // namespace
+// The controls behind the settings: chkKen(n) ticks criterion n, txtShuki(n) holds parameter n,
+// chkBoll(0) and chkBoll(1) are the two tests of the +1 sigma band criterion, the pair optma the
+// direction of the price cross, the hidden pair optSTC that of the dip check, optKubun(n) chooses
+// universe n and txtUserShtNo holds the my-fund number.
 
 ScreeningSettings SettingsFromControls(const WindowControls& controls) {
   ScreeningSettings settings;
-  for (size_t n = 0; n < settings.chkKen.size(); ++n) settings.chkKen[n] = Checked(controls.chkKen[n]);
-  for (size_t n = 0; n < settings.txtShuki.size(); ++n) {
-    settings.txtShuki[n] = TextOf(controls.txtShuki[n]);
+  CriteriaSwitches& switches = settings.switches;
+  for (int n = 0; n < kCriterionCount; ++n) {
+    switches.Tick(static_cast<Criterion>(n), controls.chkKen[n]->isChecked());
   }
-  for (size_t n = 0; n < settings.chkBoll.size(); ++n) {
-    settings.chkBoll[n] = Checked(controls.chkBoll[n]);
+  for (int n = 0; n < kParameterCount; ++n) {
+    settings.parameters[static_cast<Parameter>(n)] = controls.txtShuki[n]->text().toStdString();
   }
-  settings.optma = controls.optmaGroup->checkedId();
-  settings.optSTC = controls.optSTCGroup->checkedId();
-  settings.optKubun = controls.optKubunGroup->checkedId();
-  settings.txtUserShtNo = TextOf(controls.txtUserShtNo);
+  switches.band_fell_below_one_sigma = controls.chkBoll[0]->isChecked();
+  switches.band_between_one_sigma_and_middle = controls.chkBoll[1]->isChecked();
+  switches.price_cross = static_cast<CrossDirection>(controls.optmaGroup->checkedId());
+  switches.dip_cross = static_cast<CrossDirection>(controls.optSTCGroup->checkedId());
+  settings.universe.choice = controls.optKubunGroup->checkedId();
+  settings.universe.my_fund_text = controls.txtUserShtNo->text().toStdString();
   return settings;
 }
 
 Status ApplySettingsToControls(const ScreeningSettings& settings, WindowControls& controls) {
-  for (size_t n = 0; n < settings.chkKen.size(); ++n) {
-    if (Status s = CheckFlag(settings.chkKen[n], "chkKen", n); !s.ok()) return s;
+  const int choice = settings.universe.choice;
+  if (choice < 0 || choice >= static_cast<int>(controls.optKubun.size())) {
+    return Status::Error("there is no universe choice " + std::to_string(choice) + " (0 to " +
+                         std::to_string(controls.optKubun.size() - 1) + ")");
   }
-  for (size_t n = 0; n < settings.chkBoll.size(); ++n) {
-    if (Status s = CheckFlag(settings.chkBoll[n], "chkBoll", n); !s.ok()) return s;
+  const CriteriaSwitches& switches = settings.switches;
+  for (int n = 0; n < kCriterionCount; ++n) {
+    controls.chkKen[n]->setChecked(switches.Ticked(static_cast<Criterion>(n)));
   }
-  if (Status s = CheckOption(settings.optma, controls.optma.size(), "optma"); !s.ok()) return s;
-  if (Status s = CheckOption(settings.optSTC, controls.optSTC.size(), "optSTC"); !s.ok()) return s;
-  if (Status s = CheckOption(settings.optKubun, controls.optKubun.size(), "optKubun"); !s.ok()) {
-    return s;
+  for (int n = 0; n < kParameterCount; ++n) {
+    controls.txtShuki[n]->setText(
+        QString::fromStdString(settings.parameters[static_cast<Parameter>(n)]));
   }
-
-  for (size_t n = 0; n < settings.chkKen.size(); ++n) {
-    controls.chkKen[n]->setChecked(settings.chkKen[n] == 1);
-  }
-  for (size_t n = 0; n < settings.txtShuki.size(); ++n) {
-    controls.txtShuki[n]->setText(QString::fromStdString(settings.txtShuki[n]));
-  }
-  for (size_t n = 0; n < settings.chkBoll.size(); ++n) {
-    controls.chkBoll[n]->setChecked(settings.chkBoll[n] == 1);
-  }
-  Select(controls.optmaGroup, settings.optma);
-  Select(controls.optSTCGroup, settings.optSTC);
-  Select(controls.optKubunGroup, settings.optKubun);
-  controls.txtUserShtNo->setText(QString::fromStdString(settings.txtUserShtNo));
+  controls.chkBoll[0]->setChecked(switches.band_fell_below_one_sigma);
+  controls.chkBoll[1]->setChecked(switches.band_between_one_sigma_and_middle);
+  controls.optmaGroup->button(static_cast<int>(switches.price_cross))->setChecked(true);
+  controls.optSTCGroup->button(static_cast<int>(switches.dip_cross))->setChecked(true);
+  controls.optKubunGroup->button(choice)->setChecked(true);
+  controls.txtUserShtNo->setText(QString::fromStdString(settings.universe.my_fund_text));
   return Status();
 }
 

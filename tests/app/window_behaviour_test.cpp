@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 #include "app/window/frm_zark5.h"
 #include "tests/app/paint_counter.h"
 #include "app/window/settings_binding.h"
@@ -40,14 +40,15 @@ using korvane::testing::PaintCounter;
 // Settings unlike the design values in every item.
 ScreeningSettings Unusual() {
   ScreeningSettings s;
-  s.chkKen = {1, 0, 1, 0, 0, 1, 0, 0, 0, 1};
-  for (size_t n = 0; n < s.txtShuki.size(); ++n) s.txtShuki[n] = "v" + std::to_string(n);
-  s.txtShuki[6] = "1.5";
-  s.chkBoll = {0, 1};
-  s.optma = 1;
-  s.optSTC = 1;
-  s.optKubun = 14;
-  s.txtUserShtNo = "12";
+  s.switches.ticked = {true, false, true, false, false, true, false, false, false, true};
+  for (int n = 0; n < korvane::kParameterCount; ++n) {
+    s.parameters[static_cast<korvane::Parameter>(n)] = "v" + std::to_string(n);
+  }
+  s.parameters[korvane::Parameter::kVolumeMultiple] = "1.5";
+  s.switches.band_between_one_sigma_and_middle = true;
+  s.switches.price_cross = korvane::CrossDirection::kDownward;
+  s.switches.dip_cross = korvane::CrossDirection::kDownward;
+  s.universe = {14, "12"};
   return s;
 }
 
@@ -151,27 +152,15 @@ class WindowBehaviourTest : public QObject {
   }
 
   void settings_mapping_refuses_bad_values_data() {
-    QTest::addColumn<int>("item");
-    QTest::addColumn<int>("value");
-    QTest::addColumn<QString>("named");
-    QTest::newRow("chkKen 2") << 0 << 2 << "chkKen(3)";
-    QTest::newRow("chkBoll -1") << 1 << -1 << "chkBoll(1)";
-    QTest::newRow("optma 2") << 2 << 2 << "optma";
-    QTest::newRow("optSTC -1") << 3 << -1 << "optSTC";
-    QTest::newRow("optKubun 15") << 4 << 15 << "optKubun";
+    QTest::addColumn<int>("choice");
+    QTest::newRow("universe 15") << 15;
+    QTest::newRow("universe -1") << -1;
   }
   void settings_mapping_refuses_bad_values() {
-    QFETCH(int, item);
-    QFETCH(int, value);
-    QFETCH(QString, named);
+    QFETCH(int, choice);
+    const QString named = QStringLiteral("universe choice");
     ScreeningSettings bad = Unusual();
-    switch (item) {
-      case 0: bad.chkKen[3] = value; break;
-      case 1: bad.chkBoll[1] = value; break;
-      case 2: bad.optma = value; break;
-      case 3: bad.optSTC = value; break;
-      default: bad.optKubun = value; break;
-    }
+    bad.universe.choice = choice;
     korvane::WindowControls& c = window_->controls();
     const korvane::Status status = korvane::ApplySettingsToControls(bad, c);
     QVERIFY(!status.ok());

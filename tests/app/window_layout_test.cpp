@@ -15,7 +15,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 #include "app/window/frm_zark5.h"
 #include "app/window/settings_binding.h"
 #include "tests/support/temp_dir.h"

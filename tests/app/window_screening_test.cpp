@@ -246,11 +246,11 @@ class WindowScreeningTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
     QTest::newRow("ratio abc") << 6 << "abc"
-                               << "\"出来高増加\" box 2 (txtShuki(6))";
+                               << "\"出来高増加\" box 2";
     QTest::newRow("period empty") << 5 << ""
-                                  << "txtShuki(5)";
+                                  << "\"出来高増加\" box 1";
     QTest::newRow("bound of an unticked criterion") << 7 << "1,5"
-                                                    << "txtShuki(7)";
+                                                    << "\"Tovinライン\" box 1";
   }
   void unusable_parameter_refuses_run() {
     QFETCH(int, box);

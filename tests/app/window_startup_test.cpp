@@ -87,9 +87,9 @@ class WindowStartupTest : public QObject {
     QCOMPARE(list->currentRow(), 249);
     const korvane::SessionState& session = window_->session();
     QVERIFY(session.data_loaded());
-    QCOMPARE(session.last_bar, 250.0f);
-    QCOMPARE(session.calendar->yyyymmdd[1], 20240105);
-    QCOMPARE(session.calendar->weekly[1], 20190105);
+    QCOMPARE(session.market->reference_last_bar, 250.0f);
+    QCOMPARE(session.market->calendar.yyyymmdd[1], 20240105);
+    QCOMPARE(session.market->calendar.weekly[1], 20190105);
     QVERIFY(session.load_failure.empty());
     QVERIFY(window_->isVisible());
   }
@@ -208,7 +208,7 @@ class WindowStartupTest : public QObject {
       ++runs;
       [&] {
         QCOMPARE(host.SelectedDatePosition(), 10);
-        QCOMPARE(host.ReadInputs().chkKen[4], 1);
+        QVERIFY(host.ReadInputs().switches.Ticked(korvane::Criterion::kVolumeIncrease));
         QVERIFY(host.session().data_loaded());
         QCOMPARE(host.session().workdir, temp_->path());
         host.SetStatusLine(0, "  検索日付：2024/01/15");

@@ -115,7 +115,7 @@ TEST(ScreenCommand, UnreadableInputs) {
   WriteFile(m.workdir() / "Zarek8Env.csv", settings);
   r = RunCli(m, "screen -C " + Dir(m));
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("\"出来高増加\" box 1 (txtShuki(5)): \"5 days\" is not a number"),
+  EXPECT_NE(r.err.find("\"出来高増加\" box 1: \"5 days\" is not a number"),
             std::string::npos)
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(m.workdir() / "Zarek8.TXT"));

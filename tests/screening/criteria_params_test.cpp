@@ -10,7 +10,14 @@ namespace {
 TEST(ConvertCriteriaParams, DesignValues) {
   auto params = ConvertCriteriaParams(ScreeningSettings{});
   ASSERT_TRUE(params.ok()) << params.status().message();
-  const CriteriaParams expected = {0, 30, 5, 5, 25, 5, 1.3f, 0, 10, 5, 25, 9, 3, 3, 0, 20};
+  CriteriaParams expected;
+  expected.trading_index = {0, 30};
+  expected.price_cross_period = 5;
+  expected.golden_cross = {5, 25};
+  expected.volume = {5, 1.3f};
+  expected.tovin = {0, 10};
+  expected.dead_cross = {5, 25};
+  expected.dip = {9, 3, 3, {0, 20}};
   EXPECT_EQ(*params, expected);
 }
 
@@ -23,72 +30,79 @@ TEST(ConvertCriteriaParams, NumberTexts) {
                         {".5", 0.5f}, {"1.3", 1.3f}, {"1e1", 10}};
   for (const Case& c : cases) {
     ScreeningSettings settings;
-    settings.txtShuki[6] = c.text;
+    settings.parameters[Parameter::kVolumeMultiple] = c.text;
     auto params = ConvertCriteriaParams(settings);
     ASSERT_TRUE(params.ok()) << c.text << ": " << params.status().message();
-    EXPECT_EQ((*params)[6], c.value) << c.text;
+    EXPECT_EQ(params->volume.multiple, c.value) << c.text;
   }
 }
 
 TEST(ConvertCriteriaParams, TextThatIsNotANumberNamesTheBox) {
   struct Case {
-    int box;
+    Parameter box;
     const char* text;
     const char* named;
   };
   const Case cases[] = {
-      {5, "abc", "\"出来高増加\" box 1 (txtShuki(5))"},
-      {6, "1,3", "\"出来高増加\" box 2 (txtShuki(6))"},
-      {0, "", "\"売買指数\" box 1 (txtShuki(0))"},
-      {8, "１０", "\"Tovinライン\" box 2 (txtShuki(8))"},  // full-width digits
-      {15, "2O", "\"押し目・逆張りチェック\" box 5 (txtShuki(15))"},
-      {10, "- 5", "\"デッドクロス\" box 2 (txtShuki(10))"},
+      {Parameter::kVolumePeriod, "abc", "\"出来高増加\" box 1"},
+      {Parameter::kVolumeMultiple, "1,3", "\"出来高増加\" box 2"},
+      {Parameter::kTradingIndexLow, "", "\"売買指数\" box 1"},
+      {Parameter::kTovinHigh, "１０", "\"Tovinライン\" box 2"},  // full-width digits
+      {Parameter::kDipHigh, "2O", "\"押し目・逆張りチェック\" box 5"},
+      {Parameter::kDeadCrossLong, "- 5", "\"デッドクロス\" box 2"},
   };
   for (const Case& c : cases) {
     ScreeningSettings settings;  // nothing ticked: every text must still be a number
-    settings.txtShuki[c.box] = c.text;
+    settings.parameters[c.box] = c.text;
     auto params = ConvertCriteriaParams(settings);
     ASSERT_FALSE(params.ok()) << c.text;
     const std::string& message = params.status().message();
     EXPECT_NE(message.find(c.named), std::string::npos) << message;
     EXPECT_NE(message.find("\"" + std::string(c.text) + "\" is not a number"), std::string::npos)
         << message;
+    EXPECT_EQ(message.find("txtShuki"), std::string::npos) << message;
+    const std::optional<ParameterProblem> problem = FindParameterProblem(settings);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_EQ(problem->parameter, c.box);
+    EXPECT_TRUE(problem->not_a_number);
   }
 }
 
 TEST(ConvertCriteriaParams, PeriodsOfTickedCriteria) {
+  using C = Criterion;
+  using P = Parameter;
   struct Case {
     int criterion;  // -1: none ticked
-    int box;
+    P box;
     const char* text;
     bool ok;
   };
   const Case cases[] = {
-      {-1, 2, "0", true},     // criterion 1 not ticked: any number will do
-      {1, 2, "0", false},
-      {1, 2, "300", true},
-      {1, 2, "301", false},
-      {2, 3, "2.5", false},
-      {2, 4, "-25", false},
-      {3, 9, "0", false},
-      {3, 10, "25.0", true},
-      {-1, 5, "2.5", false},  // the volume-ratio column always uses box 5
-      {-1, 5, "0", false},
-      {4, 6, "0.5", true},    // a factor, not a period
-      {9, 11, "0", false},
-      {9, 13, "1", true},
-      {-1, 13, "0", true},
-      {7, 7, "-10", true},
+      {-1, P::kPriceCrossPeriod, "0", true},  // criterion not ticked: any number will do
+      {1, P::kPriceCrossPeriod, "0", false},
+      {1, P::kPriceCrossPeriod, "300", true},
+      {1, P::kPriceCrossPeriod, "301", false},
+      {2, P::kGoldenCrossShort, "2.5", false},
+      {2, P::kGoldenCrossLong, "-25", false},
+      {3, P::kDeadCrossShort, "0", false},
+      {3, P::kDeadCrossLong, "25.0", true},
+      {-1, P::kVolumePeriod, "2.5", false},  // the volume-ratio column always uses it
+      {-1, P::kVolumePeriod, "0", false},
+      {4, P::kVolumeMultiple, "0.5", true},  // a factor, not a period
+      {9, P::kDipRangePeriod, "0", false},
+      {9, P::kDipSlowPeriod, "1", true},
+      {-1, P::kDipSlowPeriod, "0", true},
+      {7, P::kTovinLow, "-10", true},
   };
   for (const Case& c : cases) {
     ScreeningSettings settings;
-    if (c.criterion >= 0) settings.chkKen[c.criterion] = 1;
-    settings.txtShuki[c.box] = c.text;
+    if (c.criterion >= 0) settings.switches.Tick(static_cast<C>(c.criterion));
+    settings.parameters[c.box] = c.text;
     auto params = ConvertCriteriaParams(settings);
-    EXPECT_EQ(params.ok(), c.ok) << "criterion " << c.criterion << " box " << c.box << " " << c.text;
+    EXPECT_EQ(params.ok(), c.ok) << "criterion " << c.criterion << " box "
+                                 << static_cast<int>(c.box) << " " << c.text;
     if (!params.ok()) {
-      EXPECT_NE(params.status().message().find("txtShuki(" + std::to_string(c.box) + ")"),
-                std::string::npos);
+      EXPECT_NE(params.status().message().find(ParameterName(c.box)), std::string::npos);
       EXPECT_NE(params.status().message().find("whole number from 1 to 300"), std::string::npos);
     }
   }

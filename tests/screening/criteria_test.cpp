@@ -44,13 +44,11 @@ void SetCloses(PriceSeries& s, int first_bar, const std::vector<float>& closes) 
   }
 }
 
-CriteriaParams DefaultParams() {
-  return {0, 30, 5, 5, 25, 5, 1.3f, 0, 10, 5, 25, 9, 3, 3, 0, 20};
-}
+CriteriaParams DefaultParams() { return *ConvertCriteriaParams(ScreeningSettings{}); }
 
 CriteriaSwitches Ticked(std::initializer_list<int> criteria) {
   CriteriaSwitches switches;
-  for (int n : criteria) switches.chkKen[n] = true;
+  for (int n : criteria) switches.Tick(static_cast<Criterion>(n));
   return switches;
 }
 
@@ -97,17 +95,15 @@ TEST(EvaluateCriteria, PriceCrossesItsAverage) {
     PriceSeries s = Flat(10);
     SetCloses(s, kT - 2, {c.before_t_2, c.at_t_1, c.at_t});
     CriteriaSwitches sw = Ticked({1});
-    sw.optma = c.optma;
+    sw.price_cross = static_cast<CrossDirection>(c.optma);
     EXPECT_EQ(Evaluate(s, DefaultParams(), sw), c.passes) << c.name;
   }
 }
 
 TEST(EvaluateCriteria, AveragesCrossAtTheScreeningBarOnly) {
   CriteriaParams p = DefaultParams();
-  p[3] = 2;  // golden cross of the 2- and 4-bar averages
-  p[4] = 4;
-  p[9] = 2;  // dead cross of the same
-  p[10] = 4;
+  p.golden_cross = {2, 4};  // golden cross of the 2- and 4-bar averages
+  p.dead_cross = {2, 4};  // dead cross of the same
   // Closes 10, 10, 10, 8, 12: short(t - 1) = 9 < long(t - 1) = 9.5; both 10 at t.
   PriceSeries golden = Flat(10);
   SetCloses(golden, kT - 1, {8, 12});
@@ -205,8 +201,7 @@ TEST(EvaluateCriteria, TovinLineBoundsAreInclusive) {
   };
   for (const Case& c : cases) {
     CriteriaParams p = DefaultParams();
-    p[7] = c.low;
-    p[8] = c.high;
+    p.tovin = {c.low, c.high};
     EXPECT_EQ(Evaluate(s, p, Ticked({7})), c.passes) << c.low << " " << c.high;
   }
 }
@@ -271,13 +266,9 @@ TEST(EvaluateCriteria, StochasticsRangeThenCross) {
   };
   for (const auto& c : cases) {
     CriteriaParams p = DefaultParams();
-    p[11] = 1;
-    p[12] = 1;
-    p[13] = 2;
-    p[14] = c.low;
-    p[15] = c.high;
+    p.dip = {1, 1, 2, {c.low, c.high}};
     CriteriaSwitches sw = Ticked({9});
-    sw.optSTC = c.optSTC;
+    sw.dip_cross = static_cast<CrossDirection>(c.optSTC);
     EXPECT_EQ(Evaluate(StochasticStock(c.c2, c.c1, c.c), p, sw), c.passes) << c.name;
   }
 }
@@ -289,7 +280,7 @@ TEST(EvaluateCriteria, BearishBarAtOneSigma) {
     const char* name;
     float open_t1, close_t1;  // bar t - 1, typical kept at 105
     float open_t, close_t;    // bar t, typical kept at 105
-    bool fell, between, both, neither;  // outcome with chkBoll 0, chkBoll 1, both, none ticked
+    bool fell, between, both, neither;  // outcome with the "fell below" test, the "between" test, both, none ticked
   };
   const Case cases[] = {
       {"fell below +1 sigma to under the middle line", 105, 104, 110, 99, true, false, true, true},
@@ -303,13 +294,17 @@ TEST(EvaluateCriteria, BearishBarAtOneSigma) {
     SetCloseKeepingTypical(s, kT - 1, c.open_t1, c.close_t1);
     SetCloseKeepingTypical(s, kT, c.open_t, c.close_t);
     CriteriaSwitches sw = Ticked({5});
-    sw.chkBoll = {true, false};
+    sw.band_fell_below_one_sigma = true;
+    sw.band_between_one_sigma_and_middle = false;
     EXPECT_EQ(Evaluate(s, DefaultParams(), sw), c.fell) << c.name << ", fell";
-    sw.chkBoll = {false, true};
+    sw.band_fell_below_one_sigma = false;
+    sw.band_between_one_sigma_and_middle = true;
     EXPECT_EQ(Evaluate(s, DefaultParams(), sw), c.between) << c.name << ", between";
-    sw.chkBoll = {true, true};
+    sw.band_fell_below_one_sigma = true;
+    sw.band_between_one_sigma_and_middle = true;
     EXPECT_EQ(Evaluate(s, DefaultParams(), sw), c.both) << c.name << ", both";
-    sw.chkBoll = {false, false};
+    sw.band_fell_below_one_sigma = false;
+    sw.band_between_one_sigma_and_middle = false;
     EXPECT_EQ(Evaluate(s, DefaultParams(), sw), c.neither) << c.name << ", none";
   }
 }
@@ -322,8 +317,7 @@ TEST(EvaluateCriteria, LongPeriodComparesWhatAnEarlierCriterionLeft) {
   PriceSeries s = Flat(10);
   SetCloses(s, kT - 2, {14, 10.5f, 12});
   CriteriaParams p = DefaultParams();
-  p[3] = kT + 1;
-  p[4] = 2;
+  p.golden_cross = {kT + 1, 2};
   EXPECT_TRUE(Evaluate(s, p, Ticked({1})));
   EXPECT_TRUE(Evaluate(s, p, Ticked({1, 2})));
   // Alone, criterion 2 finds zeros there and fails; the next call starts from zeros again.
@@ -334,10 +328,10 @@ TEST(EvaluateCriteria, UnusablePeriodOfATickedCriterionFails) {
   // Only reachable when a criterion is ticked during a run after its period box was changed.
   for (float period : {0.0f, -5.0f, 2.5f, 301.0f}) {
     CriteriaParams p = DefaultParams();
-    p[2] = period;
+    p.price_cross_period = period;
     EXPECT_FALSE(Evaluate(Flat(10), p, Ticked({1}))) << period;
     p = DefaultParams();
-    p[13] = period;
+    p.dip.slow_period = period;
     EXPECT_FALSE(Evaluate(Flat(10), p, Ticked({9}))) << period;
   }
 }

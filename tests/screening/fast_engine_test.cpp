@@ -12,9 +12,11 @@
 
 #include "data/formats.h"
 #include "data/price_series.h"
-#include "data/sample_market.h"
+#include "samplemarket/sample_market.h"
+#include "data/market.h"
 #include "data/trading_calendar.h"
 #include "screening/criteria.h"
+#include "screening/full_series_engine.h"
 #include "screening/screening_run.h"
 #include "tests/support/random_series.h"
 #include "tests/support/series_file.h"
@@ -25,7 +27,7 @@ namespace {
 
 using testing::RandomSeries;
 
-CriteriaParams DesignParams() { return {0, 30, 5, 5, 25, 5, 1.3f, 0, 10, 5, 25, 9, 3, 3, 0, 20}; }
+CriteriaParams DesignParams() { return *ConvertCriteriaParams(ScreeningSettings{}); }
 
 TEST(FastEngine, CriteriaAgreeWithTheFullSeries) {
   RandomSeries random(31);
@@ -37,22 +39,26 @@ TEST(FastEngine, CriteriaAgreeWithTheFullSeries) {
                       : random.Int(-1, 302);
     CriteriaParams p = DesignParams();
     if (random.Chance(0.5)) {
-      for (int box : {2, 3, 4, 5, 9, 10, 11, 12, 13}) {
-        if (random.Chance(0.4)) p[box] = random.Period();
+      for (float* period : {&p.price_cross_period, &p.golden_cross.short_period,
+                            &p.golden_cross.long_period, &p.volume.period,
+                            &p.dead_cross.short_period, &p.dead_cross.long_period,
+                            &p.dip.range_period, &p.dip.percent_d_period, &p.dip.slow_period}) {
+        if (random.Chance(0.4)) *period = random.Period();
       }
     }
     // Wide bounds now and then, so that later criteria are reached and pass.
-    if (random.Chance(0.5)) p[6] = static_cast<float>(random.Int(0, 30)) / 10;
-    if (random.Chance(0.5)) p[7] = static_cast<float>(random.Int(-10, 60)), p[8] = 100;
-    if (random.Chance(0.5)) p[14] = static_cast<float>(random.Int(-10, 50)), p[15] = 100;
+    if (random.Chance(0.5)) p.volume.multiple = static_cast<float>(random.Int(0, 30)) / 10;
+    if (random.Chance(0.5)) p.tovin = {static_cast<float>(random.Int(-10, 60)), 100};
+    if (random.Chance(0.5)) p.dip.percent_d = {static_cast<float>(random.Int(-10, 50)), 100};
     CriteriaSwitches sw;
     const double ticked = random.Chance(0.3) ? 0.9 : 0.3;
-    for (bool& box : sw.chkKen) box = random.Chance(ticked);
-    // Criterion 1 alone rejects most stocks; leave it off often so that the others run.
-    if (random.Chance(0.6)) sw.chkKen[1] = false;
-    for (bool& box : sw.chkBoll) box = random.Chance(0.5);
-    sw.optma = random.Int(0, 1);
-    sw.optSTC = random.Int(0, 1);
+    for (bool& box : sw.ticked) box = random.Chance(ticked);
+    // The price cross alone rejects most stocks; leave it off often so that the others run.
+    if (random.Chance(0.6)) sw.Tick(Criterion::kPriceCross, false);
+    sw.band_fell_below_one_sigma = random.Chance(0.5);
+    sw.band_between_one_sigma_and_middle = random.Chance(0.5);
+    sw.price_cross = static_cast<CrossDirection>(random.Int(0, 1));
+    sw.dip_cross = static_cast<CrossDirection>(random.Int(0, 1));
     const float year_start = static_cast<float>(random.Int(-1, 302));
     ASSERT_EQ(EvaluateCriteriaAtBar(s, t, p, year_start, sw), EvaluateCriteria(s, t, p, year_start, sw))
         << "draw " << draw << " t " << t << " LastBar " << s.LastBar << " FirstBar " << s.FirstBar;
@@ -62,9 +68,9 @@ TEST(FastEngine, CriteriaAgreeWithTheFullSeries) {
 // A generated market of a few hundred stocks, with some series rewritten so that values carried
 // over from the stock before show in the results: daily closes after LastBar (bars without an open)
 // and weekly series that end before the screening week.
-class Market {
+class GeneratedMarket {
  public:
-  Market() {
+  GeneratedMarket() {
     SampleMarketOptions options;
     options.stocks = 240;
     options.seed = 5;
@@ -127,35 +133,37 @@ struct Named {
 
 std::vector<Named> SettingsToCompare() {
   ScreeningSettings base;
-  base.optKubun = 0;
+  base.universe.choice = kUniverseAllStocks;
   std::vector<Named> all;
   all.push_back({"defaults", base});
   ScreeningSettings every = base;
-  every.chkKen.fill(1);
-  every.chkBoll = {1, 1};
+  every.switches.ticked.fill(true);
+  every.switches.band_fell_below_one_sigma = true;
+  every.switches.band_between_one_sigma_and_middle = true;
   all.push_back({"every criterion", every});
-  every.txtShuki[1] = "100";
+  every.parameters[static_cast<Parameter>(1)] = "100";
   all.push_back({"every criterion, any index", every});
   for (int n = 0; n <= 9; ++n) {
     ScreeningSettings alone = base;
-    alone.chkKen[n] = 1;
-    alone.txtShuki[1] = "60";
-    alone.txtShuki[6] = "0.8";   // volume increase
-    alone.txtShuki[8] = "90";    // Tovin line 0 to 90
-    alone.txtShuki[15] = "100";  // %D 0 to 100
+    alone.switches.Tick(static_cast<Criterion>(n));
+    alone.parameters[static_cast<Parameter>(1)] = "60";
+    alone.parameters[static_cast<Parameter>(6)] = "0.8";   // volume increase
+    alone.parameters[static_cast<Parameter>(8)] = "90";    // Tovin line 0 to 90
+    alone.parameters[static_cast<Parameter>(15)] = "100";  // %D 0 to 100
     all.push_back({"criterion " + std::to_string(n) + " alone", alone});
     if (n == 1) {
-      alone.optma = 1;
+      alone.switches.price_cross = CrossDirection::kDownward;
       all.push_back({"criterion 1 downwards", alone});
     }
     if (n == 9) {
-      alone.optSTC = 1;
+      alone.switches.dip_cross = CrossDirection::kDownward;
       all.push_back({"criterion 9 dead cross", alone});
     }
     if (n == 5) {
       for (const auto& boll : {std::array<int, 2>{1, 0}, {0, 1}, {1, 1}}) {
-        alone.chkBoll = boll;
-        all.push_back({"criterion 5 with chkBoll " + std::to_string(boll[0]) +
+        alone.switches.band_fell_below_one_sigma = boll[0] == 1;
+        alone.switches.band_between_one_sigma_and_middle = boll[1] == 1;
+        all.push_back({"criterion 5 with band tests " + std::to_string(boll[0]) +
                            std::to_string(boll[1]),
                        alone});
       }
@@ -171,18 +179,18 @@ std::vector<Named> SettingsToCompare() {
   for (size_t k = 0; k < periods.size(); ++k) {
     for (const bool ticked : {false, true}) {
       ScreeningSettings odd = base;
-      for (const auto& [box, text] : periods[k]) odd.txtShuki[box] = text;
+      for (const auto& [box, text] : periods[k]) odd.parameters[static_cast<Parameter>(box)] = text;
       if (ticked) {
-        for (int n : {2, 3, 4, 9}) odd.chkKen[n] = 1;  // one at a time would fail at the first
-        odd.txtShuki[6] = "0";
-        odd.txtShuki[15] = "100";
+        for (int n : {2, 3, 4, 9}) odd.switches.Tick(static_cast<Criterion>(n));  // one at a time would fail at the first
+        odd.parameters[static_cast<Parameter>(6)] = "0";
+        odd.parameters[static_cast<Parameter>(15)] = "100";
       }
       all.push_back({"odd periods " + std::to_string(k) + (ticked ? " ticked" : ""), odd});
       if (ticked) {
         for (int n : {2, 3, 9}) {
           ScreeningSettings alone = odd;
-          alone.chkKen = {};
-          alone.chkKen[n] = 1;
+          alone.switches.ticked = {};
+          alone.switches.Tick(static_cast<Criterion>(n));
           all.push_back({"odd periods " + std::to_string(k) + " criterion " + std::to_string(n),
                          alone});
         }
@@ -192,29 +200,24 @@ std::vector<Named> SettingsToCompare() {
   return all;
 }
 
-std::string RunOnce(const Market& market, const ScreeningSettings& settings, int screen_bar,
+std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& settings, int screen_bar,
                     bool full_series, ScreeningOutcome* outcome) {
-  const DataDir dir(market.data());
-  PriceSeries reference;
-  auto calendar = LoadTradingCalendar(dir, formats::kDaily, reference);
-  EXPECT_TRUE(calendar.ok());
-  if (!calendar.ok()) return "";
+  auto market = OpenMarket(generated.workdir());
+  EXPECT_TRUE(market.ok());
+  if (!market.ok()) return "";
   ScreeningSetup setup;
-  setup.workdir = market.workdir();
-  setup.data = &dir;
-  setup.calendar = &calendar->calendar;
-  setup.calendar_last_bar = reference.LastBar;
+  setup.market = &*market;
   setup.screen_bar = screen_bar;
-  setup.full_series = full_series;
+  setup.engine = full_series ? &FullSeriesEngine() : nullptr;
   auto result = RunScreening(setup, FixedScreeningInputs(settings), ScreeningCallbacks{});
   EXPECT_TRUE(result.ok()) << result.status().message();
   if (!result.ok()) return "";
   *outcome = *result;
-  return testing::ReadFile(market.workdir() / formats::kResultsFile);
+  return testing::ReadFile(generated.workdir() / formats::kResultsFile);
 }
 
 TEST(FastEngine, WholeRunsWriteTheSameResultsFile) {
-  const Market market;
+  const GeneratedMarket market;
   size_t rows = 0, carried = 0;
   for (const int screen_bar : {300, 291, 150, 53}) {
     for (const Named& named : SettingsToCompare()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/cp932.h"
+#include "settings/settings_file.h"
 #include "data/formats.h"
 #include "tradingindex/trading_index.h"
 #include "tests/screening/market_fixture.h"
@@ -19,26 +20,21 @@ namespace {
 using testing::FlatBars;
 using testing::MarketFixture;
 
-// The working directory's state after start-up: the calendars and the LastBar they left.
+// The working directory's state after start-up: the market opened, the last date selected.
 struct StartedUp {
-  explicit StartedUp(const MarketFixture& m) : dir(m.data()) {
-    auto loaded = LoadTradingCalendar(dir, formats::kDaily, series);
-    EXPECT_TRUE(loaded.ok()) << loaded.status().message();
-    if (loaded.ok()) load = *loaded;
+  explicit StartedUp(const MarketFixture& m) {
+    auto opened = OpenMarket(m.workdir());
+    EXPECT_TRUE(opened.ok()) << opened.status().message();
+    if (opened.ok()) market.emplace(std::move(*opened));
   }
-  ScreeningSetup Setup(const MarketFixture& m) const {
+  ScreeningSetup Setup(const MarketFixture&) const {
     ScreeningSetup setup;
-    setup.workdir = m.workdir();
-    setup.data = &dir;
-    setup.calendar = &load.calendar;
-    setup.calendar_last_bar = series.LastBar;
-    setup.screen_bar = load.selected_position + 1;
+    setup.market = &*market;
+    setup.screen_bar = market->default_screen_bar;
     return setup;
   }
 
-  DataDir dir;
-  PriceSeries series;
-  CalendarLoad load;
+  std::optional<Market> market;
 };
 
 // Records what the run reports.
@@ -78,7 +74,7 @@ ScreeningSettings MarketSettings() {
 
 ScreeningSettings NothingTicked() {
   ScreeningSettings settings;
-  settings.optKubun = 2;
+  settings.universe.choice = kUniversePrime;
   return settings;
 }
 
@@ -240,7 +236,7 @@ TEST(ScreeningRun, TradingIndexBoundsAreInclusive) {
   StartedUp start(m);
   // The flat weekly bars of 1301 give the index 43.7147 as a float.
   PriceSeries weekly;
-  LoadPriceSeries(start.dir, formats::kWeekly, 1301, weekly);
+  LoadPriceSeries(start.market->data, formats::kWeekly, 1301, weekly);
   AdjustForSplits(weekly);
   Series index{};
   ComputeTradingIndex(weekly, index);
@@ -263,13 +259,13 @@ TEST(ScreeningRun, TradingIndexBoundsAreInclusive) {
   };
   for (const auto& c : cases) {
     ScreeningSettings settings = NothingTicked();
-    settings.chkKen[0] = 1;
-    settings.txtShuki[0] = text(c.low);
-    settings.txtShuki[1] = text(c.high);
+    settings.switches.Tick(Criterion::kTradingIndex);
+    settings.parameters[Parameter::kTradingIndexLow] = text(c.low);
+    settings.parameters[Parameter::kTradingIndexHigh] = text(c.high);
     Recorder rec;
     auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(settings), rec.Callbacks());
     ASSERT_TRUE(outcome.ok());
-    EXPECT_EQ(outcome->rows.size(), c.rows) << settings.txtShuki[0] << " " << settings.txtShuki[1];
+    EXPECT_EQ(outcome->rows.size(), c.rows) << c.low << " " << c.high;
   }
 }
 
@@ -312,7 +308,7 @@ TEST(ScreeningRun, UnusableParameterStopsBeforeAnything) {
   testing::WriteScreeningMarket(m);
   StartedUp start(m);
   ScreeningSettings settings = MarketSettings();
-  settings.txtShuki[5] = "５";
+  settings.parameters[Parameter::kVolumePeriod] = "５";
   Recorder rec;
   auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(settings), rec.Callbacks());
   ASSERT_FALSE(outcome.ok());
@@ -336,20 +332,22 @@ TEST(ScreeningRun, InputsReadWhileRunning) {
   testing::WriteScreeningMarket(m);
   StartedUp start(m);
   ScreeningSettings settings = NothingTicked();
-  settings.chkKen[4] = 1;  // volume increase, 5 days, 1.3 times
+  settings.switches.Tick(Criterion::kVolumeIncrease);  // 5 days, 1.3 times
   ChangingInputs inputs(settings);
   Recorder rec;
   rec.on_yield = [&](int record, int) {
     if (record == 6) {  // before 7203
-      inputs.now.chkKen[0] = 1;
-      inputs.now.txtShuki[0] = "0";
-      inputs.now.txtShuki[1] = "40";
-      inputs.now.txtShuki[5] = "1";    // the volume-ratio column follows at once
-      inputs.now.txtShuki[6] = "100";  // the criteria's parameters were read at the start
+      ParameterTexts& texts = inputs.now.parameters;
+      inputs.now.switches.Tick(Criterion::kTradingIndex);
+      texts[Parameter::kTradingIndexLow] = "0";
+      texts[Parameter::kTradingIndexHigh] = "40";
+      texts[Parameter::kVolumePeriod] = "1";  // the volume-ratio column follows at once
+      // The criteria's parameters were read at the start.
+      texts[Parameter::kVolumeMultiple] = "100";
     }
     if (record == 8) {  // before 8306: texts that are not numbers keep the last values
-      inputs.now.txtShuki[1] = "abc";
-      inputs.now.txtShuki[5] = "x";
+      inputs.now.parameters[Parameter::kTradingIndexHigh] = "abc";
+      inputs.now.parameters[Parameter::kVolumePeriod] = "x";
     }
     return true;
   };
@@ -370,11 +368,11 @@ TEST(ScreeningRun, CriteriaSwitchesReadAtEveryStock) {
   // 2001 (record 4) is the one stock with enough history and no volume increase.
   for (const bool ticked_from_2001 : {false, true}) {
     ScreeningSettings settings = NothingTicked();
-    settings.chkKen[4] = ticked_from_2001 ? 0 : 1;
+    settings.switches.Tick(Criterion::kVolumeIncrease, !ticked_from_2001);
     ChangingInputs inputs(settings);
     Recorder rec;
     rec.on_yield = [&](int record, int) {
-      if (record == 4) inputs.now.chkKen[4] = ticked_from_2001 ? 1 : 0;
+      if (record == 4) inputs.now.switches.Tick(Criterion::kVolumeIncrease, ticked_from_2001);
       return true;
     };
     auto outcome = RunScreening(start.Setup(m), inputs, rec.Callbacks());

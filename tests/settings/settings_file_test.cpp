@@ -1,4 +1,4 @@
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,11 @@ TEST(EncodeSettingsFile, DesignValuesGiveTheSixLines) {
 
 TEST(EncodeSettingsFile, ChangedValuesGoToTheirLines) {
   ScreeningSettings s;
-  s.chkKen[2] = s.chkKen[5] = 1;
-  s.txtShuki[6] = "1.5";
-  s.optma = 1;
-  s.optKubun = 13;
-  s.txtUserShtNo = "12";
+  s.switches.Tick(Criterion::kGoldenCross);
+  s.switches.Tick(Criterion::kBandBearish);
+  s.parameters[Parameter::kVolumeMultiple] = "1.5";
+  s.switches.price_cross = CrossDirection::kDownward;
+  s.universe = {kUniverseMyFund, "12"};
   StatusOr<std::string> bytes = EncodeSettingsFile(s);
   ASSERT_TRUE(bytes.ok()) << bytes.status().message();
   EXPECT_EQ(
@@ -50,7 +50,7 @@ TEST(EncodeSettingsFile, ChangedValuesGoToTheirLines) {
 
 TEST(EncodeSettingsFile, TextsAreShiftJis) {
   ScreeningSettings s;
-  s.txtShuki[0] = "売買";
+  s.parameters[Parameter::kTradingIndexLow] = "売買";
   StatusOr<std::string> bytes = EncodeSettingsFile(s);
   ASSERT_TRUE(bytes.ok()) << bytes.status().message();
   EXPECT_NE(bytes->find("\r\n\"" + EncodeCp932("売買").value() + "\",\"30\""), std::string::npos);
@@ -61,13 +61,13 @@ TEST(EncodeSettingsFile, RefusesWhatCannotBeReadBackNamingTheBox) {
     void (*change)(ScreeningSettings&);
     const char* box;
   } cases[] = {
-      {[](ScreeningSettings& s) { s.txtShuki[6] = "1\"5"; }, "txtShuki(6)"},
-      {[](ScreeningSettings& s) { s.txtUserShtNo = "\""; }, "txtUserShtNo"},
-      {[](ScreeningSettings& s) { s.txtShuki[3] = "5\xF0\x9F\x98\x80"; }, "txtShuki(3)"},  // emoji
-      {[](ScreeningSettings& s) { s.chkKen[4] = 2; }, "chkKen(4)"},
-      {[](ScreeningSettings& s) { s.chkBoll[1] = -1; }, "chkBoll(1)"},
-      {[](ScreeningSettings& s) { s.optSTC = 2; }, "optSTC"},
-      {[](ScreeningSettings& s) { s.optKubun = 15; }, "optKubun"},
+      {[](ScreeningSettings& s) { s.parameters[Parameter::kVolumeMultiple] = "1\"5"; },
+       "\"出来高増加\" box 2"},
+      {[](ScreeningSettings& s) { s.universe.my_fund_text = "\""; }, "the my-fund number"},
+      {[](ScreeningSettings& s) { s.parameters[Parameter::kGoldenCrossShort] = "5\xF0\x9F\x98\x80"; },
+       "\"ゴールデンクロス\" box 1"},  // an emoji
+      {[](ScreeningSettings& s) { s.universe.choice = 15; }, "the universe choice"},
+      {[](ScreeningSettings& s) { s.universe.choice = -1; }, "the universe choice"},
   };
   for (const auto& c : cases) {
     ScreeningSettings s;
@@ -82,15 +82,15 @@ TEST(ScreeningSettingsFile, SaveThenRestoreGivesBackEveryValue) {
   TempDir dir;
   const auto path = dir / "Zarek8Env.csv";
   ScreeningSettings s;
-  s.chkKen = {1, 0, 1, 1, 0, 0, 1, 0, 1, 1};
-  s.txtShuki = {
+  s.switches.ticked = {true, false, true, true, false, false, true, false, true, true};
+  const char* const texts[kParameterCount] = {
       "abc", "",   " 1.5 ", "a,b", "１．５", "売買指数", "1.3", "-2", "1e3",
-      "x y", "25", "8",     "4",   "2",      "10",       "90"};  // 11 to 15 are the hidden boxes
-  s.chkBoll = {1, 1};
-  s.optma = 1;
-  s.optSTC = 1;
-  s.optKubun = 4;
-  s.txtUserShtNo = "007";
+      "x y", "25", "8",     "4",   "2",      "10",       "90"};  // the dip check's are hidden
+  for (int n = 0; n < kParameterCount; ++n) s.parameters[static_cast<Parameter>(n)] = texts[n];
+  s.switches.band_fell_below_one_sigma = s.switches.band_between_one_sigma_and_middle = true;
+  s.switches.price_cross = CrossDirection::kDownward;
+  s.switches.dip_cross = CrossDirection::kDownward;
+  s.universe = {4, "007"};
   ASSERT_TRUE(SaveSettings(path, s).ok());
   StatusOr<ScreeningSettings> restored = RestoreSettings(path);
   ASSERT_TRUE(restored.ok()) << restored.status().message();
@@ -98,11 +98,11 @@ TEST(ScreeningSettingsFile, SaveThenRestoreGivesBackEveryValue) {
   EXPECT_EQ(ListFiles(dir.path()), "Zarek8Env.csv\n");
 
   for (int choice = 0; choice <= 14; ++choice) {
-    s.optKubun = choice;
+    s.universe.choice = choice;
     ASSERT_TRUE(SaveSettings(path, s).ok());
     restored = RestoreSettings(path);
     ASSERT_TRUE(restored.ok()) << restored.status().message();
-    EXPECT_EQ(restored->optKubun, choice);
+    EXPECT_EQ(restored->universe.choice, choice);
   }
 }
 
@@ -111,11 +111,11 @@ TEST(ScreeningSettingsFile, RefusedSaveLeavesTheOldFile) {
   const auto path = dir / "Zarek8Env.csv";
   WriteFile(path, kDesignFile);
   ScreeningSettings s;
-  s.txtShuki[0] = "\"";
+  s.parameters[Parameter::kTradingIndexLow] = "\"";
   const Status status = SaveSettings(path, s);
   ASSERT_FALSE(status.ok());
   EXPECT_NE(status.message().find("Zarek8Env.csv"), std::string::npos);
-  EXPECT_NE(status.message().find("txtShuki(0)"), std::string::npos);
+  EXPECT_NE(status.message().find("\"売買指数\" box 1"), std::string::npos);
   EXPECT_EQ(ReadFile(path), kDesignFile);
   EXPECT_EQ(ListFiles(dir.path()), "Zarek8Env.csv\n");
 }
@@ -134,8 +134,8 @@ TEST(DecodeSettingsFile, HiddenOptionsAreSelected) {
   file.replace(file.rfind("0\r\n2,"), 5, "1\r\n4,");
   StatusOr<ScreeningSettings> s = DecodeSettingsFile(file, "Zarek8Env.csv");
   ASSERT_TRUE(s.ok()) << s.status().message();
-  EXPECT_EQ(s->optSTC, 1);
-  EXPECT_EQ(s->optKubun, 4);
+  EXPECT_EQ(s->switches.dip_cross, CrossDirection::kDownward);
+  EXPECT_EQ(s->universe.choice, 4);
 }
 
 TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
@@ -145,29 +145,35 @@ TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"", "ends too early: no value for chkKen(0) (line 1)"},
-      {design.substr(0, 21), "no value for txtShuki(0) (line 2)"},
-      {design.substr(0, design.rfind("2,")), "no value for optKubun (line 6)"},
-      {design.substr(0, design.rfind(",\"\"")), "no value for txtUserShtNo (line 6)"},
-      {"0,0,x" + design.substr(5), "line 1, item 3: \"x\" is not a number for chkKen(2)"},
-      {"0,,0" + design.substr(5), "line 1, item 2: \"\" is not a number for chkKen(1)"},
-      {"2" + design.substr(1), "line 1, item 1: 2 is not a value of chkKen(0) (0 to 1)"},
+      {"", "ends too early: no value for the tick of \"売買指数\" (line 1)"},
+      {design.substr(0, 21), "no value for \"売買指数\" box 1 (line 2)"},
+      {design.substr(0, design.rfind("2,")), "no value for the universe choice (line 6)"},
+      {design.substr(0, design.rfind(",\"\"")), "no value for the my-fund number (line 6)"},
+      {"0,0,x" + design.substr(5),
+       "line 1, item 3: \"x\" is not a number for the tick of \"ゴールデンクロス\""},
+      {"0,,0" + design.substr(5),
+       "line 1, item 2: \"\" is not a number for the tick of \"株価が日移動平均線を\""},
+      {"2" + design.substr(1), "line 1, item 1: 2 is not a value of the tick of \"売買指数\" (0 to 1)"},
       {design.substr(0, 21) + params + "\r\n0,-1\r\n0\r\n0\r\n2,\"\"\r\n",
-       "line 3, item 2: -1 is not a value of chkBoll(1)"},
+       "line 3, item 2: -1 is not a value of the test \"＋１シグマと中心線の間にある\""},
       {design.substr(0, 21) + params + "\r\n0,0\r\n2\r\n0\r\n2,\"\"\r\n",
-       "line 4, item 1: 2 is not a value of optma"},
+       "line 4, item 1: 2 is not a value of the direction (上抜いた/下抜いた)"},
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n\"a\"\r\n2,\"\"\r\n",
-       "line 5, item 1: \"a\" is not a number for optSTC"},
+       "line 5, item 1: \"a\" is not a number for the cross (GC/DC)"},
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n0\r\n15,\"\"\r\n",
-       "line 6, item 1: 15 is not a value of optKubun (0 to 14)"},
+       "line 6, item 1: 15 is not a value of the universe choice (0 to 14)"},
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n0\r\n40000,\"\"\r\n",
-       "line 6, item 1: \"40000\" is not a number for optKubun"},
+       "line 6, item 1: \"40000\" is not a number for the universe choice"},
   };
   for (const auto& c : cases) {
     StatusOr<ScreeningSettings> s = DecodeSettingsFile(c.bytes, "Zarek8Env.csv");
     ASSERT_FALSE(s.ok()) << c.message;
     EXPECT_EQ(s.status().message().rfind("\"Zarek8Env.csv\"", 0), 0u) << s.status().message();
     EXPECT_NE(s.status().message().find(c.message), std::string::npos) << s.status().message();
+    // A person finds items by what the window shows, never by a control's name.
+    for (const char* control : {"chkKen", "txtShuki", "chkBoll", "optma", "optSTC", "optKubun"}) {
+      EXPECT_EQ(s.status().message().find(control), std::string::npos) << s.status().message();
+    }
   }
 }
 

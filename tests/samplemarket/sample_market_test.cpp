@@ -1,4 +1,4 @@
-#include "data/sample_market.h"
+#include "samplemarket/sample_market.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/settings/screening_settings.h"
+#include "settings/settings_file.h"
 #include "screening/criteria_params.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,7 +14,8 @@ TEST(DemoSettings, ReadsAndConverts) {
   const auto path = std::filesystem::path(KORVANE_SOURCE_DIR) / "docs/demo-settings/Zarek8Env.csv";
   auto settings = RestoreSettings(path);
   ASSERT_TRUE(settings.ok()) << settings.status().message();
-  EXPECT_EQ(settings->chkKen, (std::array<int, 10>{1, 0, 1, 0, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(settings->switches.ticked,
+            (std::array<bool, kCriterionCount>{1, 0, 1, 0, 1, 0, 0, 0, 0, 0}));
   EXPECT_TRUE(ConvertCriteriaParams(*settings).ok());
   auto encoded = EncodeSettingsFile(*settings);
   ASSERT_TRUE(encoded.ok());

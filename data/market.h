@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "data/data_dir.h"
+#include "data/trading_calendar.h"
+
+namespace korvane {
+
+// What a working directory gives every screening: the data directory named by its "driver" file,
+// the daily calendars with the date list, and the LastBar of the daily reference series 1001.
+struct Market {
+  std::filesystem::path workdir;  // holds "driver", the settings, the results and my-fund files
+  DataDir data;
+  TradingCalendar calendar;
+  std::vector<std::string> date_texts;  // the 300 dates as the date list shows them, oldest first
+  // LastBar as the calendar load left it: the last bar of the daily reference series 1001. It
+  // bounds the one-year-back search, and a stock whose first file has no bar keeps it.
+  float reference_last_bar = 0;
+  // The daily bar selected at start-up: the last bar of the reference series; 0 when that lies
+  // outside the calendar (no date selected).
+  int default_screen_bar = 0;
+};
+
+// Reads "driver" in `workdir`, opens the data directory it names and loads the daily calendars
+// (learning the reference series' LastBar on the way). Fails with a message naming the file when
+// "driver" is missing or names no existing directory, or a calendar file cannot be read.
+StatusOr<Market> OpenMarket(const std::filesystem::path& workdir);
+
+}  // namespace korvane

@@ -1,0 +1,41 @@
+#include "screening/result_columns.h"
+
+#include "indicators/moving_average.h"
+#include "indicators/oscillators.h"
+#include "screening/fixed_periods.h"
+
+namespace korvane {
+
+void ComputeResultSeries(const PriceSeries& daily, int b, float volume_period,
+                         ResultSeries& series) {
+  const Series& close = daily.AdjClose;
+  ComputeRsiAt(daily, kTovinRsiFirstBar, kTovinRsiPeriod, close, b, series.rsi[b]);
+  ComputeRciAt(daily, kTovinRciFirstBar, kTovinRciPeriod, close, b, series.rci[b]);
+  series.tovin[b] = TovinLineValue(series.rsi[b], series.rci[b]);
+  ComputeMovingAverageBars(kShortAveragePeriod, series.short_average, kLongAveragePeriod,
+                           series.long_average, close, b - 2, b);
+  ComputeVolumeRatioAt(daily, volume_period, b, series.volume_ratio[b]);
+  ComputeMaDeviationAt(daily, kLongAveragePeriod, close, series.long_average, b,
+                       series.deviation[b]);
+}
+
+ResultRow MakeResultRow(const StockEntry& entry, const PriceSeries& s, int b, float trading_index,
+                        const ResultSeries& series) {
+  ResultRow row;
+  row.code = RoundHalfEven(entry.code);
+  row.name = TrimmedName(std::string_view(entry.name.data(), entry.name.size()));
+  row.close = s.Close[b];
+  row.change = ToFloat(static_cast<double>(s.AdjClose[b]) - s.AdjClose[b - 1]);
+  row.change_symbol = ChangeSymbol(row.change);
+  row.percent_change = PercentChangeColumn(row.change, s.Close[b - 1]);
+  row.volume = RoundOneDecimalExact(s.Volume[b]);
+  row.trading_index = TradingIndexColumn(trading_index);
+  row.deviation = RoundDownOneDecimal(series.deviation[b]);
+  row.ma5_symbol = DirectionSymbol(series.short_average, b);
+  row.ma25_symbol = DirectionSymbol(series.long_average, b);
+  row.volume_ratio = RoundDownOneDecimal(series.volume_ratio[b]);
+  row.tovin = RoundOneDecimalExact(series.tovin[b]);
+  return row;
+}
+
+}  // namespace korvane
