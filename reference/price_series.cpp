@@ -81,11 +81,14 @@ void AdjustForSplits(PriceSeries& s) {
   for (int split = last; split >= 2; --split) {
     const double divisor = 1.0 + s.SplitPct[split] / 100.0;
     if (s.SplitPct[split] == 0 || !(divisor > 0)) continue;  // none, or -100 % or less
+    // The division is a product with the double 1 / divisor: where the exact quotient lies halfway
+    // between two floats the two may round apart (1004.6f with p = -89).
+    const double factor = 1.0 / divisor;
     for (int k = 1; k < split; ++k) {
-      s.AdjOpen[k] = ToFloat(s.AdjOpen[k] / divisor);
-      s.AdjHigh[k] = ToFloat(s.AdjHigh[k] / divisor);
-      s.AdjLow[k] = ToFloat(s.AdjLow[k] / divisor);
-      s.AdjClose[k] = ToFloat(s.AdjClose[k] / divisor);
+      s.AdjOpen[k] = ToFloat(s.AdjOpen[k] * factor);
+      s.AdjHigh[k] = ToFloat(s.AdjHigh[k] * factor);
+      s.AdjLow[k] = ToFloat(s.AdjLow[k] * factor);
+      s.AdjClose[k] = ToFloat(s.AdjClose[k] * factor);
     }
   }
 }
