@@ -25,6 +25,7 @@ void ComputeMovingAverage(float n, Series& out, const Series& src) {
 void ComputeMaDeviation(const PriceSeries& loaded, float n, const Series& src, const Series& avg,
                         Series& out) {
   const BarSpan bars = MaDeviationBars(loaded, n);
+  // A zero average, or a result beyond the float range, keeps the bar.
   for (int i = bars.first; i <= bars.last; ++i) {
     if (avg[i] == 0) continue;
     const float deviation = ToFloat((static_cast<double>(src[i]) - avg[i]) / avg[i] * 100);

@@ -27,16 +27,15 @@ double ReadVolume(double volume) {
   return RoundOneDecimal(volume);
 }
 
-}  // namespace
-
-void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
+// Records 1 to 300 into the raw arrays; bars past the end of the bytes read as zeros.
+void ReadRecords(std::string_view bytes, PriceSeries& s) {
   const int records =
       static_cast<int>(std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile));
   for (int k = 1; k <= kBarCount; ++k) {
     s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0;
     s.Volume[k] = 0;
     s.SplitPct[k] = 0;
-    if (k > records) continue;  // past the end of the file: zeros
+    if (k > records) continue;
     const char* r = bytes.data() + (k - 1) * formats::kPriceBarSize;
     s.Open[k] = Field<float>(r, formats::kPriceBarOpen);
     s.High[k] = Field<float>(r, formats::kPriceBarHigh);
@@ -45,6 +44,12 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
     s.Volume[k] = ReadVolume(Field<double>(r, formats::kPriceBarVolume));
     s.SplitPct[k] = Field<int16_t>(r, formats::kPriceBarSplit);
   }
+}
+
+}  // namespace
+
+void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
+  ReadRecords(bytes, s);
   // LastBar: the last bar with an open and a high; a file without one keeps the previous LastBar.
   for (int k = kBarCount; k >= 1; --k) {
     if (s.Open[k] != 0 && s.High[k] != 0) {
@@ -53,6 +58,7 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
     }
   }
   const int last = std::clamp(s.last_bar(), 0, kBarCount);
+  // A zero volume up to LastBar reads as 1.
   for (int k = 1; k <= last; ++k) {
     if (s.Volume[k] == 0) s.Volume[k] = 1;
   }
@@ -65,6 +71,7 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
       s.Close[k] = s.Close[k - 1];
     }
   }
+  // FirstBar: the first bar with a close, 301 when there is none.
   int first = 1;
   while (first <= kBarCount && s.Close[first] == 0) ++first;
   s.FirstBar = static_cast<float>(first);
