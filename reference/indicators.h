@@ -6,7 +6,8 @@
 // Plain versions of the indicator routines: the same arguments and the same contracts as the
 // routines of the same names in indicators/moving_average.h, oscillators.h and bands.h, written as
 // the rules read, one bar and one window at a time. The bars each writes are those of
-// indicators/written_bars.h.
+// indicators/written_bars.h. Call them qualified: the product routines of the same names are
+// found through the argument types as well.
 
 namespace korvane::reference {
 

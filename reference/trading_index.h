@@ -6,7 +6,8 @@
 
 // Plain versions of the trading index: the components, their scoring and the index, with the
 // contracts of tradingindex/components.h, trading_index.h and score_ladder.h, one bar and one
-// window at a time.
+// window at a time. Call them qualified: the product routines of the same names are found through
+// the argument types as well.
 
 namespace korvane::reference {
 
