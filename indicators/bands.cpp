@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "indicators/lanes.h"
 #include "indicators/moving_average.h"
+#include "indicators/written_bars.h"
 
 namespace korvane {
 
@@ -21,27 +21,6 @@ using lanes::Store;
 
 constexpr int kPairs = 8;  // pairs of bars per group of the deviation sums
 constexpr int kLanes = 2 * kPairs;
-
-// The window lengths of the stochastics as counts, the first bar of slow %D and the last bar;
-// nothing when the periods cannot give a value (then the routines write nothing).
-struct StochasticWindows {
-  int range_bars, sum_bars, slow_bars, start, last;
-};
-
-std::optional<StochasticWindows> StochasticWindowsOf(const PriceSeries& loaded, float p, float q,
-                                                     float r) {
-  const int range_bars = RoundHalfEven(p);
-  const int sum_bars = RoundHalfEven(q);
-  const int slow_bars = RoundHalfEven(r);
-  if (range_bars < 1 || range_bars > kBarCount || sum_bars < 1 || sum_bars > kBarCount) {
-    return std::nullopt;
-  }
-  const int start = range_bars + sum_bars;
-  if (slow_bars < 1 || slow_bars > start) return std::nullopt;
-  const int last = LastBarBound(loaded);
-  if (start > last) return std::nullopt;
-  return StochasticWindows{range_bars, sum_bars, slow_bars, start, last};
-}
 
 // A series widened to double; the slots past the last bar read by a group are zero.
 using WideSeries = lanes::PaddedSeries<double, kLanes>;
@@ -113,9 +92,11 @@ void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float 
 
 void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
                         Series& SD) {
-  const auto windows = StochasticWindowsOf(loaded, p, q, r);
-  if (!windows) return;
-  const auto [range_bars, sum_bars, slow_bars, start, last] = *windows;
+  const StochasticWindows windows = StochasticBars(loaded, p, q, r);
+  if (windows.slow_d.empty()) return;
+  const int range_bars = windows.range_bars, sum_bars = windows.sum_bars;
+  const int slow_bars = windows.slow_bars;
+  const int start = windows.slow_d.first, last = windows.slow_d.last;
   const double slow_divisor = r;
 
   // Distance of the close above the window low, and the window range, from bar start + 1; the
@@ -197,9 +178,11 @@ void ComputeBollingerUpperAt(const PriceSeries& loaded, float p, float q, float 
 
 void ComputeStochasticsBars(const PriceSeries& loaded, float p, float q, float r, int from, int to,
                             Series& D, Series& SD) {
-  const auto windows = StochasticWindowsOf(loaded, p, q, r);
-  if (!windows) return;
-  const auto [range_bars, sum_bars, slow_bars, start, last] = *windows;
+  const StochasticWindows windows = StochasticBars(loaded, p, q, r);
+  if (windows.slow_d.empty()) return;
+  const int range_bars = windows.range_bars, sum_bars = windows.sum_bars;
+  const int slow_bars = windows.slow_bars;
+  const int start = windows.slow_d.first, last = windows.slow_d.last;
   from = std::max(from, start);
   to = std::min(to, last);
   if (from > to) return;

@@ -1,11 +1,9 @@
-// The series parser and the split adjustment against plain one-bar-at-a-time versions of their
+// The series parser and the split adjustment against the reference's plain versions of their
 // rules, on random files: every array, LastBar and FirstBar the same bits.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -14,95 +12,24 @@
 
 #include "data/formats.h"
 #include "data/price_series.h"
+#include "reference/price_series.h"
 
 namespace korvane {
 namespace {
 
-template <class T>
-T Field(const char* record, size_t offset) {
-  T value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
-
-// The load rules bar by bar.
-void PlainParse(std::string_view bytes, PriceSeries& s) {
-  const size_t records = std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile);
-  for (size_t k = 1; k <= formats::kPriceBarsPerFile; ++k) {
-    if (k <= records) {
-      const char* r = bytes.data() + (k - 1) * formats::kPriceBarSize;
-      s.Open[k] = Field<float>(r, formats::kPriceBarOpen);
-      s.High[k] = Field<float>(r, formats::kPriceBarHigh);
-      s.Low[k] = Field<float>(r, formats::kPriceBarLow);
-      s.Close[k] = Field<float>(r, formats::kPriceBarClose);
-      const double volume = Field<double>(r, formats::kPriceBarVolume);
-      s.Volume[k] = volume == std::trunc(volume) && std::fabs(volume) < 1e15 ? volume : RoundVolume(volume);
-      s.SplitPct[k] = Field<int16_t>(r, formats::kPriceBarSplit);
-    } else {
-      s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0.0f;
-      s.Volume[k] = 0.0;
-      s.SplitPct[k] = 0;
-    }
-  }
-  for (int k = kBarCount; k >= 1; --k) {
-    if (s.Open[k] != 0.0f && s.High[k] != 0.0f) {
-      s.LastBar = static_cast<float>(k);
-      break;
-    }
-  }
-  const int last = std::clamp(s.last_bar(), 0, kBarCount);
-  for (int k = 1; k <= last; ++k) {
-    if (s.Volume[k] == 0.0) s.Volume[k] = 1.0;
-  }
-  for (int k = 2; k <= last; ++k) {
-    if (s.Open[k] == 0.0f) {
-      s.Open[k] = s.Open[k - 1];
-      s.High[k] = s.High[k - 1];
-      s.Low[k] = s.Low[k - 1];
-      s.Close[k] = s.Close[k - 1];
-    }
-  }
-  int first = 1;
-  while (first <= kBarCount && s.Close[first] == 0.0f) ++first;
-  s.FirstBar = static_cast<float>(first);
-}
-
-void PlainAdjust(PriceSeries& s) {
-  for (int k = 1; k <= kBarCount; ++k) {
-    s.AdjOpen[k] = s.Open[k];
-    s.AdjHigh[k] = s.High[k];
-    s.AdjLow[k] = s.Low[k];
-    s.AdjClose[k] = s.Close[k];
-  }
-  const int last = std::clamp(s.last_bar(), 0, kBarCount);
-  for (int split = last; split >= 2; --split) {
-    const int16_t p = s.SplitPct[split];
-    if (p == 0) continue;
-    const double divisor = 1.0 + p / 100.0;
-    if (!(divisor > 0.0)) continue;
-    const double factor = 1.0 / divisor;
-    for (int k = split - 1; k >= 1; --k) {
-      s.AdjOpen[k] = static_cast<float>(s.AdjOpen[k] * factor);
-      s.AdjHigh[k] = static_cast<float>(s.AdjHigh[k] * factor);
-      s.AdjLow[k] = static_cast<float>(s.AdjLow[k] * factor);
-      s.AdjClose[k] = static_cast<float>(s.AdjClose[k] * factor);
-    }
-  }
-}
-
 ::testing::AssertionResult SameSeries(const PriceSeries& a, const PriceSeries& b) {
   const auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  const char* differs = !same(a.Open, b.Open)         ? "Open"
-                        : !same(a.High, b.High)       ? "High"
-                        : !same(a.Low, b.Low)         ? "Low"
-                        : !same(a.Close, b.Close)     ? "Close"
-                        : !same(a.Volume, b.Volume)   ? "Volume"
+  const char* differs = !same(a.Open, b.Open)           ? "Open"
+                        : !same(a.High, b.High)         ? "High"
+                        : !same(a.Low, b.Low)           ? "Low"
+                        : !same(a.Close, b.Close)       ? "Close"
+                        : !same(a.Volume, b.Volume)     ? "Volume"
                         : !same(a.SplitPct, b.SplitPct) ? "SplitPct"
-                        : !same(a.AdjOpen, b.AdjOpen) ? "AdjOpen"
-                        : !same(a.AdjHigh, b.AdjHigh) ? "AdjHigh"
-                        : !same(a.AdjLow, b.AdjLow)   ? "AdjLow"
+                        : !same(a.AdjOpen, b.AdjOpen)   ? "AdjOpen"
+                        : !same(a.AdjHigh, b.AdjHigh)   ? "AdjHigh"
+                        : !same(a.AdjLow, b.AdjLow)     ? "AdjLow"
                         : !same(a.AdjClose, b.AdjClose) ? "AdjClose"
-                        : !same(a.LastBar, b.LastBar) ? "LastBar"
+                        : !same(a.LastBar, b.LastBar)   ? "LastBar"
                         : !same(a.FirstBar, b.FirstBar) ? "FirstBar"
                                                         : nullptr;
   if (differs == nullptr) return ::testing::AssertionSuccess();
@@ -123,7 +50,8 @@ std::string RandomFile(std::mt19937_64& rng) {
       for (size_t i = 0; i < formats::kPriceBarSize; ++i) r[i] = static_cast<char>(rng());
       continue;
     }
-    const float price = static_cast<float>(std::uniform_int_distribution<int>(1, 9999)(rng)) / (chance(30) ? 10 : 1);
+    const float price = static_cast<float>(std::uniform_int_distribution<int>(1, 9999)(rng)) /
+                        (chance(30) ? 10 : 1);
     float open = price, high = price, low = price, close = price;
     if (chance(profile < 30 ? 20 : 2)) open = 0;
     if (chance(profile < 30 ? 10 : 1)) high = 0;
@@ -153,10 +81,10 @@ TEST(PriceSeriesReference, ParseAndAdjustAgreeWithThePlainRules) {
   for (int n = 0; n < 5000; ++n) {
     const std::string bytes = RandomFile(rng);
     ParsePriceSeries(bytes, fast);
-    PlainParse(bytes, plain);
+    reference::ParsePriceSeries(bytes, plain);
     ASSERT_TRUE(SameSeries(fast, plain)) << "file " << n << " after parsing";
     AdjustForSplits(fast);
-    PlainAdjust(plain);
+    reference::AdjustForSplits(plain);
     ASSERT_TRUE(SameSeries(fast, plain)) << "file " << n << " after the split adjustment";
   }
 }

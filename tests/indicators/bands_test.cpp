@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "indicators/moving_average.h"
+#include "reference/indicators.h"
 #include "tests/support/series_assertions.h"
 
 namespace korvane {
@@ -98,20 +98,6 @@ TEST(WindowStdDevTest, EmptyOrOutsideWindowsLeaveTheResultAlone) {
 
 // --- ComputeBollingerBands -----------------------------------------------------------------
 
-// The bands as their steps read: the average, then the deviation of each band bar, then the band.
-void ReferenceBands(int last, float p, float q, float k, Series& upper, const Series& src,
-                    Series& mid) {
-  ComputeMovingAverage(p, mid, src);
-  const int a = p > q ? static_cast<int>(p) : static_cast<int>(q);
-  Series sd{};
-  for (int t = a + 1; t <= last; ++t) {
-    ComputeWindowStdDev(src, t - static_cast<int>(q) + 1, t, sd[t], mid[t]);
-  }
-  for (int t = a + 1; t <= last; ++t) {
-    upper[t] = static_cast<float>(mid[t] + static_cast<double>(sd[t]) * k);
-  }
-}
-
 TEST(BollingerBandsTest, MatchesTheBarByBarDeviations) {
   struct Case {
     float p, q, k;
@@ -129,7 +115,7 @@ TEST(BollingerBandsTest, MatchesTheBarByBarDeviations) {
     Series upper = Filled(kUntouched), mid = Filled(kUntouched);
     Series expected_upper = upper, expected_mid = mid;
     ComputeBollingerBands(stock, p, q, k, upper, src, mid);
-    ReferenceBands(last, p, q, k, expected_upper, src, expected_mid);
+    reference::ComputeBollingerBands(stock, p, q, k, expected_upper, src, expected_mid);
     EXPECT_TRUE(SameBits(upper, expected_upper));
     EXPECT_TRUE(SameBits(mid, expected_mid));
     const int first_band = static_cast<int>(std::max(p, q)) + 1;
@@ -170,40 +156,6 @@ TEST(BollingerBandsTest, UndefinedPeriodsWriteNothing) {
 
 // --- ComputeStochastics --------------------------------------------------------------------
 
-// The stochastics as their steps read, each window scanned and summed anew; the slow %D sums
-// `slow_bars` values and divides by r.
-void ReferenceStochastics(const PriceSeries& s, int p, int q, int slow_bars, float r, Series& D,
-                          Series& SD) {
-  const int b = p + q;
-  const int last = s.last_bar();
-  Series num{}, den{};
-  for (int i = b + 1; i <= last; ++i) {
-    float hh = -std::numeric_limits<float>::infinity();
-    float ll = std::numeric_limits<float>::infinity();
-    for (int x = i - p + 1; x <= i; ++x) {
-      hh = std::max(hh, s.AdjHigh[x]);
-      ll = std::min(ll, s.AdjLow[x]);
-    }
-    num[i] = static_cast<float>(static_cast<double>(s.AdjClose[i]) - ll);
-    den[i] = static_cast<float>(static_cast<double>(hh) - ll);
-  }
-  for (int t = b; t <= last; ++t) {
-    float n = 0, m = 0;
-    for (int x = t - q + 1; x <= t; ++x) {
-      n = static_cast<float>(n + static_cast<double>(num[x]));
-      m = static_cast<float>(m + static_cast<double>(den[x]));
-    }
-    if (m != 0) D[t] = static_cast<float>(static_cast<double>(n) / m * 100);
-  }
-  for (int t = b; t <= last; ++t) {
-    float sum = 0;
-    for (int x = t - slow_bars + 1; x <= t; ++x) {
-      sum = static_cast<float>(sum + static_cast<double>(D[x]));
-    }
-    SD[t] = static_cast<float>(sum / static_cast<double>(r));
-  }
-}
-
 TEST(StochasticsTest, MatchesTheWindowByWindowSteps) {
   for (auto [p, q, r, last, flat] : std::vector<std::tuple<int, int, float, int, bool>>{
            {9, 3, 3, 300, false},
@@ -224,8 +176,8 @@ TEST(StochasticsTest, MatchesTheWindowByWindowSteps) {
     Series d = Filled(d_untouched), slow = Filled(kUntouched);
     Series expected_d = d, expected_slow = slow;
     ComputeStochastics(stock, static_cast<float>(p), static_cast<float>(q), r, d, slow);
-    ReferenceStochastics(stock, p, q, static_cast<int>(std::lround(r)), r, expected_d,
-                         expected_slow);
+    reference::ComputeStochastics(stock, static_cast<float>(p), static_cast<float>(q), r,
+                                  expected_d, expected_slow);
     EXPECT_TRUE(SameBits(d, expected_d));
     EXPECT_TRUE(SameBits(slow, expected_slow));
     EXPECT_TRUE(WrittenExactly(slow, p + q, last));

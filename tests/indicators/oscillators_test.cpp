@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "reference/indicators.h"
 #include "tests/support/series_assertions.h"
 
 namespace korvane {
@@ -131,24 +133,6 @@ TEST(RciTest, ResultsOfTheWindows) {
   }
 }
 
-// The RCI as its steps read, one window at a time, ranked by RankSortDescending.
-Series ReferenceRci(int p, int n, int last, const Series& src, Series out) {
-  for (int j = p; j <= last; ++j) {
-    Series w{}, t{};
-    for (int k = 1; k <= n; ++k) {
-      t[k] = static_cast<float>(k);
-      w[k] = src[j - n + k];
-    }
-    RankSortDescending(n, w, t);
-    float s = 0;
-    for (int v = 1; v <= n; ++v) {
-      s = static_cast<float>(s + (static_cast<double>(t[v]) - v) * (t[v] - v));
-    }
-    out[j] = static_cast<float>(-1 * (1 - 6 * static_cast<double>(s) / (n * (n * n - 1.0))) * 100);
-  }
-  return out;
-}
-
 TEST(RciTest, MatchesTheWindowByWindowRanking) {
   struct Case {
     const char* name;
@@ -174,11 +158,11 @@ TEST(RciTest, MatchesTheWindowByWindowRanking) {
         src[j] = c.levels == 0 ? std::uniform_real_distribution<float>(500, 1500)(random)
                                : 100 + static_cast<float>(random() % c.levels);
       }
-      const Series before = Filled(kUntouched);
-      Series out = before;
-      ComputeRci(Loaded(c.leading_zeros + 1, last), static_cast<float>(p), out,
-                 static_cast<float>(n), src);
-      EXPECT_TRUE(SameBits(out, ReferenceRci(p, n, last, src, before)));
+      const PriceSeries loaded = Loaded(c.leading_zeros + 1, last);
+      Series out = Filled(kUntouched), expected = out;
+      ComputeRci(loaded, static_cast<float>(p), out, static_cast<float>(n), src);
+      reference::ComputeRci(loaded, static_cast<float>(p), expected, static_cast<float>(n), src);
+      EXPECT_TRUE(SameBits(out, expected));
       EXPECT_TRUE(WrittenExactly(out, p, last));
     }
   }
@@ -232,28 +216,6 @@ TEST(RsiTest, WindowsOfFourteenChanges) {
   }
 }
 
-// The RSI as its steps read.
-Series ReferenceRsi(const PriceSeries& loaded, int p, float n, const Series& src, Series out) {
-  const int count = static_cast<int>(n);
-  for (int b = p + loaded.first_bar() - 1; b <= loaded.last_bar(); ++b) {
-    float up = 0, down = 0;
-    for (int e = b - count + 1; e <= b; ++e) {
-      if (src[e - 1] < src[e]) {
-        up = static_cast<float>(up + (static_cast<double>(src[e]) - src[e - 1]));
-      }
-      if (src[e - 1] > src[e]) {
-        down = static_cast<float>(down + (static_cast<double>(src[e - 1]) - src[e]));
-      }
-    }
-    const float d = static_cast<float>(down / static_cast<double>(n));
-    float u = static_cast<float>(up / static_cast<double>(n));
-    if (u == 0) u = 0.000001f;
-    const float q = static_cast<float>(static_cast<double>(d) / u + 1);
-    out[b] = static_cast<float>(100 / static_cast<double>(q));
-  }
-  return out;
-}
-
 TEST(RsiTest, MatchesTheStepByStepSums) {
   struct Case {
     const char* name;
@@ -284,11 +246,11 @@ TEST(RsiTest, MatchesTheStepByStepSums) {
         }
         src[j] = price;
       }
-      const Series before = Filled(kUntouched);
-      Series out = before;
+      Series out = Filled(kUntouched), expected = out;
       const PriceSeries loaded = Loaded(first, last);
       ComputeRsi(loaded, static_cast<float>(p), n, out, src);
-      EXPECT_TRUE(SameBits(out, ReferenceRsi(loaded, p, n, src, before)));
+      reference::ComputeRsi(loaded, static_cast<float>(p), n, expected, src);
+      EXPECT_TRUE(SameBits(out, expected));
       EXPECT_TRUE(WrittenExactly(out, p + first - 1, last));
     }
   }

@@ -1,6 +1,7 @@
 #include "tests/support/series_assertions.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace korvane::testing {
@@ -38,6 +39,19 @@ std::vector<float> Slots(const Series& s, int from, int to) {
 ::testing::AssertionResult SameBits(const Series& actual, const Series& expected) {
   for (int slot = 0; slot < kSeriesSlots; ++slot) {
     if (std::bit_cast<uint32_t>(actual[slot]) != std::bit_cast<uint32_t>(expected[slot])) {
+      return ::testing::AssertionFailure()
+             << "slot " << slot << ": " << actual[slot] << " instead of " << expected[slot];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameValues(const Series& actual, const Series& expected) {
+  for (int slot = 0; slot < kSeriesSlots; ++slot) {
+    const bool same =
+        std::bit_cast<uint32_t>(actual[slot]) == std::bit_cast<uint32_t>(expected[slot]) ||
+        (std::isnan(actual[slot]) && std::isnan(expected[slot]));
+    if (!same) {
       return ::testing::AssertionFailure()
              << "slot " << slot << ": " << actual[slot] << " instead of " << expected[slot];
     }

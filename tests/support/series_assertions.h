@@ -27,4 +27,10 @@ std::vector<float> Slots(const Series& s, int from, int to);
 // Succeeds when every slot of the two series has the same bits.
 ::testing::AssertionResult SameBits(const Series& actual, const Series& expected);
 
+// Succeeds when every slot of the two series has the same bits or holds a NaN in both. Which NaN an
+// operation on two NaNs returns depends on the order in which the compiled code hands it its
+// operands (a sum may be formed either way round), not on the source: two correct routines may
+// leave NaNs of different signs.
+::testing::AssertionResult SameValues(const Series& actual, const Series& expected);
+
 }  // namespace korvane::testing
