@@ -13,6 +13,14 @@ inline constexpr int kSeriesSlots = 302;
 using Series = std::array<float, kSeriesSlots>;
 using VolumeSeries = std::array<double, kSeriesSlots>;
 
+// The bars from..to of a series that a computation is asked for; a routine computes those of them
+// it writes at all. The whole series is one range.
+struct BarRange {
+  int from = 1;
+  int to = kBarCount;
+};
+inline constexpr BarRange kAllBars = {1, kBarCount};
+
 // Bar numbers and periods held as floats become integers by rounding half to even.
 inline int RoundHalfEven(double value) {
   const double rounded = std::nearbyint(value);  // default rounding mode: to nearest, ties to even

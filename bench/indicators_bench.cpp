@@ -191,27 +191,29 @@ void BM_WholeStock(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeStock);
 
-// The same values where a screening run on bar 300 reads them, through the fast paths: the
-// averages of bars 298 to 300 with their running sums, the others at bar 300 (the prices here have
-// fractions, so the averages take the running sums, not the plain window sums).
+// The same values where a screening run on bar 300 reads them: the averages of bars 298 to 300
+// with their running sums, the others at bar 300 (the prices here have fractions, so the averages
+// take the running sums, not the plain window sums).
 void BM_WholeStockAtBar(benchmark::State& state) {
   const Stock& s = TheStock();
   const PriceSeries& p = s.loaded;
   constexpr int b = kBarCount;
-  Series ma5{}, ma25{}, mid{}, d{}, slow{};
-  float dev = 0, ratio = 0, rsi = 0, rci = 0, upper1 = 0, upper2 = 0, upper3 = 0;
+  constexpr BarRange bar = {b, b};
+  Series ma5{}, ma25{}, dev{}, ratio{}, rsi{}, rci{}, mid{}, deviation{}, upper1{}, upper2{},
+      upper3{}, d{}, slow{};
   for (auto _ : state) {
-    ComputeMovingAverageBars(5, ma5, 25, ma25, p.AdjClose, b - 2, b);
-    ComputeMaDeviationAt(p, 25, p.AdjClose, ma25, b, dev);
-    ComputeVolumeRatioAt(p, 5, b, ratio);
-    ComputeRsiAt(p, 15, 14, p.AdjClose, b, rsi);
-    ComputeRciAt(p, 9, 9, p.AdjClose, b, rci);
-    const float tovin = TovinLineValue(rsi, rci);
-    ComputeMovingAverageBars(25, mid, s.typical, b - 5, b);
-    ComputeBollingerUpperAt(p, 25, 25, 3, s.typical, mid, b, upper3);
-    ComputeBollingerUpperAt(p, 25, 25, 2, s.typical, mid, b, upper2);
-    ComputeBollingerUpperAt(p, 25, 25, 1, s.typical, mid, b, upper1);
-    ComputeStochasticsBars(p, 9, 3, 3, b - 1, b, d, slow);
+    ComputeMovingAverages(5, ma5, 25, ma25, p.AdjClose, {b - 2, b});
+    ComputeMaDeviation(p, 25, p.AdjClose, ma25, dev, bar);
+    ComputeVolumeRatio(p, 5, ratio, bar);
+    ComputeRsi(p, 15, 14, rsi, p.AdjClose, bar);
+    ComputeRci(p, 9, rci, 9, p.AdjClose, bar);
+    const float tovin = TovinLineValue(rsi[b], rci[b]);
+    ComputeMovingAverage(25, mid, s.typical, {b - 5, b});
+    ComputeBandDeviations(p, 25, 25, s.typical, mid, deviation, {b - 1, b});
+    ComputeUpperBand(p, 25, 25, 3, mid, deviation, upper3, bar);
+    ComputeUpperBand(p, 25, 25, 2, mid, deviation, upper2, bar);
+    ComputeUpperBand(p, 25, 25, 1, mid, deviation, upper1, {b - 1, b});
+    ComputeStochastics(p, 9, 3, 3, d, slow, {b - 1, b});
     benchmark::DoNotOptimize(tovin);
     benchmark::DoNotOptimize(dev);
     benchmark::DoNotOptimize(ratio);

@@ -1,6 +1,6 @@
 // Full screening runs over the whole sample market (about 3,900 stocks, universe choice 0), from the
 // calendar load to the results file, as one `korvane-cli screen` does after start-up: with the
-// engine a run uses (only the bars the run reads) and with the full-series engine it is checked
+// engine a run uses (only the bars the run reads) and with the plain reference it is checked
 // against. `korvane-cli bench` sets the same runs against the bare reading of the series files.
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 #include "samplemarket/sample_market.h"
 #include "data/trading_calendar.h"
 #include "data/market.h"
-#include "screening/full_series_engine.h"
+#include "reference/screening.h"
 #include "screening/screening_run.h"
 
 namespace korvane {
@@ -51,7 +51,7 @@ const Sample& TheSample() {
   return sample;
 }
 
-void Screen(benchmark::State& state, const ScreeningSettings& settings, bool full_series = false) {
+void Screen(benchmark::State& state, const ScreeningSettings& settings, bool reference = false) {
   const Sample& sample = TheSample();
   const FixedScreeningInputs inputs(settings);
   int examined = 0;
@@ -66,7 +66,7 @@ void Screen(benchmark::State& state, const ScreeningSettings& settings, bool ful
     ScreeningSetup setup;
     setup.market = &*market;
     setup.screen_bar = market->default_screen_bar;
-    setup.engine = full_series ? &FullSeriesEngine() : nullptr;
+    setup.engine = reference ? &reference::Engine() : nullptr;
     auto outcome = RunScreening(setup, inputs, ScreeningCallbacks{});
     if (!outcome.ok() || !outcome->write_status.ok()) {
       state.SkipWithError("the run failed");
@@ -87,12 +87,12 @@ void BM_ScreenWholeMarketDefaultCriteria(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenWholeMarketDefaultCriteria)->Unit(benchmark::kMillisecond);
 
-void BM_ScreenWholeMarketDefaultCriteriaFullSeries(benchmark::State& state) {
+void BM_ScreenWholeMarketDefaultCriteriaReference(benchmark::State& state) {
   ScreeningSettings settings;
   settings.universe.choice = kUniverseAllStocks;
-  Screen(state, settings, /*full_series=*/true);
+  Screen(state, settings, /*reference=*/true);
 }
-BENCHMARK(BM_ScreenWholeMarketDefaultCriteriaFullSeries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenWholeMarketDefaultCriteriaReference)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenWholeMarketAllCriteria(benchmark::State& state) {
   ScreeningSettings settings;

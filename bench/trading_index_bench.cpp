@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "reference/trading_index.h"
 #include "tradingindex/components.h"
 #include "tradingindex/trading_index.h"
 
@@ -74,16 +75,28 @@ void BM_CombineComponentScores(benchmark::State& state) {
 BENCHMARK(BM_CombineComponentScores);
 
 // The one bar a screening run reads, near the end of the series (Arg) or early on.
-void BM_ComputeTradingIndexAt(benchmark::State& state) {
+void BM_ComputeTradingIndexOneBar(benchmark::State& state) {
   const PriceSeries series = RandomWalkSeries();
   const int bar = static_cast<int>(state.range(0));
-  float value = 0;
+  Series index{};
   for (auto _ : state) {
-    ComputeTradingIndexAt(series, bar, value);
-    benchmark::DoNotOptimize(value);
+    ComputeTradingIndex(series, index, {bar, bar});
+    benchmark::DoNotOptimize(index[bar]);
   }
 }
-BENCHMARK(BM_ComputeTradingIndexAt)->Arg(300)->Arg(60);
+BENCHMARK(BM_ComputeTradingIndexOneBar)->Arg(300)->Arg(60);
+
+// The plain reference over the whole series, for comparison.
+void BM_ReferenceTradingIndex(benchmark::State& state) {
+  const PriceSeries series = RandomWalkSeries();
+  Series index{};
+  for (auto _ : state) {
+    reference::ComputeTradingIndex(series, index);
+    benchmark::DoNotOptimize(index);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ReferenceTradingIndex);
 
 }  // namespace
 }  // namespace korvane

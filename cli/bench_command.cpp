@@ -19,7 +19,7 @@
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
 #include "data/market.h"
-#include "screening/full_series_engine.h"
+#include "reference/screening.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
@@ -197,23 +197,23 @@ int RunBench(const BenchOptions& options) {
               data_dir.c_str());
   ReadEveryFile(files);
   for (const ScreeningSettings* settings : {&defaults, &every}) {
-    const RunResult fast = Screen(temp.path(), *settings, nullptr);
-    const RunResult full = Screen(temp.path(), *settings, &FullSeriesEngine());
-    for (const RunResult* run : {&fast, &full}) {
+    const RunResult engine = Screen(temp.path(), *settings, nullptr);
+    const RunResult plain = Screen(temp.path(), *settings, &reference::Engine());
+    for (const RunResult* run : {&engine, &plain}) {
       if (!run->status.ok()) {
         Error(run->status.message());
         return 1;
       }
     }
-    if (fast.results != full.results) {
+    if (engine.results != plain.results) {
       Error(std::string("the results of the ") + (settings == &defaults ? "default" : "all") +
-            "-criteria run differ from the full-series run's");
+            "-criteria run differ from the plain reference's");
       return 1;
     }
     std::printf("%s: %d stocks examined, %zu passed; results identical to the "
-                "full-series run (%.1f ms)\n",
-                settings == &defaults ? "default criteria" : "every criterion", fast.examined, fast.passed,
-                full.seconds * 1e3);
+                "plain reference (%.1f ms)\n",
+                settings == &defaults ? "default criteria" : "every criterion", engine.examined, engine.passed,
+                plain.seconds * 1e3);
   }
 
   std::vector<double> floor, default_run, all_run;

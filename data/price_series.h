@@ -44,8 +44,9 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& series);
 // be read also reads as zeros, and the returned status names it.
 Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series);
 
-// Fills AdjOpen..AdjClose from the raw prices, dividing every bar before a split (up to LastBar)
-// by 1 + p / 100 of that split, the latest split first. Splits of -100 % or less are ignored.
+// Fills AdjOpen..AdjClose from the raw prices: every bar before a split (up to LastBar) is
+// multiplied by the factor 1 / (1 + p / 100) of that split, formed in double, and each product is
+// stored as a float, the latest split first. Splits of -100 % or less are ignored.
 void AdjustForSplits(PriceSeries& series);
 
 }  // namespace korvane

@@ -12,7 +12,10 @@ namespace korvane {
 
 namespace {
 
-int LastBarBound(const PriceSeries& loaded) { return std::min(loaded.last_bar(), kBarCount); }
+// The bars of `span` that lie in `bars`.
+BarSpan Within(BarSpan span, BarRange bars) {
+  return {std::max(span.first, bars.from), std::min(span.last, bars.to)};
+}
 
 using lanes::DoublePair;
 using lanes::FloatQuad;
@@ -32,18 +35,13 @@ void Widen(const Series& series, int from, int to, WideSeries& wide) {
 
 }  // namespace
 
-void ComputeBollingerBands(const PriceSeries& loaded, float p, float q, float k, Series& upper,
-                           const Series& src, Series& mid) {
-  const int average_bars = RoundHalfEven(p);
+void ComputeBandDeviations(const PriceSeries& loaded, float p, float q, const Series& src,
+                           const Series& mid, Series& deviation, BarRange bars) {
+  const BarSpan written = Within(BollingerUpperBars(loaded, p, q), bars);
+  if (written.empty()) return;
   const int window_bars = RoundHalfEven(q);
-  if (average_bars < 1 || average_bars > kBarCount || window_bars < 1 || window_bars > kBarCount) {
-    return;
-  }
-  ComputeMovingAverage(p, mid, src);
-
-  const int first = std::max(average_bars, window_bars) + 1;
-  const int last = LastBarBound(loaded);
-  if (first > last) return;
+  const int first = written.first;
+  const int last = written.last;
 
   // Each band bar gets the deviation ComputeWindowStdDev gives. Sixteen bars are summed side by
   // side, each lane adding its window's squares oldest first; the variance sum / count and its
@@ -53,7 +51,7 @@ void ComputeBollingerBands(const PriceSeries& loaded, float p, float q, float k,
   Widen(mid, first, last, wide_mid);
   const float count = static_cast<float>(window_bars);
   const FloatQuad counts = {count, count, count, count};
-  lanes::PaddedSeries<float, kLanes> deviation;
+  lanes::PaddedSeries<float, kLanes> lane_deviation;
   for (int t = first; t <= last; t += kLanes) {
     DoublePair sum[kPairs];
 #pragma GCC unroll 8
@@ -69,12 +67,27 @@ void ComputeBollingerBands(const PriceSeries& loaded, float p, float q, float k,
 #pragma GCC unroll 4
     for (int i = 0; i < kPairs; i += 2) {
       const FloatQuad variance = lanes::Join(sum[i], sum[i + 1]) / counts;
-      Store(&deviation[t + 2 * i], lanes::Sqrt(variance));
+      Store(&lane_deviation[t + 2 * i], lanes::Sqrt(variance));
     }
   }
-  for (int t = first; t <= last; ++t) {
+  std::copy(&lane_deviation[first], &lane_deviation[last] + 1, &deviation[first]);
+}
+
+void ComputeUpperBand(const PriceSeries& loaded, float p, float q, float k, const Series& mid,
+                      const Series& deviation, Series& upper, BarRange bars) {
+  const BarSpan written = Within(BollingerUpperBars(loaded, p, q), bars);
+  for (int t = written.first; t <= written.last; ++t) {
     upper[t] = ToFloat(mid[t] + static_cast<double>(deviation[t]) * k);
   }
+}
+
+void ComputeBollingerBands(const PriceSeries& loaded, float p, float q, float k, Series& upper,
+                           const Series& src, Series& mid, BarRange bars) {
+  if (BollingerMiddleBars(p, q).empty()) return;
+  ComputeMovingAverage(p, mid, src, bars);
+  Series deviation;
+  ComputeBandDeviations(loaded, p, q, src, mid, deviation, bars);
+  ComputeUpperBand(loaded, p, q, k, mid, deviation, upper, bars);
 }
 
 void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float mean) {
@@ -91,27 +104,29 @@ void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float 
 }
 
 void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
-                        Series& SD) {
+                        Series& SD, BarRange bars) {
   const StochasticWindows windows = StochasticBars(loaded, p, q, r);
-  if (windows.slow_d.empty()) return;
+  const BarSpan slow_written = Within(windows.slow_d, bars);
+  if (slow_written.empty()) return;
   const int range_bars = windows.range_bars, sum_bars = windows.sum_bars;
   const int slow_bars = windows.slow_bars;
-  const int start = windows.slow_d.first, last = windows.slow_d.last;
+  const int start = windows.slow_d.first;  // P + Q
+  const int from = slow_written.first, to = slow_written.last;
   const double slow_divisor = r;
 
-  // Distance of the close above the window low, and the window range, from bar start + 1; the
-  // first %D windows also read the bars before it, which count as zero.
-  Series above, range;
-  for (int i = range_bars + 1; i <= start; ++i) above[i] = range[i] = 0;
+  // %D is needed from the first bar of the first slow window, the ranges from the first bar of
+  // that bar's %D window; bars up to `start` hold no range, and %D before start + 1 counts as 0.
+  const int first_d = std::max(from - slow_bars + 1, start);
+  const int first_range = std::max(first_d - sum_bars + 1, start + 1);
   Series highest, lowest;
-  int i = start + 1;
-  for (; i + 7 <= last; i += 8) {  // eight bars side by side
-    const int from = i - range_bars + 1;
-    FloatQuad high0 = Load<FloatQuad>(&loaded.AdjHigh[from]);
-    FloatQuad high1 = Load<FloatQuad>(&loaded.AdjHigh[from + 4]);
-    FloatQuad low0 = Load<FloatQuad>(&loaded.AdjLow[from]);
-    FloatQuad low1 = Load<FloatQuad>(&loaded.AdjLow[from + 4]);
-    for (int x = from + 1; x <= i; ++x) {
+  int i = first_range;
+  for (; i + 7 <= to; i += 8) {  // eight bars side by side
+    const int window = i - range_bars + 1;
+    FloatQuad high0 = Load<FloatQuad>(&loaded.AdjHigh[window]);
+    FloatQuad high1 = Load<FloatQuad>(&loaded.AdjHigh[window + 4]);
+    FloatQuad low0 = Load<FloatQuad>(&loaded.AdjLow[window]);
+    FloatQuad low1 = Load<FloatQuad>(&loaded.AdjLow[window + 4]);
+    for (int x = window + 1; x <= i; ++x) {
       const FloatQuad h0 = Load<FloatQuad>(&loaded.AdjHigh[x]);
       const FloatQuad h1 = Load<FloatQuad>(&loaded.AdjHigh[x + 4]);
       const FloatQuad l0 = Load<FloatQuad>(&loaded.AdjLow[x]);
@@ -126,7 +141,7 @@ void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Se
     Store(&lowest[i], low0);
     Store(&lowest[i + 4], low1);
   }
-  for (; i <= last; ++i) {
+  for (; i <= to; ++i) {
     float high = loaded.AdjHigh[i - range_bars + 1];
     float low = loaded.AdjLow[i - range_bars + 1];
     for (int x = i - range_bars + 2; x <= i; ++x) {
@@ -136,72 +151,12 @@ void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Se
     highest[i] = high;
     lowest[i] = low;
   }
-  for (int x = start + 1; x <= last; ++x) {
+  // Distance of the close above the window low, and the window range; bars before first_range
+  // that a %D window reaches count as zero.
+  Series above{}, range{}, percent_d{};
+  for (int x = first_range; x <= to; ++x) {
     above[x] = ToFloat(static_cast<double>(loaded.AdjClose[x]) - lowest[x]);
     range[x] = ToFloat(static_cast<double>(highest[x]) - lowest[x]);
-  }
-
-  for (int t = start; t <= last; ++t) {
-    float above_sum = 0, range_sum = 0;
-    for (int x = t - sum_bars + 1; x <= t; ++x) {
-      above_sum = ToFloat(above_sum + static_cast<double>(above[x]));
-      range_sum = ToFloat(range_sum + static_cast<double>(range[x]));
-    }
-    if (range_sum != 0) D[t] = ToFloat(static_cast<double>(above_sum) / range_sum * 100);
-  }
-
-  for (int t = start; t <= last; ++t) {
-    float d_sum = 0;
-    for (int x = t - slow_bars + 1; x <= t; ++x) d_sum = ToFloat(d_sum + static_cast<double>(D[x]));
-    SD[t] = ToFloat(d_sum / slow_divisor);
-  }
-}
-
-void ComputeBollingerUpperAt(const PriceSeries& loaded, float p, float q, float k,
-                             const Series& src, const Series& mid, int bar, float& upper) {
-  const int average_bars = RoundHalfEven(p);
-  const int window_bars = RoundHalfEven(q);
-  if (average_bars < 1 || average_bars > kBarCount || window_bars < 1 || window_bars > kBarCount) {
-    return;
-  }
-  if (bar < std::max(average_bars, window_bars) + 1 || bar > LastBarBound(loaded)) return;
-  // The squares summed in float, oldest first; variance and root are float operations on floats.
-  const double mean = mid[bar];
-  float sum = 0;
-  for (int c = bar - window_bars + 1; c <= bar; ++c) {
-    const double d = src[c] - mean;
-    sum = ToFloat(sum + d * d);
-  }
-  const float deviation = std::sqrt(sum / static_cast<float>(window_bars));
-  upper = ToFloat(mid[bar] + static_cast<double>(deviation) * k);
-}
-
-void ComputeStochasticsBars(const PriceSeries& loaded, float p, float q, float r, int from, int to,
-                            Series& D, Series& SD) {
-  const StochasticWindows windows = StochasticBars(loaded, p, q, r);
-  if (windows.slow_d.empty()) return;
-  const int range_bars = windows.range_bars, sum_bars = windows.sum_bars;
-  const int slow_bars = windows.slow_bars;
-  const int start = windows.slow_d.first, last = windows.slow_d.last;
-  from = std::max(from, start);
-  to = std::min(to, last);
-  if (from > to) return;
-  const double slow_divisor = r;
-
-  // %D is needed from the first bar of the first slow window, the ranges from the first bar of
-  // that bar's %D window; bars up to `start` hold no range, bars before `start` keep D at zero.
-  const int first_d = std::max(from - slow_bars + 1, start);
-  const int first_range = std::max(first_d - sum_bars + 1, start + 1);
-  Series above{}, range{}, percent_d{};
-  for (int i = first_range; i <= to; ++i) {
-    float high = loaded.AdjHigh[i - range_bars + 1];
-    float low = loaded.AdjLow[i - range_bars + 1];
-    for (int x = i - range_bars + 2; x <= i; ++x) {
-      high = loaded.AdjHigh[x] > high ? loaded.AdjHigh[x] : high;
-      low = loaded.AdjLow[x] < low ? loaded.AdjLow[x] : low;
-    }
-    above[i] = ToFloat(static_cast<double>(loaded.AdjClose[i]) - low);
-    range[i] = ToFloat(static_cast<double>(high) - low);
   }
   for (int t = first_d; t <= to; ++t) {
     float above_sum = 0, range_sum = 0;
@@ -211,7 +166,7 @@ void ComputeStochasticsBars(const PriceSeries& loaded, float p, float q, float r
     }
     if (range_sum != 0) {
       percent_d[t] = ToFloat(static_cast<double>(above_sum) / range_sum * 100);
-      if (t >= from) D[t] = percent_d[t];
+      if (t >= from && t > start) D[t] = percent_d[t];
     }
   }
   for (int t = from; t <= to; ++t) {

@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "indicators/lanes.h"
+#include "indicators/written_bars.h"
 
 namespace korvane {
 
 namespace {
 
-int LastBarBound(const PriceSeries& loaded) { return std::min(loaded.last_bar(), kBarCount); }
+// The bars of `span` that lie in `bars`.
+BarSpan Within(BarSpan span, BarRange bars) {
+  return {std::max(span.first, bars.from), std::min(span.last, bars.to)};
+}
 
 using lanes::DoublePair;
 using lanes::FloatPair;
@@ -60,14 +64,13 @@ void WindowSums(const PaddedSeries<double>& terms, bool terms_are_floats, int co
 
 }  // namespace
 
-void ComputeRsi(const PriceSeries& loaded, float p, float n, Series& out, const Series& src) {
-  const int offset = RoundHalfEven(p);
+void ComputeRsi(const PriceSeries& loaded, float p, float n, Series& out, const Series& src,
+                BarRange bars) {
+  const BarSpan written = Within(RsiBars(loaded, p, n), bars);
+  if (written.empty()) return;
   const int count = RoundHalfEven(n);
-  if (count < 1 || offset < count + 1 || offset > kBarCount) return;
-  const int first_bar = std::clamp(loaded.first_bar(), 1, kSeriesSlots);
-  const int start = offset + first_bar - 1;
-  const int last = LastBarBound(loaded);
-  if (start > last) return;
+  const int start = written.first;
+  const int last = written.last;
 
   // The move into bar e as an up term and a down term, one of them zero: adding a zero term leaves
   // a float sum as it was, so each window adds all of its terms. Terms past `last` are zero.
@@ -103,14 +106,17 @@ void ComputeRsi(const PriceSeries& loaded, float p, float n, Series& out, const 
   std::copy(&rsi[start], &rsi[last] + 1, &out[start]);
 }
 
-void ComputeRci(const PriceSeries& loaded, float p, Series& out, float n, const Series& src) {
-  const int first = RoundHalfEven(p);
+void ComputeRci(const PriceSeries& loaded, float p, Series& out, float n, const Series& src,
+                BarRange bars) {
+  const BarSpan written = Within(RciBars(loaded, p, n), bars);
+  if (written.empty()) return;
   const int count = RoundHalfEven(n);
-  if (count < 2 || count > kBarCount || first < count) return;
-  const int last = LastBarBound(loaded);
-  if (first > last) return;
+  const int first = written.first;
+  const int last = written.last;
 
-  // Let r(k) = 1 + (number of window values above the value at window position k). When the
+  // The windows from bar `first` on: the rank sums below start from the window of `first` and
+  // follow it bar by bar. Let r(k) = 1 + (number of window values above the value at window
+  // position k). When the
   // window's values are all strictly ordered, the sort's order is the only descending order and
   // the tag of rank v is the position k with r(k) = v, so S = sum (k - r(k))^2; r is then a
   // permutation of 1..count, and S = 2 * (sum k^2 - P) with P = sum k * r(k). Equal values (or
@@ -250,68 +256,9 @@ void RankSortDescending(int n, Series& values, Series& tags) {
   }
 }
 
-void ComputeTovinLine(const Series& rsi, const Series& rci, int last, Series& out) {
-  const int end = std::min(last, kBarCount);
-  for (int i = 1; i <= end; ++i) out[i] = TovinLineValue(rsi[i], rci[i]);
-}
-
-void ComputeRsiAt(const PriceSeries& loaded, float p, float n, const Series& src, int bar,
-                  float& out) {
-  const int offset = RoundHalfEven(p);
-  const int count = RoundHalfEven(n);
-  if (count < 1 || offset < count + 1 || offset > kBarCount) return;
-  const int first_bar = std::clamp(loaded.first_bar(), 1, kSeriesSlots);
-  if (bar < offset + first_bar - 1 || bar > LastBarBound(loaded)) return;
-  // The window's rises and falls, oldest first, each added in double and the sum rounded to float.
-  float up = 0, down = 0;
-  for (int e = bar - count + 1; e <= bar; ++e) {
-    const double change = static_cast<double>(src[e]) - src[e - 1];
-    const double drop = -change;
-    up = ToFloat(up + (change > 0 ? change : 0.0));
-    down = ToFloat(down + (drop > 0 ? drop : 0.0));
-  }
-  const float down_mean = down / n;
-  float up_mean = up / n;
-  if (up_mean == 0) up_mean = 0.000001f;
-  const float quotient = ToFloat(static_cast<double>(down_mean) / up_mean + 1);
-  out = 100 / quotient;
-}
-
-void ComputeRciAt(const PriceSeries& loaded, float p, float n, const Series& src, int bar,
-                  float& out) {
-  const int first = RoundHalfEven(p);
-  const int count = RoundHalfEven(n);
-  if (count < 2 || count > kBarCount || first < count) return;
-  if (bar < first || bar > LastBarBound(loaded)) return;
-  // As ComputeRci decides: a window whose ranks 1 + (values above) are all distinct takes S from
-  // the rank sums, any other window is ranked by the sort.
-  const float* window = &src[bar - count];  // window[k], k = 1..count
-  int rank_products = 0, rank_sum = 0;
-  for (int x = 1; x <= count; ++x) {
-    int above = 0;
-    for (int y = 1; y <= count; ++y) above += window[y] > window[x];
-    rank_products += x * (1 + above);
-    rank_sum += 1 + above;
-  }
-  float squares;
-  if (rank_sum == count * (count + 1) / 2) {
-    const int sum_of_positions_squared = count * (count + 1) * (2 * count + 1) / 6;
-    squares = static_cast<float>(2 * (sum_of_positions_squared - rank_products));
-  } else {
-    Series values, tags;
-    for (int k = 1; k <= count; ++k) {
-      tags[k] = static_cast<float>(k);
-      values[k] = window[k];
-    }
-    RankSortDescending(count, values, tags);
-    squares = 0;
-    for (int v = 1; v <= count; ++v) {
-      const double d = static_cast<double>(tags[v]) - v;
-      squares = ToFloat(squares + d * d);
-    }
-  }
-  const double scale = static_cast<double>(n) * (static_cast<double>(n) * n - 1);
-  out = ToFloat(-1 * (1 - 6 * static_cast<double>(squares) / scale) * 100);
+void ComputeTovinLine(const Series& rsi, const Series& rci, int last, Series& out, BarRange bars) {
+  const BarSpan written = Within(TovinLineBars(last), bars);
+  for (int i = written.first; i <= written.last; ++i) out[i] = TovinLineValue(rsi[i], rci[i]);
 }
 
 }  // namespace korvane

@@ -137,17 +137,24 @@ void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Se
     above[i] = ToFloat(static_cast<double>(loaded.AdjClose[i]) - low);
     range[i] = ToFloat(static_cast<double>(high) - low);
   }
+  // %D where it is computed; 0 where it is not.
+  Series percent_d{};
   for (int t = w.percent_d.first; t <= w.percent_d.last; ++t) {
     float above_sum = 0, range_sum = 0;
     for (int x = t - w.sum_bars + 1; x <= t; ++x) {
       above_sum = ToFloat(above_sum + static_cast<double>(above[x]));
       range_sum = ToFloat(range_sum + static_cast<double>(range[x]));
     }
-    if (range_sum != 0) D[t] = ToFloat(static_cast<double>(above_sum) / range_sum * 100);
+    if (range_sum != 0) {
+      percent_d[t] = ToFloat(static_cast<double>(above_sum) / range_sum * 100);
+      D[t] = percent_d[t];
+    }
   }
   for (int t = w.slow_d.first; t <= w.slow_d.last; ++t) {
     float sum = 0;
-    for (int x = t - w.slow_bars + 1; x <= t; ++x) sum = ToFloat(sum + static_cast<double>(D[x]));
+    for (int x = t - w.slow_bars + 1; x <= t; ++x) {
+      sum = ToFloat(sum + static_cast<double>(percent_d[x]));
+    }
     SD[t] = ToFloat(sum / static_cast<double>(r));
   }
 }

@@ -188,7 +188,6 @@ void ComputeVolumeBalance6(const PriceSeries& loaded, Series& out) {
 }
 
 void ComputeTradingIndexComponents(const PriceSeries& loaded, TradingIndexComponents& components) {
-  components = TradingIndexComponents{};
   ComputeRsi14(loaded, components.Rsi14);
   ComputePsychLine12(loaded, components.PsychLine12);
   ComputeVwmaExcursion13(loaded, components.VwmaExcursion13);

@@ -1,23 +1,72 @@
 #pragma once
 
+#include <array>
+
+#include "base/series.h"
 #include "data/price_series.h"
 #include "screening/criteria_params.h"
 #include "screening/screening_settings.h"
 
 namespace korvane {
 
-// Tests the stock loaded and split-adjusted in `daily` against its ticked daily criteria on bar
-// `screen_bar`, in kDailyCriteriaOrder, stopping at the first that fails. True when
-// none of them fails (so also when none is ticked). Reads bars up to screen_bar and from
-// year_start_bar on; keeps nothing between calls. The run guarantees screen_bar >= FirstBar + 52;
-// a screen_bar outside 5..300, and a ticked criterion whose periods are not usable, fail.
+// What a daily criterion compared at the screening bar t, and whether it held. The values, by
+// criterion:
+//   price cross:       close(t), average(t), close(t - 1), average(t - 1)
+//   golden/dead cross: short(t), long(t), short(t - 1), long(t - 1)
+//   volume increase:   ratio(t) of the volume to the mean of the bars before
+//   upper band zone:   close(t), +2 sigma(t), +3 sigma(t), bars of the last 5 with a rising middle
+//   Tovin line:        line(t), RSI(t), RCI(t)
+//   year high:         close(t), the highest high from the year's first bar to t - 1
+//   dip check:         %D(t), slow %D(t), %D(t - 1), slow %D(t - 1)
+//   band bearish:      open(t), close(t), +1 sigma(t), middle(t), close(t - 1), +1 sigma(t - 1)
+// `usable` is false when a period of the criterion is not a whole number from 1 to 300: nothing
+// was computed and the criterion fails.
+struct CriterionReading {
+  bool passed = false;
+  bool usable = true;
+  std::array<float, 6> values{};
+};
+
+// Tests the daily criteria of one stock at one bar, as a run does: the criteria share work series
+// in the order they are tested (kDailyCriteriaOrder), so a bar one criterion does not write keeps
+// what an earlier one left there. Computes only the bars the tests read. The run guarantees
+// screen_bar >= FirstBar + 52; a screen_bar outside 5..300 fails every criterion.
+class CriteriaEvaluator {
+ public:
+  CriteriaEvaluator(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
+                    float year_start_bar, const CriteriaSwitches& switches);
+
+  // Tests `criterion`; call in kDailyCriteriaOrder, each criterion at most once.
+  CriterionReading Read(Criterion criterion);
+
+ private:
+  CriterionReading PriceCross();
+  CriterionReading AverageCross(const AveragePair& periods, bool upwards);
+  CriterionReading VolumeIncrease();
+  CriterionReading BandUpperZone();
+  CriterionReading Tovin();
+  CriterionReading YearHigh();
+  CriterionReading DipCheck();
+  CriterionReading BandBearish();
+  // The typical price, its middle line at bars t - 5 to t and the band deviations at t - 1 and t.
+  void PrepareBands();
+
+  const PriceSeries& daily_;
+  const int t_;
+  const CriteriaParams& params_;
+  const float year_start_bar_;
+  const CriteriaSwitches& switches_;
+  // The two shared average series (the price cross's average and the short averages; the long
+  // averages); only bars t - 1 and t are read.
+  Series average1_, average2_;
+  bool bands_ready_ = false;
+  Series typical_, middle_, deviation_;
+};
+
+// True when the stock loaded and split-adjusted in `daily` passes its ticked daily criteria at
+// `screen_bar`, tested in kDailyCriteriaOrder up to the first that fails (so also when none is
+// ticked). Reads bars up to screen_bar and from year_start_bar on; keeps nothing between calls.
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
                       float year_start_bar, const CriteriaSwitches& switches);
-
-// The same answer as EvaluateCriteria, computing only the bars the criteria read: each indicator
-// at screen_bar and the bars before it that a test compares, the moving averages with their
-// running sums from bar 1 up to screen_bar.
-bool EvaluateCriteriaAtBar(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
-                           float year_start_bar, const CriteriaSwitches& switches);
 
 }  // namespace korvane

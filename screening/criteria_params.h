@@ -25,10 +25,10 @@ struct AveragePair {
   bool operator==(const AveragePair&) const = default;
 };
 
-struct VolumeIncrease {
+struct VolumeIncreaseParams {
   float period = 0;    // bars averaged before the screening bar
   float multiple = 0;  // the volume must be at least this many times their mean
-  bool operator==(const VolumeIncrease&) const = default;
+  bool operator==(const VolumeIncreaseParams&) const = default;
 };
 
 struct DipCheckParams {
@@ -46,7 +46,7 @@ struct CriteriaParams {
   float price_cross_period = 0;
   AveragePair golden_cross;
   AveragePair dead_cross;
-  VolumeIncrease volume;
+  VolumeIncreaseParams volume;
   ValueRange tovin;
   DipCheckParams dip;
 

@@ -9,14 +9,15 @@ namespace korvane {
 void ComputeResultSeries(const PriceSeries& daily, int b, float volume_period,
                          ResultSeries& series) {
   const Series& close = daily.AdjClose;
-  ComputeRsiAt(daily, kTovinRsiFirstBar, kTovinRsiPeriod, close, b, series.rsi[b]);
-  ComputeRciAt(daily, kTovinRciFirstBar, kTovinRciPeriod, close, b, series.rci[b]);
-  series.tovin[b] = TovinLineValue(series.rsi[b], series.rci[b]);
-  ComputeMovingAverageBars(kShortAveragePeriod, series.short_average, kLongAveragePeriod,
-                           series.long_average, close, b - 2, b);
-  ComputeVolumeRatioAt(daily, volume_period, b, series.volume_ratio[b]);
-  ComputeMaDeviationAt(daily, kLongAveragePeriod, close, series.long_average, b,
-                       series.deviation[b]);
+  const BarRange bar = {b, b};
+  ComputeRsi(daily, kTovinRsiFirstBar, kTovinRsiPeriod, series.rsi, close, bar);
+  ComputeRci(daily, kTovinRciFirstBar, series.rci, kTovinRciPeriod, close, bar);
+  ComputeTovinLine(series.rsi, series.rci, b, series.tovin, bar);
+  // The direction columns read the averages at b - 2 to b.
+  ComputeMovingAverages(kShortAveragePeriod, series.short_average, kLongAveragePeriod,
+                        series.long_average, close, {b - 2, b});
+  ComputeVolumeRatio(daily, volume_period, series.volume_ratio, bar);
+  ComputeMaDeviation(daily, kLongAveragePeriod, close, series.long_average, series.deviation, bar);
 }
 
 ResultRow MakeResultRow(const StockEntry& entry, const PriceSeries& s, int b, float trading_index,

@@ -8,13 +8,13 @@ namespace korvane {
 namespace {
 
 void TradingIndexAtWeek(const PriceSeries& weekly, int week_bar, Series& trading_index) {
-  ComputeTradingIndexAt(weekly, week_bar, trading_index[week_bar]);
+  ComputeTradingIndex(weekly, trading_index, {week_bar, week_bar});
 }
 
 }  // namespace
 
 const ScreeningEngine& ProductEngine() {
-  static constexpr ScreeningEngine kEngine = {TradingIndexAtWeek, EvaluateCriteriaAtBar,
+  static constexpr ScreeningEngine kEngine = {TradingIndexAtWeek, EvaluateCriteria,
                                               ComputeResultSeries};
   return kEngine;
 }

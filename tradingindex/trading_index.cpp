@@ -2,19 +2,18 @@
 
 #include <algorithm>
 
+#include "indicators/written_bars.h"
 #include "tradingindex/components.h"
 
 namespace korvane {
 
-void ComputeTradingIndex(const PriceSeries& loaded, Series& trading_index) {
+void ComputeTradingIndex(const PriceSeries& loaded, Series& trading_index, BarRange range) {
+  const BarRange scored = {std::max(range.from, kTradingIndexFirstBar),
+                           std::min(range.to, LastWrittenBar(loaded))};
+  if (scored.from > scored.to) return;
   TradingIndexComponents components;
-  ComputeTradingIndexComponents(loaded, components);
-  CombineComponentScores(trading_index, components, loaded.last_bar());
-}
-
-void ComputeTradingIndexAt(const PriceSeries& loaded, int bar, float& value) {
-  if (bar < 31 || bar > std::min(loaded.last_bar(), kBarCount)) return;
-  value = CombineComponentScoresOfBar(ComputeTradingIndexComponentsAt(loaded, bar));
+  ComputeTradingIndexComponents(loaded, components, scored);
+  CombineComponentScores(trading_index, components, scored.to, scored);
 }
 
 }  // namespace korvane

@@ -13,22 +13,14 @@ struct TradingIndexComponents {
       MaGap26{}, Rci9{}, VolumeBalance6{};
 };
 
-// Scores the nine components of bars 31 to last_bar on their ladders and writes 100 minus the mean
-// score into trading_index; every other bar is left as it was.
+// Scores the nine components of each bar of `range` within 31..last_bar on their ladders and
+// writes 100 minus the mean score into trading_index; every other bar is left as it was.
 void CombineComponentScores(Series& trading_index, const TradingIndexComponents& components,
-                            int last_bar);
+                            int last_bar, BarRange range = kAllBars);
 
 // Computes the components of the loaded, split-adjusted series and combines them into
-// trading_index (bars 31 to the loaded LastBar).
-void ComputeTradingIndex(const PriceSeries& loaded, Series& trading_index);
-
-// 100 minus the mean score of nine component values of one bar, in scoring order: the value
-// CombineComponentScores writes for a bar whose components hold these values.
-float CombineComponentScoresOfBar(const std::array<float, 9>& values);
-
-// The trading index of `bar` alone: writes `value` with what ComputeTradingIndex writes at `bar`
-// when it writes that bar (31 to the loaded LastBar), and leaves it otherwise. Reads bars up to
-// `bar` only.
-void ComputeTradingIndexAt(const PriceSeries& loaded, int bar, float& value);
+// trading_index at the bars of `range` within 31..LastBar; reads bars up to the last of those.
+void ComputeTradingIndex(const PriceSeries& loaded, Series& trading_index,
+                         BarRange range = kAllBars);
 
 }  // namespace korvane

@@ -230,7 +230,7 @@ TEST(StochasticsTest, ZeroRangesKeepThePreviousValue) {
   Series d = Filled(kUntouched), slow = Filled(kUntouched);
   ComputeStochastics(stock, 9, 3, 3, d, slow);
   EXPECT_TRUE(WrittenExactly(d, 1, 0));
-  EXPECT_EQ(slow[100], kUntouched);  // the average of three untouched values
+  EXPECT_EQ(slow[100], 0.0f);  // %D counts as 0 where it is not computed
 }
 
 TEST(StochasticsTest, UndefinedPeriodsWriteNothing) {

@@ -1,7 +1,8 @@
-// Each whole-series indicator routine against its plain reference, on random series: every slot of
+// Each indicator routine of the engine against its plain reference, on random series: every slot of
 // every output, all of them filled beforehand, holds the same bits after both (any NaN matching any
-// NaN), so both write the same bars. And the reference writes the bars indicators/written_bars.h
-// names, and no other.
+// NaN), so both write the same bars; asked for a range of bars, the engine writes the reference's
+// values in that range and leaves every other slot. And the reference writes the bars
+// indicators/written_bars.h names, and no other.
 
 #include <gtest/gtest.h>
 
@@ -131,77 +132,84 @@ struct Written {
   bool every_bar_of_a = true;
 };
 
-// A routine of one engine or the other, run on a draw.
+// A routine run on a draw: the engine's over `range`, or the reference's when `range` is null.
 struct Routine {
   const char* name;
-  void (*run)(bool reference, const Draw& d, Outputs& out);
+  void (*run)(const Draw& d, Outputs& out, const BarRange* range);
   Written (*bars)(const Draw& d);
 };
 
 const Routine kRoutines[] = {
     {"MovingAverage",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeMovingAverage : ComputeMovingAverage)(d.n, o.a, d.src);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeMovingAverage(d.n, o.a, d.src);
+       ComputeMovingAverage(d.n, o.a, d.src, *range);
      },
      [](const Draw& d) {
        return Written{MovingAverageBars(d.n), {}};
      }},
     {"MaDeviation",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeMaDeviation : ComputeMaDeviation)(d.loaded, d.n, d.src, d.avg, o.a);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeMaDeviation(d.loaded, d.n, d.src, d.avg, o.a);
+       ComputeMaDeviation(d.loaded, d.n, d.src, d.avg, o.a, *range);
      },
      [](const Draw& d) {
        return Written{MaDeviationBars(d.loaded, d.n), {}, false};
      }},
     {"VolumeRatio",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeVolumeRatio : ComputeVolumeRatio)(d.loaded, d.n, o.a);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeVolumeRatio(d.loaded, d.n, o.a);
+       ComputeVolumeRatio(d.loaded, d.n, o.a, *range);
      },
      [](const Draw& d) {
        return Written{VolumeRatioBars(d.loaded, d.n), {}};
      }},
     {"Rsi",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeRsi : ComputeRsi)(d.loaded, d.p, d.n, o.a, d.src);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeRsi(d.loaded, d.p, d.n, o.a, d.src);
+       ComputeRsi(d.loaded, d.p, d.n, o.a, d.src, *range);
      },
      [](const Draw& d) {
        return Written{RsiBars(d.loaded, d.p, d.n), {}};
      }},
     {"Rci",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeRci : ComputeRci)(d.loaded, d.p, o.a, d.n, d.src);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeRci(d.loaded, d.p, o.a, d.n, d.src);
+       ComputeRci(d.loaded, d.p, o.a, d.n, d.src, *range);
      },
      [](const Draw& d) {
        return Written{RciBars(d.loaded, d.p, d.n), {}};
      }},
     {"TovinLine",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeTovinLine : ComputeTovinLine)(d.src, d.avg, d.last, o.a);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeTovinLine(d.src, d.avg, d.last, o.a);
+       ComputeTovinLine(d.src, d.avg, d.last, o.a, *range);
      },
      [](const Draw& d) {
        return Written{TovinLineBars(d.last), {}};
      }},
     {"BollingerBands",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeBollingerBands : ComputeBollingerBands)(d.loaded, d.p, d.q, d.k,
-                                                                        o.a, d.src, o.b);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeBollingerBands(d.loaded, d.p, d.q, d.k, o.a, d.src, o.b);
+       ComputeBollingerBands(d.loaded, d.p, d.q, d.k, o.a, d.src, o.b, *range);
      },
      [](const Draw& d) {
        return Written{BollingerUpperBars(d.loaded, d.p, d.q), BollingerMiddleBars(d.p, d.q)};
      }},
     {"WindowStdDev",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeWindowStdDev : ComputeWindowStdDev)(d.src, d.from, d.to, o.a[0],
-                                                                    d.mean);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       // One cell: the range does not apply.
+       (range ? ComputeWindowStdDev : reference::ComputeWindowStdDev)(d.src, d.from, d.to, o.a[0],
+                                                                      d.mean);
      },
      [](const Draw& d) {
        const bool inside = d.from <= d.to && d.from >= 0 && d.to < kSeriesSlots;
        return Written{inside ? BarSpan{0, 0} : BarSpan{}, {}};
      }},
     {"Stochastics",
-     [](bool ref, const Draw& d, Outputs& o) {
-       (ref ? reference::ComputeStochastics : ComputeStochastics)(d.loaded, d.p, d.q, d.r, o.a,
-                                                                  o.b);
+     [](const Draw& d, Outputs& o, const BarRange* range) {
+       if (!range) return reference::ComputeStochastics(d.loaded, d.p, d.q, d.r, o.a, o.b);
+       ComputeStochastics(d.loaded, d.p, d.q, d.r, o.a, o.b, *range);
      },
      [](const Draw& d) {
        const StochasticWindows w = StochasticBars(d.loaded, d.p, d.q, d.r);
@@ -225,10 +233,40 @@ TEST_P(IndicatorReference, ProductWritesTheReferenceBits) {
     const Draw d = NextDraw(random);
     SCOPED_TRACE(DrawText(draw, d));
     Outputs product{d.before_a, d.before_b}, plain = product;
-    routine.run(false, d, product);
-    routine.run(true, d, plain);
+    routine.run(d, product, &kAllBars);
+    routine.run(d, plain, nullptr);
     ASSERT_TRUE(SameValues(product.a, plain.a)) << "first output";
     ASSERT_TRUE(SameValues(product.b, plain.b)) << "second output";
+  }
+}
+
+// The reference's values in `range`, what the slot held before everywhere else.
+Series InRange(const Series& plain, const Series& before, BarRange range) {
+  Series expected = before;
+  for (int j = std::max(range.from, 0); j <= std::min(range.to, kSeriesSlots - 1); ++j) {
+    expected[j] = plain[j];
+  }
+  return expected;
+}
+
+TEST_P(IndicatorReference, ProductOverARangeWritesTheReferenceBitsThere) {
+  const Routine& routine = GetParam();
+  if (std::string(routine.name) == "WindowStdDev") GTEST_SKIP() << "one cell, no range";
+  RandomSeries random(4049);
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const Draw d = NextDraw(random);
+    // One bar, a few, a long stretch, or a range that reaches past either end of the series.
+    const int from = random.Int(-2, 302);
+    const int length = random.Chance(0.4) ? 0 : random.Chance(0.5) ? random.Int(1, 5)
+                                                                   : random.Int(6, 300);
+    const BarRange range = {from, from + length};
+    SCOPED_TRACE(DrawText(draw, d) + " range " + std::to_string(range.from) + ".." +
+                 std::to_string(range.to));
+    Outputs product{d.before_a, d.before_b}, plain = product;
+    routine.run(d, product, &range);
+    routine.run(d, plain, nullptr);
+    ASSERT_TRUE(SameValues(product.a, InRange(plain.a, d.before_a, range))) << "first output";
+    ASSERT_TRUE(SameValues(product.b, InRange(plain.b, d.before_b, range))) << "second output";
   }
 }
 
@@ -257,7 +295,7 @@ TEST_P(IndicatorReference, ReferenceWritesTheBarsOfItsRule) {
     const Draw d = NextDraw(random);
     SCOPED_TRACE(DrawText(draw, d));
     Outputs out{d.before_a, d.before_b};
-    routine.run(true, d, out);
+    routine.run(d, out, nullptr);
     const Written bars = routine.bars(d);
     // A written value may coincide with what the slot held only where the marker stood in it.
     const bool every_bar = bars.every_bar_of_a && Same(d.before_a[1], kUntouched);

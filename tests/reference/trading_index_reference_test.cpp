@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,8 +65,9 @@ TEST(TradingIndexReference, ComponentsMatchTheReference) {
   for (int draw = 0; draw < kDraws; ++draw) {
     const PriceSeries s = random.Next();
     SCOPED_TRACE(DrawText(draw, s));
-    TradingIndexComponents product, plain;
+    TradingIndexComponents product;
     for (const Component& c : kComponents) (product.*c.series) = Filled(kUntouched);
+    TradingIndexComponents plain = product;
     ComputeTradingIndexComponents(s, product);
     reference::ComputeTradingIndexComponents(s, plain);
     for (const Component& c : kComponents) {
@@ -85,6 +87,60 @@ TEST(TradingIndexReference, EachReferenceComponentWritesItsBars) {
       const BarSpan bars = ComponentBars(s, c.first_bar);
       ASSERT_TRUE(WrittenExactly(out, bars.first, bars.last)) << c.name;
     }
+  }
+}
+
+// A range of bars to ask for: one bar, a few, a long stretch, or one that reaches past either end.
+BarRange RandomRange(RandomSeries& random) {
+  const int from = random.Int(-2, 302);
+  const int length = random.Chance(0.4)   ? 0
+                     : random.Chance(0.5) ? random.Int(1, 5)
+                                          : random.Int(6, 300);
+  return {from, from + length};
+}
+
+// The reference's values in `range`, what the slot held before everywhere else.
+Series InRange(const Series& plain, const Series& before, BarRange range) {
+  Series expected = before;
+  for (int j = std::max(range.from, 0); j <= std::min(range.to, kSeriesSlots - 1); ++j) {
+    expected[j] = plain[j];
+  }
+  return expected;
+}
+
+std::string RangeText(BarRange range) {
+  return " range " + std::to_string(range.from) + ".." + std::to_string(range.to);
+}
+
+TEST(TradingIndexReference, ComponentsOverARangeMatchTheReferenceThere) {
+  RandomSeries random(35);
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const PriceSeries s = random.Next();
+    const BarRange range = RandomRange(random);
+    SCOPED_TRACE(DrawText(draw, s) + RangeText(range));
+    TradingIndexComponents product;
+    for (const Component& c : kComponents) (product.*c.series) = Filled(kUntouched);
+    TradingIndexComponents plain = product;
+    ComputeTradingIndexComponents(s, product, range);
+    reference::ComputeTradingIndexComponents(s, plain);
+    for (const Component& c : kComponents) {
+      ASSERT_TRUE(SameValues(product.*c.series,
+                             InRange(plain.*c.series, Filled(kUntouched), range)))
+          << c.name;
+    }
+  }
+}
+
+TEST(TradingIndexReference, IndexOverARangeMatchesTheReferenceThere) {
+  RandomSeries random(36);
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const PriceSeries s = random.Next();
+    const BarRange range = RandomRange(random);
+    SCOPED_TRACE(DrawText(draw, s) + RangeText(range));
+    Series product = Filled(kUntouched), plain = Filled(kUntouched);
+    ComputeTradingIndex(s, product, range);
+    reference::ComputeTradingIndex(s, plain);
+    ASSERT_TRUE(SameValues(product, InRange(plain, Filled(kUntouched), range)));
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace korvane::testing {
 
-// Loaded series for comparing a fast path with the full routine it stands for. Each draw mixes the
+// Loaded series for comparing the engine with the plain reference. Each draw mixes the
 // cases that decide which bars a routine writes and how windows rank: prices on a coarse tick so
 // that equal closes are common, flat stretches, zero prices inside the series (a suspension), a late
 // first bar, a LastBar below 300 with stray prices after it (a close without an open), a LastBar

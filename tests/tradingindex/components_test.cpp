@@ -233,16 +233,20 @@ TEST(ComponentsTest, ShortSeriesComputesWhereWindowsFit) {
   EXPECT_NE(c.VolumeBalance6[7], 0.0f);
 }
 
-TEST(ComponentsTest, StartsFromZeroOnEveryCall) {
+TEST(ComponentsTest, WritesItsBarsAndLeavesTheOthers) {
   PriceSeries s = UntradedSeries(40);
   for (int i = 1; i <= 40; ++i) SetBar(s, i, 100, 104, 96, 100.0f + (i % 5), 1000.0 * i);
+  // A flat 29-bar range before bar 31: PercentR30 divides by zero there.
+  for (int i = 2; i <= 30; ++i) s.AdjHigh[i] = s.AdjLow[i] = 100;
   TradingIndexComponents c;
   c.Rsi14.fill(55.0f);
   c.PercentR30.fill(55.0f);
   ComputeTradingIndexComponents(s, c);
-  EXPECT_EQ(c.Rsi14[14], 0.0f);
-  EXPECT_EQ(c.Rsi14[41], 0.0f);
-  EXPECT_EQ(c.PercentR30[30], 0.0f);
+  EXPECT_EQ(c.Rsi14[14], 55.0f);  // before its first bar
+  EXPECT_EQ(c.Rsi14[41], 55.0f);  // after LastBar
+  EXPECT_NE(c.Rsi14[15], 55.0f);
+  EXPECT_EQ(c.PercentR30[30], 55.0f);
+  EXPECT_EQ(c.PercentR30[31], 0.0f);  // a zero range writes 0
 }
 
 TEST(ComponentsTest, OutOfRangeLastBarIsBounded) {

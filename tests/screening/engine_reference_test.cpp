@@ -1,6 +1,6 @@
-// The engine that computes only the bars a run reads against the full-series engine: the criteria
-// on random series, and whole runs over a generated market whose results files must match byte for
-// byte.
+// The product's engine, which computes only the bars a run reads, against the plain reference over
+// whole series: the criteria on random series, and whole runs over a generated market whose
+// results files must match byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "data/market.h"
 #include "data/trading_calendar.h"
 #include "screening/criteria.h"
-#include "screening/full_series_engine.h"
+#include "reference/screening.h"
 #include "screening/screening_run.h"
 #include "tests/support/random_series.h"
 #include "tests/support/series_file.h"
@@ -29,7 +29,7 @@ using testing::RandomSeries;
 
 CriteriaParams DesignParams() { return *ConvertCriteriaParams(ScreeningSettings{}); }
 
-TEST(FastEngine, CriteriaAgreeWithTheFullSeries) {
+TEST(EngineAgainstReference, Criteria) {
   RandomSeries random(31);
   for (int draw = 0; draw < 30000; ++draw) {
     const PriceSeries s = random.Next();
@@ -60,7 +60,8 @@ TEST(FastEngine, CriteriaAgreeWithTheFullSeries) {
     sw.price_cross = static_cast<CrossDirection>(random.Int(0, 1));
     sw.dip_cross = static_cast<CrossDirection>(random.Int(0, 1));
     const float year_start = static_cast<float>(random.Int(-1, 302));
-    ASSERT_EQ(EvaluateCriteriaAtBar(s, t, p, year_start, sw), EvaluateCriteria(s, t, p, year_start, sw))
+    ASSERT_EQ(EvaluateCriteria(s, t, p, year_start, sw),
+              reference::EvaluateCriteria(s, t, p, year_start, sw))
         << "draw " << draw << " t " << t << " LastBar " << s.LastBar << " FirstBar " << s.FirstBar;
   }
 }
@@ -201,14 +202,14 @@ std::vector<Named> SettingsToCompare() {
 }
 
 std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& settings, int screen_bar,
-                    bool full_series, ScreeningOutcome* outcome) {
+                    bool reference, ScreeningOutcome* outcome) {
   auto market = OpenMarket(generated.workdir());
   EXPECT_TRUE(market.ok());
   if (!market.ok()) return "";
   ScreeningSetup setup;
   setup.market = &*market;
   setup.screen_bar = screen_bar;
-  setup.engine = full_series ? &FullSeriesEngine() : nullptr;
+  setup.engine = reference ? &reference::Engine() : nullptr;
   auto result = RunScreening(setup, FixedScreeningInputs(settings), ScreeningCallbacks{});
   EXPECT_TRUE(result.ok()) << result.status().message();
   if (!result.ok()) return "";
@@ -216,20 +217,20 @@ std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& s
   return testing::ReadFile(generated.workdir() / formats::kResultsFile);
 }
 
-TEST(FastEngine, WholeRunsWriteTheSameResultsFile) {
+TEST(EngineAgainstReference, WholeRunsWriteTheSameResultsFile) {
   const GeneratedMarket market;
   size_t rows = 0, carried = 0;
   for (const int screen_bar : {300, 291, 150, 53}) {
     for (const Named& named : SettingsToCompare()) {
       SCOPED_TRACE(named.name + ", screening bar " + std::to_string(screen_bar));
-      ScreeningOutcome fast, full;
-      const std::string fast_file = RunOnce(market, named.settings, screen_bar, false, &fast);
-      const std::string full_file = RunOnce(market, named.settings, screen_bar, true, &full);
-      ASSERT_FALSE(full_file.empty());
-      ASSERT_EQ(fast_file, full_file);
-      ASSERT_EQ(fast.rows.size(), full.rows.size());
-      rows += fast.rows.size();
-      for (const ResultRow& row : fast.rows) {
+      ScreeningOutcome engine, plain;
+      const std::string engine_file = RunOnce(market, named.settings, screen_bar, false, &engine);
+      const std::string plain_file = RunOnce(market, named.settings, screen_bar, true, &plain);
+      ASSERT_FALSE(plain_file.empty());
+      ASSERT_EQ(engine_file, plain_file);
+      ASSERT_EQ(engine.rows.size(), plain.rows.size());
+      rows += engine.rows.size();
+      for (const ResultRow& row : engine.rows) {
         if (std::count(market.carried().begin(), market.carried().end(), row.code)) ++carried;
       }
     }
