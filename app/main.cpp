@@ -17,8 +17,9 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription("Korvane: a stock screener for Japanese equities");
   parser.addHelpOption();
   const QCommandLineOption workdir_option(
-      "workdir", "Working directory holding \"driver\" and the settings (default: the current one).",
-      "DIR", ".");
+      "workdir",
+      "Working directory holding \"driver\" and the settings (default: the current one).", "DIR",
+      ".");
   parser.addOption(workdir_option);
   // Saves a picture of the window once it has started, then ends; for the documentation.
   QCommandLineOption screenshot_option("screenshot", "Save a picture of the window and end.",
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
   parser.addOption(screenshot_option);
   parser.process(app);
 
-  korvane::FrmZark5 window(std::filesystem::path(
-      QFile::encodeName(parser.value(workdir_option)).toStdString()));
+  korvane::FrmZark5 window(
+      std::filesystem::path(QFile::encodeName(parser.value(workdir_option)).toStdString()));
   window.SetScreeningRunner(korvane::RunWindowScreening);
 
   const QString screenshot = parser.value(screenshot_option);

@@ -38,7 +38,9 @@ std::string DecodeCp932(std::string_view cp932) {
   char* dst = out.data();
   size_t dst_left = out.size();
   while (in_left > 0) {
-    if (iconv(static_cast<iconv_t>(cd.get()), &in, &in_left, &dst, &dst_left) != static_cast<size_t>(-1)) break;
+    if (iconv(static_cast<iconv_t>(cd.get()), &in, &in_left, &dst, &dst_left) !=
+        static_cast<size_t>(-1))
+      break;
     if (errno == E2BIG) break;  // cannot happen: three UTF-8 bytes suffice for any CP932 byte
     // An invalid or cut sequence: replace its first byte and go on after it.
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
@@ -62,7 +64,8 @@ StatusOr<std::string> EncodeCp932(std::string_view utf8) {
   size_t in_left = utf8.size();
   char* dst = out.data();
   size_t dst_left = out.size();
-  if (iconv(static_cast<iconv_t>(cd.get()), &in, &in_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
+  if (iconv(static_cast<iconv_t>(cd.get()), &in, &in_left, &dst, &dst_left) ==
+      static_cast<size_t>(-1)) {
     const size_t at = utf8.size() - in_left;
     const std::string bad(utf8.substr(at, std::min(Utf8Length(utf8[at]), in_left)));
     if (errno == EILSEQ) {

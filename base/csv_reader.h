@@ -10,7 +10,7 @@ namespace korvane {
 struct CsvItem {
   std::string text;  // the bytes of the item, without quotes and surrounding blanks
   bool quoted = false;
-  int line = 0;  // 1-based line the item starts on
+  int line = 0;    // 1-based line the item starts on
   int column = 0;  // 1-based position of the item on its line
 };
 

@@ -17,8 +17,8 @@ struct Decimal {
 
 Decimal ToDecimal(double value, int digits) {
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits - 1);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::scientific, digits - 1);
   Decimal d;
   const char* p = buffer;
   if (*p == '-') {

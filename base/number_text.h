@@ -12,9 +12,9 @@ std::string FormatFloat(float value);
 // The same at 15 significant digits for a double.
 std::string FormatDouble(double value);
 
-// The one-decimal format patterns ("###0.0", "##0.0", "########.#"): the value's decimal text at its
-// own precision (7 or 15 significant digits) rounded to one decimal, halves away from zero, then read
-// back as a number of the same type. 1.15f gives 1.2f; 1234.55 gives 1234.6.
+// The one-decimal format patterns ("###0.0", "##0.0", "########.#"): the value's decimal text at
+// its own precision (7 or 15 significant digits) rounded to one decimal, halves away from zero,
+// then read back as a number of the same type. 1.15f gives 1.2f; 1234.55 gives 1234.6.
 float RoundOneDecimal(float value);
 double RoundOneDecimal(double value);
 

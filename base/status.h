@@ -27,7 +27,7 @@ class Status {
 template <class T>
 class StatusOr {
  public:
-  StatusOr(T value) : state_(std::move(value)) {}        // NOLINT: implicit by design
+  StatusOr(T value) : state_(std::move(value)) {}         // NOLINT: implicit by design
   StatusOr(Status status) : state_(std::move(status)) {}  // NOLINT: must be an error
 
   bool ok() const { return std::holds_alternative<T>(state_); }

@@ -18,8 +18,8 @@ namespace {
 
 struct Market {
   std::filesystem::path data;
-  std::vector<float> codes;           // every code with a daily or weekly file
-  std::vector<std::string> files;     // every daily and weekly file
+  std::vector<float> codes;        // every code with a daily or weekly file
+  std::vector<std::string> files;  // every daily and weekly file
 };
 
 const Market& TheMarket() {
@@ -34,7 +34,8 @@ const Market& TheMarket() {
       for (const auto& entry : std::filesystem::recursive_directory_iterator(m.data / period, ec)) {
         if (!entry.is_regular_file()) continue;
         m.files.push_back(entry.path().string());
-        if (*period == 'd') m.codes.push_back(std::stof(entry.path().filename().string().substr(1)));
+        if (*period == 'd')
+          m.codes.push_back(std::stof(entry.path().filename().string().substr(1)));
       }
     }
     return m;
@@ -44,7 +45,8 @@ const Market& TheMarket() {
 
 void BM_ReadBytesOnly(benchmark::State& state) {
   const Market& market = TheMarket();
-  if (market.files.empty()) return state.SkipWithError("no market: run korvane-cli sample-data sample");
+  if (market.files.empty())
+    return state.SkipWithError("no market: run korvane-cli sample-data sample");
   char buffer[8192];
   for (auto _ : state) {
     for (const auto& file : market.files) {
@@ -60,10 +62,12 @@ BENCHMARK(BM_ReadBytesOnly)->Unit(benchmark::kMillisecond);
 // The same reads in the order a screening run makes them: weekly then daily, stock by stock.
 void BM_ReadBytesInRunOrder(benchmark::State& state) {
   const Market& market = TheMarket();
-  if (market.files.empty()) return state.SkipWithError("no market: run korvane-cli sample-data sample");
+  if (market.files.empty())
+    return state.SkipWithError("no market: run korvane-cli sample-data sample");
   std::vector<std::string> paths;
   for (float code : market.codes) {
-    for (int period : {2, 1}) paths.push_back((market.data / SeriesFilePath(period, code)).string());
+    for (int period : {2, 1})
+      paths.push_back((market.data / SeriesFilePath(period, code)).string());
   }
   char buffer[8192];
   for (auto _ : state) {
@@ -79,7 +83,8 @@ BENCHMARK(BM_ReadBytesInRunOrder)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndAdjustDailyAndWeekly(benchmark::State& state) {
   const Market& market = TheMarket();
-  if (market.files.empty()) return state.SkipWithError("no market: run korvane-cli sample-data sample");
+  if (market.files.empty())
+    return state.SkipWithError("no market: run korvane-cli sample-data sample");
   PriceSeries series;
   for (auto _ : state) {
     DataDir dir(market.data);  // a fresh directory cache per run, as a screening run has

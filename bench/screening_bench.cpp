@@ -1,5 +1,5 @@
-// Full screening runs over the whole sample market (about 3,900 stocks, universe choice 0), from the
-// calendar load to the results file, as one `korvane-cli screen` does after start-up: with the
+// Full screening runs over the whole sample market (about 3,900 stocks, universe choice 0), from
+// the calendar load to the results file, as one `korvane-cli screen` does after start-up: with the
 // engine a run uses (only the bars the run reads) and with the plain reference it is checked
 // against. `korvane-cli bench` sets the same runs against the bare reading of the series files.
 
@@ -12,10 +12,10 @@
 
 #include "data/driver_file.h"
 #include "data/formats.h"
-#include "samplemarket/sample_market.h"
-#include "data/trading_calendar.h"
 #include "data/market.h"
+#include "data/trading_calendar.h"
 #include "reference/screening.h"
+#include "samplemarket/sample_market.h"
 #include "screening/screening_run.h"
 
 namespace korvane {

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_file.h"
 #include "base/cp932.h"
 #include "base/file_io.h"
 #include "cli/commands.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
+#include "data/market.h"
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
-#include "data/market.h"
 #include "reference/screening.h"
 #include "screening/screening_run.h"
+#include "settings/settings_file.h"
 
 namespace korvane::cli {
 namespace {
@@ -44,7 +44,8 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The series files of the weekly and daily folders ("w" and "d", any letter case), in listing order.
+// The series files of the weekly and daily folders ("w" and "d", any letter case), in listing
+// order.
 std::vector<std::string> SeriesFiles(const DataDir& data) {
   std::vector<std::string> files;
   for (const char* period : {"w", "d"}) {
@@ -166,8 +167,8 @@ int RunBench(const BenchOptions& options) {
     Error(driver_item.status().message());
     return 2;
   }
-  const Status driver_written = WriteFileAtomically(temp.path() / formats::kDriverFile,
-                                                    "\"" + *driver_item + "\"\r\n");
+  const Status driver_written =
+      WriteFileAtomically(temp.path() / formats::kDriverFile, "\"" + *driver_item + "\"\r\n");
   if (!driver_written.ok()) {
     Error(driver_written.message());
     return 2;
@@ -188,7 +189,8 @@ int RunBench(const BenchOptions& options) {
   defaults.universe.choice = kUniverseAllStocks;
   ScreeningSettings every = defaults;
   every.switches.ticked.fill(true);
-  every.switches.band_fell_below_one_sigma = every.switches.band_between_one_sigma_and_middle = true;
+  every.switches.band_fell_below_one_sigma = every.switches.band_between_one_sigma_and_middle =
+      true;
   // Every trading index is in range, so every stock meets the daily criteria.
   every.parameters[Parameter::kTradingIndexHigh] = "100";
 
@@ -210,10 +212,11 @@ int RunBench(const BenchOptions& options) {
             "-criteria run differ from the plain reference's");
       return 1;
     }
-    std::printf("%s: %d stocks examined, %zu passed; results identical to the "
-                "plain reference (%.1f ms)\n",
-                settings == &defaults ? "default criteria" : "every criterion", engine.examined, engine.passed,
-                plain.seconds * 1e3);
+    std::printf(
+        "%s: %d stocks examined, %zu passed; results identical to the "
+        "plain reference (%.1f ms)\n",
+        settings == &defaults ? "default criteria" : "every criterion", engine.examined,
+        engine.passed, plain.seconds * 1e3);
   }
 
   std::vector<double> floor, default_run, all_run;
@@ -221,7 +224,8 @@ int RunBench(const BenchOptions& options) {
     const double start = Now();
     ReadEveryFile(files);
     floor.push_back(Now() - start);
-    for (auto [settings, times] : {std::pair{&defaults, &default_run}, std::pair{&every, &all_run}}) {
+    for (auto [settings, times] :
+         {std::pair{&defaults, &default_run}, std::pair{&every, &all_run}}) {
       const RunResult run = Screen(temp.path(), *settings, nullptr);
       if (!run.status.ok()) {
         Error(run.status.message());
@@ -244,10 +248,10 @@ int RunBench(const BenchOptions& options) {
 }  // namespace
 
 void AddBenchCommand(CLI::App& app, int& exit_code) {
-  auto* command = app.add_subcommand(
-      "bench",
-      "Time whole runs over every stock (universe choice 0, the last date) against the bare reading "
-      "of the series files");
+  auto* command = app.add_subcommand("bench",
+                                     "Time whole runs over every stock (universe choice 0, the "
+                                     "last date) against the bare reading "
+                                     "of the series files");
   auto options = std::make_shared<BenchOptions>();
   command->add_option("-C,--workdir", options->workdir,
                       "Working directory whose \"driver\" names the market (default: .)");

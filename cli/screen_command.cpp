@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "settings/settings_file.h"
 #include "base/number_text.h"
 #include "cli/commands.h"
 #include "data/formats.h"
 #include "data/market.h"
 #include "screening/screening_run.h"
+#include "settings/settings_file.h"
 
 namespace korvane::cli {
 namespace {
@@ -25,7 +25,9 @@ struct ScreenOptions {
   bool save_settings = false;
 };
 
-void Error(const std::string& message) { std::fprintf(stderr, "korvane-cli screen: %s\n", message.c_str()); }
+void Error(const std::string& message) {
+  std::fprintf(stderr, "korvane-cli screen: %s\n", message.c_str());
+}
 
 std::string Clock(double seconds) {
   const long long s = seconds < 0 ? 0 : static_cast<long long>(seconds + 0.5);
@@ -51,7 +53,8 @@ class Progress {
       const int tenth = total > 0 ? record * 10 / total : 10;
       if (tenth > last_tenth_) {
         last_tenth_ = tenth;
-        std::fprintf(stderr, "screening: %d of %d stocks (%d%%)\n", record, total, record * 100 / total);
+        std::fprintf(stderr, "screening: %d of %d stocks (%d%%)\n", record, total,
+                     record * 100 / total);
       }
     }
   }
@@ -66,7 +69,8 @@ class Progress {
 
  private:
   static double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
 
   void Draw(int record, int total, double now) {
@@ -109,11 +113,13 @@ StatusOr<int> BarOfDate(const TradingCalendar& calendar, const std::string& text
   std::string message = "--date " + text + ": not a date of the daily calendar";
   if (before != 0 || after != 0) message += "; the nearest are";
   if (before != 0) {
-    message += " " + std::to_string(calendar.yyyymmdd[before]) + " (bar " + std::to_string(before) + ")";
+    message +=
+        " " + std::to_string(calendar.yyyymmdd[before]) + " (bar " + std::to_string(before) + ")";
   }
   if (before != 0 && after != 0) message += " and";
   if (after != 0) {
-    message += " " + std::to_string(calendar.yyyymmdd[after]) + " (bar " + std::to_string(after) + ")";
+    message +=
+        " " + std::to_string(calendar.yyyymmdd[after]) + " (bar " + std::to_string(after) + ")";
   }
   return Status::Error(message);
 }
@@ -168,7 +174,8 @@ int RunScreen(const ScreenOptions& options) {
     for (size_t at = message.find("\n\r"); at != std::string::npos; at = message.find("\n\r", at)) {
       message.replace(at, 2, " ");
     }
-    Error(failure.title + ": " + message + (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
+    Error(failure.title + ": " + message +
+          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
   };
   callbacks.warning = [&progress](const std::string& message) {
     progress.Break();
@@ -182,7 +189,8 @@ int RunScreen(const ScreenOptions& options) {
     return 2;
   }
   const std::string date = StatusDateText(outcome->screen_date);
-  std::fprintf(stderr, "screened %s (bar %d): %d stocks examined of %d listed, %zu passed, in %.1f s\n",
+  std::fprintf(stderr,
+               "screened %s (bar %d): %d stocks examined of %d listed, %zu passed, in %.1f s\n",
                date.c_str(), setup.screen_bar, outcome->examined, outcome->records,
                outcome->rows.size(), progress.Elapsed());
   int exit_code = universe_failed ? 1 : 0;
@@ -206,7 +214,8 @@ int RunScreen(const ScreenOptions& options) {
 
 void AddScreenCommand(CLI::App& app, int& exit_code) {
   auto* command = app.add_subcommand(
-      "screen", "Screen the chosen universe on one date and write Zarek8.TXT, as the run button does");
+      "screen",
+      "Screen the chosen universe on one date and write Zarek8.TXT, as the run button does");
   auto options = std::make_shared<ScreenOptions>();
   command->add_option("-C,--workdir", options->workdir,
                       "Working directory holding \"driver\"; receives Zarek8.TXT (default: .)");

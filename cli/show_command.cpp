@@ -56,7 +56,8 @@ int RunShow(const std::string& file) {
     std::fprintf(stderr, "korvane-cli show: %s\n", view.status().message().c_str());
     return 2;
   }
-  std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(), view->count);
+  std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(),
+              view->count);
   if (view->rows.empty()) return 0;
 
   const size_t columns = view->titles.size();

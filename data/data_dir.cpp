@@ -46,7 +46,8 @@ DataDir::Folder& DataDir::FolderOf(std::string_view folded) const {
     const size_t slash = folded.rfind('/');
     const std::string_view parent_name =
         slash == std::string_view::npos ? std::string_view() : folded.substr(0, slash);
-    const std::string_view own = slash == std::string_view::npos ? folded : folded.substr(slash + 1);
+    const std::string_view own =
+        slash == std::string_view::npos ? folded : folded.substr(slash + 1);
     Folder& parent = FolderOf(parent_name);
     List(parent);
     auto real = parent.names.find(own);
@@ -92,7 +93,8 @@ const std::string* DataDir::Locate(std::string_view relative, Folder** folder) c
   *folder = &FolderOf(slash == std::string_view::npos ? std::string_view() : name.substr(0, slash));
   List(**folder);
   if (!(*folder)->exists) return nullptr;
-  auto real = (*folder)->names.find(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  auto real =
+      (*folder)->names.find(slash == std::string_view::npos ? name : name.substr(slash + 1));
   return real == (*folder)->names.end() ? nullptr : &real->second;
 }
 

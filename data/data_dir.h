@@ -1,7 +1,7 @@
 #pragma once
 
-#include <filesystem>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -14,7 +14,8 @@ StatusOr<std::filesystem::path> ReadDriverFile(const std::filesystem::path& work
   CsvReader reader(*contents);
   auto item = reader.Next();
   if (!item || item->text.empty()) {
-    return Status::Error("\"" + driver.string() + "\": names no data directory (its first item is empty)");
+    return Status::Error("\"" + driver.string() +
+                         "\": names no data directory (its first item is empty)");
   }
   std::filesystem::path dir = DecodeCp932(item->text);
   if (dir.is_relative()) dir = workdir / dir;

@@ -24,8 +24,8 @@ inline constexpr size_t kPriceFileSize = kPriceBarSize * kPriceBarsPerFile;
 
 // Stock entry: INDEX files and the universe work file.
 inline constexpr size_t kStockEntrySize = 20;
-inline constexpr size_t kStockEntryCode = 0;   // float, whole number, 0 marks an empty slot
-inline constexpr size_t kStockEntryName = 4;   // 16 bytes of CP932, padded with blanks
+inline constexpr size_t kStockEntryCode = 0;  // float, whole number, 0 marks an empty slot
+inline constexpr size_t kStockEntryName = 4;  // 16 bytes of CP932, padded with blanks
 inline constexpr size_t kStockNameSize = 16;
 inline constexpr size_t kIndexSlotsPerFile = 1000;
 

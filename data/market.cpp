@@ -13,7 +13,8 @@ StatusOr<Market> OpenMarket(const std::filesystem::path& workdir) {
   PriceSeries reference;
   StatusOr<CalendarLoad> load = LoadTradingCalendar(data, formats::kDaily, reference);
   if (!load.ok()) return load.status();
-  return Market{workdir, std::move(data), load->calendar, std::move(load->list_texts),
+  return Market{workdir,           std::move(data),
+                load->calendar,    std::move(load->list_texts),
                 reference.LastBar, load->selected_position + 1};
 }
 

@@ -47,7 +47,8 @@ std::string SeriesFilePath(int period, float code) {
     std::string path = "x/0/x0000";
     path[0] = path[4] = letter;
     path[2] = static_cast<char>('0' + (whole - 1) / 1000);
-    for (int i = 8, rest = whole; i >= 5; --i, rest /= 10) path[i] = static_cast<char>('0' + rest % 10);
+    for (int i = 8, rest = whole; i >= 5; --i, rest /= 10)
+      path[i] = static_cast<char>('0' + rest % 10);
     return path;
   }
   // Folder k holds codes 1000k + 1 to 1000(k + 1): 7203 -> 7, 7000 -> 6, 1000 -> 0.
@@ -185,8 +186,8 @@ bool AnySplit(const std::array<int16_t, kSeriesSlots>& pct, int last) {
 }  // namespace
 
 void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
-  const int records = static_cast<int>(
-      std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile));
+  const int records =
+      static_cast<int>(std::min(bytes.size() / formats::kPriceBarSize, formats::kPriceBarsPerFile));
   const int first_missing = CopyRecords(bytes.data(), records, s);
   for (int k = records + 1; k <= kBarCount; ++k) {
     s.Open[k] = s.High[k] = s.Low[k] = s.Close[k] = 0.0f;

@@ -23,8 +23,8 @@ StatusOr<std::array<float, 301>> ReadCalendarFile(const DataDir& dir, const char
   for (int k = 1; k <= formats::kCalendarDates; ++k) {
     auto item = reader.Next();
     if (!item) {
-      return Status::Error("calendar file \"" + path->string() + "\" holds " + std::to_string(k - 1) +
-                           " dates; 300 are needed");
+      return Status::Error("calendar file \"" + path->string() + "\" holds " +
+                           std::to_string(k - 1) + " dates; 300 are needed");
     }
     auto value = ParseFloat(item->text);
     if (!value) {

@@ -40,8 +40,8 @@ std::string ListDateText(float yymmdd);
 // missing, unreadable, holds fewer than 300 numbers or an item that is not a number.
 StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series);
 
-// The weekly bar of daily bar `daily_index`: the first weekly slot whose date is strictly later than
-// the daily date. `week_index` is left as it is when there is none.
+// The weekly bar of daily bar `daily_index`: the first weekly slot whose date is strictly later
+// than the daily date. `week_index` is left as it is when there is none.
 void FindWeekIndex(const TradingCalendar& calendar, int16_t daily_index, int16_t& week_index);
 
 }  // namespace korvane

@@ -31,7 +31,8 @@ inline constexpr int kUniverseMyFund = 13;
 // The code table read by each choice; empty for choice 0 (the INDEX files) and 13 (a my-fund file).
 const char* UniverseTableName(int choice);
 
-// The caption of a choice as the window labels it (UTF-8), e.g. "東証プライム"; empty outside 0..14.
+// The caption of a choice as the window labels it (UTF-8), e.g. "東証プライム"; empty outside
+// 0..14.
 std::string_view UniverseCaption(int choice);
 
 struct UniverseRequest {

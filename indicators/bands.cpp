@@ -103,8 +103,8 @@ void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float 
   out = ToFloat(std::sqrt(static_cast<double>(variance)));
 }
 
-void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
-                        Series& SD, BarRange bars) {
+void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D, Series& SD,
+                        BarRange bars) {
   const StochasticWindows windows = StochasticBars(loaded, p, q, r);
   const BarSpan slow_written = Within(windows.slow_d, bars);
   if (slow_written.empty()) return;

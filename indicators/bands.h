@@ -35,7 +35,7 @@ void ComputeWindowStdDev(const Series& src, int from, int to, float& out, float 
 // float sum of the R values of %D ending at the bar divided by r, %D counting as 0 on the bars
 // where it is not computed: bars P + Q to LastBar. Needs P and Q in 1..300 and 1 <= R <= P + Q;
 // otherwise writes nothing.
-void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D,
-                        Series& SD, BarRange bars = kAllBars);
+void ComputeStochastics(const PriceSeries& loaded, float p, float q, float r, Series& D, Series& SD,
+                        BarRange bars = kAllBars);
 
 }  // namespace korvane

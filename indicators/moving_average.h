@@ -32,7 +32,6 @@ void ComputeMaDeviation(const PriceSeries& loaded, float n, const Series& src, c
 
 // Volume of each bar over the float mean of the N raw volumes before it (the volume sum is kept in
 // double, carried from bar 1): bars N + 1 to LastBar; nothing when N < 1 or N >= LastBar.
-void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out,
-                        BarRange bars = kAllBars);
+void ComputeVolumeRatio(const PriceSeries& loaded, float n, Series& out, BarRange bars = kAllBars);
 
 }  // namespace korvane

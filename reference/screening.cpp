@@ -170,8 +170,7 @@ bool EvaluateCriteria(const PriceSeries& daily, int t, const CriteriaParams& p,
   return true;
 }
 
-void ComputeResultSeries(const PriceSeries& s, int bar, float volume_period,
-                         ResultSeries& series) {
+void ComputeResultSeries(const PriceSeries& s, int bar, float volume_period, ResultSeries& series) {
   reference::ComputeRsi(s, kTovinRsiFirstBar, kTovinRsiPeriod, series.rsi, s.AdjClose);
   reference::ComputeRci(s, kTovinRciFirstBar, series.rci, kTovinRciPeriod, s.AdjClose);
   reference::ComputeTovinLine(series.rsi, series.rci, bar, series.tovin);

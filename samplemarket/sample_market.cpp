@@ -61,9 +61,7 @@ class Rng {
   double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
   double Uniform(double low, double high) { return low + (high - low) * Uniform(); }
   // Uniform in 0 .. n - 1 (n > 0).
-  int Below(int n) {
-    return static_cast<int>(((Next() >> 32) * static_cast<uint64_t>(n)) >> 32);
-  }
+  int Below(int n) { return static_cast<int>(((Next() >> 32) * static_cast<uint64_t>(n)) >> 32); }
   bool Chance(double p) { return Uniform() < p; }
   // Bell-shaped with mean 0 and standard deviation 1: the sum of four 16-bit uniforms, centred and
   // scaled. Its tails end at +-3.46; the price paths add rare jumps for fatter ones.
@@ -278,20 +276,20 @@ std::string CalendarNumber(int yyyymmdd) { return std::to_string(yyyymmdd % 1000
 // Stock names: 16 bytes of CP932, filled up with blanks and never cut inside a character.
 
 constexpr std::string_view kKanjiPrefixes[] = {
-    "日本", "東京", "大阪", "名古屋", "北海道", "東洋", "中央", "三和", "富士", "昭和",
-    "大和", "関西", "九州", "東北", "北陸", "山陽", "第一", "新日本", "日東", "太平洋",
-    "共栄", "協和", "明和", "大同", "東邦", "千代田", "横浜", "神戸", "京都", "信越",
-    "常磐", "四国", "中国", "旭", "朝日", "高砂", "岡谷", "長野", "静岡", "福岡",
-    "瀬戸内", "湘南", "丸善", "日之出", "武蔵野", "相模", "明星", "白鳥", "黒潮", "桜島"};
+    "日本",   "東京", "大阪", "名古屋", "北海道", "東洋",   "中央", "三和",   "富士", "昭和",
+    "大和",   "関西", "九州", "東北",   "北陸",   "山陽",   "第一", "新日本", "日東", "太平洋",
+    "共栄",   "協和", "明和", "大同",   "東邦",   "千代田", "横浜", "神戸",   "京都", "信越",
+    "常磐",   "四国", "中国", "旭",     "朝日",   "高砂",   "岡谷", "長野",   "静岡", "福岡",
+    "瀬戸内", "湘南", "丸善", "日之出", "武蔵野", "相模",   "明星", "白鳥",   "黒潮", "桜島"};
 constexpr std::string_view kKanaPrefixes[] = {
-    "サクラ", "ミライ", "アサヒ", "ヤマト", "サンワ", "コスモ", "ニッコー", "フジ", "トーワ",
-    "アルファ", "ユニオン", "グローバル", "ネクスト", "クリエイト", "エコ", "テクノ", "メディア",
-    "ライフ", "ソニック", "アイ", "オリオン", "ペガサス", "ヴィーナス", "リバティ"};
-constexpr std::string_view kLatinPrefixes[] = {"ＮＥＸＴ", "ＪＰ", "ＡＩ", "ＧＬＸ", "ＶＥＲ",
-                                               "ＱＵＯ", "ZRX", "QTS", "VLM", "KRV",
-                                               "AXL", "MJT"};
-constexpr std::string_view kHalfWidthPrefixes[] = {"ｱｲｴｲ", "ｺｰﾜ", "ﾆｯｾｲ", "ﾐﾂﾜ", "ﾄｰｶｲ",
-                                                   "ｻﾝﾖｰ"};
+    "サクラ",   "ミライ",     "アサヒ",   "ヤマト",   "サンワ",     "コスモ",
+    "ニッコー", "フジ",       "トーワ",   "アルファ", "ユニオン",   "グローバル",
+    "ネクスト", "クリエイト", "エコ",     "テクノ",   "メディア",   "ライフ",
+    "ソニック", "アイ",       "オリオン", "ペガサス", "ヴィーナス", "リバティ"};
+constexpr std::string_view kLatinPrefixes[] = {"ＮＥＸＴ", "ＪＰ",   "ＡＩ", "ＧＬＸ",
+                                               "ＶＥＲ",   "ＱＵＯ", "ZRX",  "QTS",
+                                               "VLM",      "KRV",    "AXL",  "MJT"};
+constexpr std::string_view kHalfWidthPrefixes[] = {"ｱｲｴｲ", "ｺｰﾜ", "ﾆｯｾｲ", "ﾐﾂﾜ", "ﾄｰｶｲ", "ｻﾝﾖｰ"};
 constexpr std::string_view kTrailers[] = {"ＨＤ", "ホールディングス", "グループ", "本社"};
 
 std::vector<std::string_view> SectorWords(int code) {
@@ -371,18 +369,18 @@ struct SeriesPlan {
   std::string name;  // 16 CP932 bytes
   Segment segment = Segment::kOther;
   TickTable ticks = TickTable::kNormal;
-  double end_price = 1000;    // last close the path is scaled to (before rounding)
-  double sigma = 0.02;        // daily volatility of the stock's own moves
-  double beta = 1.0;          // share of the market's move
+  double end_price = 1000;  // last close the path is scaled to (before rounding)
+  double sigma = 0.02;      // daily volatility of the stock's own moves
+  double beta = 1.0;        // share of the market's move
   double base_volume = 1e5;
-  double lot = 100;           // volumes are whole lots
-  int listed_day = 0;         // first trading day
-  int end_day = 0;            // one past the last trading day
-  std::vector<Split> splits;  // ascending days, at most one per monthly bar
+  double lot = 100;                            // volumes are whole lots
+  int listed_day = 0;                          // first trading day
+  int end_day = 0;                             // one past the last trading day
+  std::vector<Split> splits;                   // ascending days, at most one per monthly bar
   std::vector<std::pair<int, int>> suspended;  // runs of days without a record
   std::vector<int> zero_volume_days;           // a price but no trade
   std::vector<std::pair<int, double>> volume_fractions;  // day, fraction added to the volume
-  int trend_from_day = -1;    // from this day on the drift is `trend_drift`
+  int trend_from_day = -1;  // from this day on the drift is `trend_drift`
   double trend_drift = 0;
   double trend_sigma = 1.0;
   bool weekly_file = true;
@@ -425,8 +423,7 @@ int Scaled(int stocks, int count_in_whole_market) {
 }
 
 std::string Range(int first, int last) {
-  return first == last ? std::to_string(first)
-                       : std::to_string(first) + "-" + std::to_string(last);
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
 // The kinds of planted stocks, each given to one stock.
@@ -634,8 +631,9 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
         weeks += " " + std::to_string(w);
       }
     }
-    m.push_back("suspended " + std::to_string(s.code) + " daily-bars " + Range(first_bar, last_bar) +
-                " empty-weekly-bars" + (weeks.empty() ? " none" : weeks));
+    m.push_back("suspended " + std::to_string(s.code) + " daily-bars " +
+                Range(first_bar, last_bar) + " empty-weekly-bars" +
+                (weeks.empty() ? " none" : weeks));
   };
   plant_suspension(stock(kSuspended), 150, 152);
   plant_suspension(stock(kSuspendedWeek), 101, 112);
@@ -725,9 +723,9 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
     if (s.segment == Segment::kGrowth && rng.Chance(0.07)) otc.push_back(s.code);
   }
   // A small market still gets a stock in every table.
-  for (auto [table, source] : {std::pair{&osaka, &prime}, std::pair{&osaka2, &standard},
-                               std::pair{&nagoya, &prime}, std::pair{&otc, &growth},
-                               std::pair{&margin, &prime}, std::pair{&loan, &prime}}) {
+  for (auto [table, source] :
+       {std::pair{&osaka, &prime}, std::pair{&osaka2, &standard}, std::pair{&nagoya, &prime},
+        std::pair{&otc, &growth}, std::pair{&margin, &prime}, std::pair{&loan, &prime}}) {
     if (table->empty() && !source->empty()) table->push_back(source->front());
   }
   auto choose = [&](std::vector<int> from, int count) {
@@ -744,12 +742,18 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
     std::sort(codes_in.begin(), codes_in.end());
     return codes_in;
   };
-  plan.tables = {{"T0Code.Tbl", tokyo},           {"T1Code.Tbl", with_empty(prime)},
-                 {"T2Code.Tbl", standard},        {"T3Code.Tbl", growth},
-                 {"O0Code.Tbl", osaka},           {"O2Code.Tbl", osaka2},
-                 {"M0Code.Tbl", nagoya},          {"TENCode.Tbl", otc},
-                 {"225Code.Tbl", with_empty(nikkei)}, {"300Code.Tbl", jpx},
-                 {"SHNCode.Tbl", margin},         {"KARAURI.Tbl", loan}};
+  plan.tables = {{"T0Code.Tbl", tokyo},
+                 {"T1Code.Tbl", with_empty(prime)},
+                 {"T2Code.Tbl", standard},
+                 {"T3Code.Tbl", growth},
+                 {"O0Code.Tbl", osaka},
+                 {"O2Code.Tbl", osaka2},
+                 {"M0Code.Tbl", nagoya},
+                 {"TENCode.Tbl", otc},
+                 {"225Code.Tbl", with_empty(nikkei)},
+                 {"300Code.Tbl", jpx},
+                 {"SHNCode.Tbl", margin},
+                 {"KARAURI.Tbl", loan}};
   m.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[0]) +
               " listed in T1Code.Tbl 225Code.Tbl, no INDEX entry and no series");
   m.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[1]) +
@@ -776,8 +780,9 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
                 std::to_string(plan.empty_slot_codes[1]) + " (empty slot) and " +
                 std::to_string(stock(kSplit100).code));
     m.push_back("my-fund INPTMP2 50 records from 225Code.Tbl");
-    m.push_back("my-fund INPTMP3 1000 records, the stocks in code order over and over; "
-                "record 1000 lies past the 999 that are read");
+    m.push_back(
+        "my-fund INPTMP3 1000 records, the stocks in code order over and over; "
+        "record 1000 lies past the 999 that are read");
   }
   return plan;
 }
@@ -791,7 +796,11 @@ int TickHundredths(double price, TickTable table) {
     case TickTable::kIndex:
       return 1;
     case TickTable::kFine:
-      return price <= 1000 ? 10 : price <= 3000 ? 50 : price <= 10000 ? 100 : price <= 30000 ? 500 : 1000;
+      return price <= 1000    ? 10
+             : price <= 3000  ? 50
+             : price <= 10000 ? 100
+             : price <= 30000 ? 500
+                              : 1000;
     default:
       return price <= 3000     ? 100
              : price <= 5000   ? 500
@@ -1062,10 +1071,9 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
                                                 const SampleMarketOptions& options) {
   namespace fs = std::filesystem;
   if (options.stocks < kSampleMinStocks || options.stocks > kSampleMaxStocks) {
-    return Status::Error("the number of stocks must lie between " +
-                         std::to_string(kSampleMinStocks) + " and " +
-                         std::to_string(kSampleMaxStocks) + ", not " +
-                         std::to_string(options.stocks));
+    return Status::Error(
+        "the number of stocks must lie between " + std::to_string(kSampleMinStocks) + " and " +
+        std::to_string(kSampleMaxStocks) + ", not " + std::to_string(options.stocks));
   }
   SampleMarketSummary summary;
   summary.data_dir = workdir / kSampleDataFolder;
@@ -1117,7 +1125,8 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
   }
 
   // Series files.
-  const std::vector<double> market = MarketMoves(options.seed, static_cast<int>(plan.cal.days.size()));
+  const std::vector<double> market =
+      MarketMoves(options.seed, static_cast<int>(plan.cal.days.size()));
   std::vector<DayRecord> days;
   std::string bytes;
   for (const SeriesPlan& s : plan.series) {

@@ -32,11 +32,11 @@ struct SampleMarketSummary {
 };
 
 // Writes a working directory into `workdir` (created when missing): the data directory "data/"
-// (series files of every stock and index for the three periods, the calendars, INDEX1 to INDEX9, the
-// code tables), the file "driver" naming it, the my-fund files INPTMP1 to INPTMP3 and the manifest.
-// Refuses, naming the path and writing nothing, when `workdir` holds a non-empty data folder, a
-// "driver" or a my-fund file of its own and no manifest of an earlier sample; an earlier sample's
-// data folder is removed and written afresh.
+// (series files of every stock and index for the three periods, the calendars, INDEX1 to INDEX9,
+// the code tables), the file "driver" naming it, the my-fund files INPTMP1 to INPTMP3 and the
+// manifest. Refuses, naming the path and writing nothing, when `workdir` holds a non-empty data
+// folder, a "driver" or a my-fund file of its own and no manifest of an earlier sample; an earlier
+// sample's data folder is removed and written afresh.
 StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& workdir,
                                                 const SampleMarketOptions& options);
 

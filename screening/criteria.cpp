@@ -102,7 +102,8 @@ void CriteriaEvaluator::PrepareBands() {
   // The typical price of bars 1 to LastBar; bars after it hold zero.
   const int last = std::clamp(daily_.last_bar(), 0, kBarCount);
   for (int j = 1; j <= t; ++j) {
-    const double sum = static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
+    const double sum =
+        static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
     typical_[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
   }
   const BarRange rising = {t - kBandRisingBars, t};
@@ -177,8 +178,8 @@ CriterionReading CriteriaEvaluator::BandBearish() {
   const int t = t_;
   Series upper1;
   upper1[t - 1] = upper1[t] = 0;
-  ComputeUpperBand(daily_, kBandAveragePeriod, kBandDeviationWindow, 1, middle_, deviation_,
-                   upper1, {t - 1, t});
+  ComputeUpperBand(daily_, kBandAveragePeriod, kBandDeviationWindow, 1, middle_, deviation_, upper1,
+                   {t - 1, t});
   const Series& close = daily_.AdjClose;
   const bool bearish = daily_.AdjOpen[t] > close[t];
   // Either ticked test may pass it; with neither ticked it passes without a test.

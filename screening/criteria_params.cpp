@@ -53,13 +53,15 @@ StatusOr<CriteriaParams> ConvertCriteriaParams(const ScreeningSettings& settings
   }
   const auto number = [&](Parameter p) { return *ParamNumber(settings.parameters[p]); };
   CriteriaParams params;
-  params.trading_index = {number(Parameter::kTradingIndexLow), number(Parameter::kTradingIndexHigh)};
+  params.trading_index = {number(Parameter::kTradingIndexLow),
+                          number(Parameter::kTradingIndexHigh)};
   params.price_cross_period = number(Parameter::kPriceCrossPeriod);
   params.golden_cross = {number(Parameter::kGoldenCrossShort), number(Parameter::kGoldenCrossLong)};
   params.dead_cross = {number(Parameter::kDeadCrossShort), number(Parameter::kDeadCrossLong)};
   params.volume = {number(Parameter::kVolumePeriod), number(Parameter::kVolumeMultiple)};
   params.tovin = {number(Parameter::kTovinLow), number(Parameter::kTovinHigh)};
-  params.dip = {number(Parameter::kDipRangePeriod), number(Parameter::kDipPercentDPeriod),
+  params.dip = {number(Parameter::kDipRangePeriod),
+                number(Parameter::kDipPercentDPeriod),
                 number(Parameter::kDipSlowPeriod),
                 {number(Parameter::kDipLow), number(Parameter::kDipHigh)}};
   return params;

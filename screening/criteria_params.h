@@ -66,8 +66,8 @@ std::optional<float> ParamPeriod(std::string_view text);
 // Why the parameter texts of a run cannot be used.
 struct ParameterProblem {
   Parameter parameter;
-  std::string text;     // as typed
-  bool not_a_number;    // false: a number, but not a whole number of bars from 1 to 300
+  std::string text;   // as typed
+  bool not_a_number;  // false: a number, but not a whole number of bars from 1 to 300
 };
 
 // The first unusable text, in the order of the boxes: a text that is not a number, or a period the

@@ -22,8 +22,8 @@ inline constexpr int kBandRisingBars = 5;
 inline constexpr float kShortAveragePeriod = 5;
 inline constexpr float kLongAveragePeriod = 25;
 
-// A stock needs this many weekly bars before the screening week, and daily bars before the screening
-// bar, counted from its first bar with a close.
+// A stock needs this many weekly bars before the screening week, and daily bars before the
+// screening bar, counted from its first bar with a close.
 inline constexpr int kHistoryBars = 52;
 
 // Codes below this one (market indices and the like) are never screened.

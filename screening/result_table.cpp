@@ -34,8 +34,8 @@ const Symbols& TheSymbols() {
 }
 
 constexpr std::array<std::string_view, 14> kHeaderTitles = {
-    "Ｎｏ．", "銘柄コード", "銘柄名", "終値",   "前日比①", "前日比②", "前日比③",
-    "出来高", "売買指数",   "カイリ", "５移平", "２５移平", "出来倍",   "Tovin"};
+    "Ｎｏ．", "銘柄コード", "銘柄名", "終値",   "前日比①",  "前日比②", "前日比③",
+    "出来高", "売買指数",   "カイリ", "５移平", "２５移平", "出来倍",  "Tovin"};
 
 const std::string& HeaderLine() {
   static const std::string line = [] {
@@ -248,7 +248,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 std::optional<long long> PrintFormNumber(std::string_view line) {
   auto value = ParseDouble(line);
-  if (!value || std::floor(*value) != *value || std::fabs(*value) > 2147483647.0) return std::nullopt;
+  if (!value || std::floor(*value) != *value || std::fabs(*value) > 2147483647.0)
+    return std::nullopt;
   return static_cast<long long>(*value);
 }
 
@@ -262,7 +263,8 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
                          what);
   };
   if (lines.size() < 3) {
-    return Status::Error("results file \"" + file_name + "\" holds " + std::to_string(lines.size()) +
+    return Status::Error("results file \"" + file_name + "\" holds " +
+                         std::to_string(lines.size()) +
                          " lines; the date, count and header lines are needed");
   }
   ResultsFileView view;
@@ -281,7 +283,8 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   };
   const auto header = items(lines[2]);
   if (header.size() != kHeaderTitles.size()) {
-    return error(3, "the header holds " + std::to_string(header.size()) + " titles; 14 are expected");
+    return error(3,
+                 "the header holds " + std::to_string(header.size()) + " titles; 14 are expected");
   }
   for (size_t k = 0; k < header.size(); ++k) {
     if (header[k].text != kHeaderTitles[k]) {

@@ -21,9 +21,9 @@ struct ResultRow {
   float percent_change = 0;
   double volume = 0;
   float trading_index = 0;
-  float deviation = 0;        // 25-bar deviation
-  std::string ma5_symbol;     // direction of the 5-bar average
-  std::string ma25_symbol;    // direction of the 25-bar average
+  float deviation = 0;      // 25-bar deviation
+  std::string ma5_symbol;   // direction of the 5-bar average
+  std::string ma25_symbol;  // direction of the 25-bar average
   float volume_ratio = 0;
   float tovin = 0;
 };
@@ -35,17 +35,18 @@ std::string TrimmedName(std::string_view name_cp932);
 // "△" above 0, "▼" below 0, "＝" otherwise; CP932 bytes.
 const std::string& ChangeSymbol(float change);
 
-// Direction of the average m at bar b from m(b - 2), m(b - 1), m(b): "∨" turned up, "∧" turned down,
-// "↑" rising, "↓" falling, "＝" flat; CP932 bytes. Reads bars b - 2 to b; b must be 2 to 301.
+// Direction of the average m at bar b from m(b - 2), m(b - 1), m(b): "∨" turned up, "∧" turned
+// down, "↑" rising, "↓" falling, "＝" flat; CP932 bytes. Reads bars b - 2 to b; b must be 2 to 301.
 const std::string& DirectionSymbol(const Series& m, int b);
 
 // Percent change: change over the raw close of the bar before, times 100, as a float; 0 when that
-// close is 0 or when ten times the percentage rounds (halves to even) to 0; otherwise rounded to one
-// decimal, halves away from zero.
+// close is 0 or when ten times the percentage rounds (halves to even) to 0; otherwise rounded to
+// one decimal, halves away from zero.
 float PercentChangeColumn(float change, float previous_close);
 
-// Ten times the value formed in single precision, rounded down to a whole number, divided by ten and
-// written with one decimal: 3.27 -> 3.2, -3.27 -> -3.3, 1.3 -> 1.3 (deviation and volume ratio).
+// Ten times the value formed in single precision, rounded down to a whole number, divided by ten
+// and written with one decimal: 3.27 -> 3.2, -3.27 -> -3.3, 1.3 -> 1.3 (deviation and volume
+// ratio).
 float RoundDownOneDecimal(float value);
 
 // The trading index rounded down to a whole number: 37.9 -> 37.
@@ -73,9 +74,9 @@ std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>&
 struct ResultsFileView {
   int32_t screen_date = 0;
   int count = 0;
-  std::vector<std::string> titles;              // the 14 header titles
-  std::vector<std::vector<std::string>> rows;   // 14 cells per row, as written (quotes removed)
-  std::vector<bool> quoted;                     // per column of the first row: written as a text
+  std::vector<std::string> titles;             // the 14 header titles
+  std::vector<std::vector<std::string>> rows;  // 14 cells per row, as written (quotes removed)
+  std::vector<bool> quoted;                    // per column of the first row: written as a text
 };
 
 // Reads the bytes of a results file. Fails, naming `file_name` and the line, when the date or count

@@ -142,8 +142,7 @@ ScreeningOutcome Run::Go() {
   outcome.screen_date = calendar.yyyymmdd[screen_bar_];
   Show(kStatusDate, "  検索日付：" + StatusDateText(outcome.screen_date));
 
-  const int calendar_last_bar =
-      std::clamp(RoundHalfEven(market_.reference_last_bar), 0, kBarCount);
+  const int calendar_last_bar = std::clamp(RoundHalfEven(market_.reference_last_bar), 0, kBarCount);
   year_start_bar_ = FindYearStartBar(calendar, calendar_last_bar, screen_bar_);
   int16_t week = 0;
   FindWeekIndex(calendar, static_cast<int16_t>(screen_bar_), week);
@@ -176,8 +175,8 @@ ScreeningOutcome Run::Go() {
     if (callbacks_.yield && !callbacks_.yield(i, total)) return outcome;
     const StockEntry& entry = entries[i - 1];
     if (showing) {
-      Show(kStatusCount, "銘柄数:" + Str(static_cast<long long>(i)) + "/" +
-                             Str(static_cast<long long>(total)));
+      Show(kStatusCount,
+           "銘柄数:" + Str(static_cast<long long>(i)) + "/" + Str(static_cast<long long>(total)));
       Show(kStatusStock, "銘柄" + StockText(entry));
     }
     if (entry.code < kFirstStockCode) continue;

@@ -47,8 +47,8 @@ struct ScreeningSetup {
   const ScreeningEngine* engine = nullptr;
 };
 
-// The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then of
-// the run), 2 the stock being examined, 4 the passing count and the last stock that passed.
+// The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then
+// of the run), 2 the stock being examined, 4 the passing count and the last stock that passed.
 inline constexpr int kStatusDate = 0;
 inline constexpr int kStatusCount = 1;
 inline constexpr int kStatusStock = 2;
@@ -67,12 +67,12 @@ struct ScreeningCallbacks {
 };
 
 struct ScreeningOutcome {
-  bool completed = false;  // false: abandoned at a yield, no results file written
+  bool completed = false;   // false: abandoned at a yield, no results file written
   int32_t screen_date = 0;  // YYYYMMDD of the screening bar
   int screen_week_bar = 0;
   int year_start_bar = 0;
-  int records = 0;         // universe records
-  int examined = 0;        // records with a code of 1301 or above that were loaded
+  int records = 0;   // universe records
+  int examined = 0;  // records with a code of 1301 or above that were loaded
   bool universe_failed = false;
   std::vector<ResultRow> rows;
   std::filesystem::path results_file;

@@ -11,24 +11,24 @@ namespace korvane {
 // The ten criteria of a screening, numbered as the window lists them. The trading index is tested
 // on the weekly series; the other nine on the daily series, in kDailyCriteriaOrder.
 enum class Criterion {
-  kTradingIndex = 0,      // the trading index within a range
-  kPriceCross = 1,        // the close crosses its moving average
-  kGoldenCross = 2,       // a short average crosses a long one upwards
-  kDeadCross = 3,         // ... downwards
-  kVolumeIncrease = 4,    // volume at least a multiple of the mean before it
-  kBandBearish = 5,       // a bearish bar at the +1 sigma Bollinger band
-  kBandUpperZone = 6,     // the close between the +2 and +3 sigma bands, middle line rising
-  kTovin = 7,             // the Tovin line within a range
-  kYearHigh = 8,          // the close above every high of the past year
-  kDipCheck = 9,          // stochastics within a range and crossing the slow line
+  kTradingIndex = 0,    // the trading index within a range
+  kPriceCross = 1,      // the close crosses its moving average
+  kGoldenCross = 2,     // a short average crosses a long one upwards
+  kDeadCross = 3,       // ... downwards
+  kVolumeIncrease = 4,  // volume at least a multiple of the mean before it
+  kBandBearish = 5,     // a bearish bar at the +1 sigma Bollinger band
+  kBandUpperZone = 6,   // the close between the +2 and +3 sigma bands, middle line rising
+  kTovin = 7,           // the Tovin line within a range
+  kYearHigh = 8,        // the close above every high of the past year
+  kDipCheck = 9,        // stochastics within a range and crossing the slow line
 };
 inline constexpr int kCriterionCount = 10;
 
 // The order in which a stock's daily criteria are tested; the first that fails ends the tests.
 inline constexpr std::array<Criterion, 9> kDailyCriteriaOrder = {
-    Criterion::kPriceCross,    Criterion::kGoldenCross, Criterion::kDeadCross,
+    Criterion::kPriceCross,     Criterion::kGoldenCross,   Criterion::kDeadCross,
     Criterion::kVolumeIncrease, Criterion::kBandUpperZone, Criterion::kTovin,
-    Criterion::kYearHigh,       Criterion::kDipCheck,    Criterion::kBandBearish};
+    Criterion::kYearHigh,       Criterion::kDipCheck,      Criterion::kBandBearish};
 
 // The caption of a criterion as the window labels it (UTF-8), e.g. "出来高増加".
 std::string_view CriterionCaption(Criterion criterion);

@@ -27,7 +27,6 @@ struct Item {
   std::function<std::string*(ScreeningSettings&)> text;
 };
 
-
 // Every item of the file in the order written: the one place that says which value sits where.
 std::vector<Item> FileItems() {
   std::vector<Item> items;
@@ -61,9 +60,8 @@ std::vector<Item> FileItems() {
       },
       [](ScreeningSettings& s, int v) { s.switches.band_between_one_sigma_and_middle = v == 1; });
   number(
-      4,
-      "the direction (上抜いた/下抜いた) of " + Quoted(CriterionCaption(Criterion::kPriceCross)), 1,
-      [](const ScreeningSettings& s) { return static_cast<int>(s.switches.price_cross); },
+      4, "the direction (上抜いた/下抜いた) of " + Quoted(CriterionCaption(Criterion::kPriceCross)),
+      1, [](const ScreeningSettings& s) { return static_cast<int>(s.switches.price_cross); },
       [](ScreeningSettings& s, int v) { s.switches.price_cross = static_cast<CrossDirection>(v); });
   number(
       5, "the cross (GC/DC) of " + Quoted(CriterionCaption(Criterion::kDipCheck)), 1,

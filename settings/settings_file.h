@@ -20,9 +20,10 @@ namespace korvane {
 StatusOr<std::string> EncodeSettingsFile(const ScreeningSettings& settings);
 
 // Reads settings file bytes: items in order, line breaks counting only as separators. Fails, naming
-// `file_name`, the line and item and what the item is, on a short file, an item that is not a number
-// where one belongs, or a value outside its choices.
-StatusOr<ScreeningSettings> DecodeSettingsFile(std::string_view bytes, const std::string& file_name);
+// `file_name`, the line and item and what the item is, on a short file, an item that is not a
+// number where one belongs, or a value outside its choices.
+StatusOr<ScreeningSettings> DecodeSettingsFile(std::string_view bytes,
+                                               const std::string& file_name);
 
 // Writes the settings file at `path` atomically.
 Status SaveSettings(const std::filesystem::path& path, const ScreeningSettings& settings);

@@ -15,7 +15,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "settings/settings_file.h"
 #include "app/window/artwork.h"
 #include "app/window/etched_frame.h"
 #include "app/window/layout.h"
@@ -23,6 +22,7 @@
 #include "app/window/settings_binding.h"
 #include "app/window/wrapped_button.h"
 #include "data/market.h"
+#include "settings/settings_file.h"
 
 namespace korvane {
 namespace {
@@ -70,12 +70,11 @@ void SetSystemColours(QLabel* label) {
 // A command button drawn flat enough that its back colour shows, with a raised border that sinks
 // while pressed.
 void StyleCommandButton(QPushButton* button, const QColor& back) {
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { background-color: %1; color: black;"
-                     " border: 2px outset #a0a0a0; }"
-                     "QPushButton:pressed { border-style: inset; }"
-                     "QPushButton:focus { border-color: #404040; }")
-          .arg(back.name()));
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
+                                       " border: 2px outset #a0a0a0; }"
+                                       "QPushButton:pressed { border-style: inset; }"
+                                       "QPushButton:focus { border-color: #404040; }")
+                            .arg(back.name()));
 }
 
 }  // namespace
@@ -161,10 +160,8 @@ void FrmZark5::BuildCommandRow(QWidget* frame) {
     const char* tooltip;
   };
   const ButtonRow rows[] = {
-      {&controls_.cmdExe, "cmdExe", "実行", 2880, 945, QColor(128, 255, 128),
-       "検索を実行します。"},
-      {&controls_.cmdEnd, "cmdEnd", "中止", 3960, 975, QColor(255, 192, 192),
-       "検索を中止します。"},
+      {&controls_.cmdExe, "cmdExe", "実行", 2880, 945, QColor(128, 255, 128), "検索を実行します。"},
+      {&controls_.cmdEnd, "cmdEnd", "中止", 3960, 975, QColor(255, 192, 192), "検索を中止します。"},
       {&controls_.cmdREad, "cmdREad", "前回の設定", 5160, 1455, QColor(255, 255, 255),
        "前回の設定を読み込みます。"},
   };
@@ -265,8 +262,8 @@ void FrmZark5::BuildCriteriaRows(QWidget* frame) {
   controls_.optmaGroup = new QButtonGroup(this);
   const char* const kMaCaptions[] = {"上抜いた", "下抜いた"};
   for (int k = 0; k < 2; ++k) {
-    QRadioButton* option = make_option(ma_frame, controls_.optmaGroup, "optma", k,
-                                       kMaCaptions[k], Twips(120 + 1560 * k, 240, 1455, 375));
+    QRadioButton* option = make_option(ma_frame, controls_.optmaGroup, "optma", k, kMaCaptions[k],
+                                       Twips(120 + 1560 * k, 240, 1455, 375));
     SetBack(option, kParameterBack);
     controls_.optma[k] = option;
   }
@@ -311,8 +308,8 @@ void FrmZark5::BuildCriteriaRows(QWidget* frame) {
 
   // Criterion 6: between +2 and +3 sigma.
   make_criterion(6, 5520);
-  QLabel* band = make_label(
-      14, "ボリンジャーバンド　＋３シグマと＋２シグマの間にある(25日移動平均線上向き)");
+  QLabel* band =
+      make_label(14, "ボリンジャーバンド　＋３シグマと＋２シグマの間にある(25日移動平均線上向き)");
   band->setWordWrap(true);
   SetBack(band, kParameterBack);
   band->setGeometry(Twips(kRowLeft, 5520, 5175, 495));
@@ -341,9 +338,9 @@ void FrmZark5::BuildCriteriaRows(QWidget* frame) {
   dip->setAlignment(Qt::AlignCenter);
   SetBack(dip, kParameterBack);
   const QFontMetrics dip_metrics = dip->fontMetrics();
-  dip->setGeometry(QRect(QPoint(Px(kRowLeft), Px(7320)),
-                         QSize(dip_metrics.horizontalAdvance(dip->text()) + 4,
-                               dip_metrics.height() + 2)));
+  dip->setGeometry(
+      QRect(QPoint(Px(kRowLeft), Px(7320)),
+            QSize(dip_metrics.horizontalAdvance(dip->text()) + 4, dip_metrics.height() + 2)));
 
   lay_row(7680, {{K::kBox, 11, "9"},
                  {K::kBox, 12, "3"},
@@ -400,13 +397,20 @@ void FrmZark5::BuildUniverseFrame(QWidget* frame) {
     int top;  // -1: never shown
   };
   const Choice choices[15] = {
-      {"全銘柄", 360},           {"東証", 720},
-      {"東証プライム", 1080},     {"東証スタンダード", 1440},
-      {"大証", -1},               {"東証グロース", 1800},
-      {"大証２部", -1},           {"名証", -1},
-      {"店頭銘柄", -1},           {"日経平均採用銘柄", 2160},
-      {"JPX400採用銘柄", 2520},   {"信用銘柄", 2880},
-      {"貸借銘柄", 3240},         {"マイファンド(1～100)", 3600},
+      {"全銘柄", 360},
+      {"東証", 720},
+      {"東証プライム", 1080},
+      {"東証スタンダード", 1440},
+      {"大証", -1},
+      {"東証グロース", 1800},
+      {"大証２部", -1},
+      {"名証", -1},
+      {"店頭銘柄", -1},
+      {"日経平均採用銘柄", 2160},
+      {"JPX400採用銘柄", 2520},
+      {"信用銘柄", 2880},
+      {"貸借銘柄", 3240},
+      {"マイファンド(1～100)", 3600},
       {"表示しない", -1},
   };
   for (int k = 0; k < 15; ++k) {
@@ -603,7 +607,8 @@ void FrmZark5::ShowCritical(const QString& title, const QString& text) {
 void FrmZark5::ShowDefaultMessageBox(const QString& title, const QString& text) {
   QString shown = text;
   shown.remove(QLatin1Char('\r'));
-  QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok, isVisible() ? this : nullptr);
+  QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok,
+                  isVisible() ? this : nullptr);
   box.exec();
 }
 

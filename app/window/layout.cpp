@@ -26,12 +26,12 @@ double ScreenDpi() {
 }
 
 QFont GothicFont(bool proportional, double point_size, bool bold) {
-  static const QStringList kProportional = {
-      "IPAPGothic", "IPA Pゴシック", "MS PGothic", "ＭＳ Ｐゴシック", "Noto Sans CJK JP",
-      "VL PGothic", "TakaoPGothic"};
-  static const QStringList kFixedPitch = {
-      "IPAGothic", "IPAゴシック", "MS Gothic", "ＭＳ ゴシック", "Noto Sans Mono CJK JP",
-      "VL Gothic", "TakaoGothic"};
+  static const QStringList kProportional = {"IPAPGothic",      "IPA Pゴシック",    "MS PGothic",
+                                            "ＭＳ Ｐゴシック", "Noto Sans CJK JP", "VL PGothic",
+                                            "TakaoPGothic"};
+  static const QStringList kFixedPitch = {"IPAGothic",     "IPAゴシック",           "MS Gothic",
+                                          "ＭＳ ゴシック", "Noto Sans Mono CJK JP", "VL Gothic",
+                                          "TakaoGothic"};
   QFont font;
   font.setFamilies(proportional ? kProportional : kFixedPitch);
   font.setPointSizeF(point_size);

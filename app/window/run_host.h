@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "screening/screening_settings.h"
 #include "app/window/session_state.h"
+#include "screening/screening_settings.h"
 
 namespace korvane {
 

@@ -21,8 +21,7 @@ class WrappedButton : public Button {
     QStyleOptionButton option;
     this->initStyleOption(&option);
     const bool is_radio = std::is_base_of_v<QRadioButton, Button>;
-    const QStyle::ControlElement element =
-        is_radio ? QStyle::CE_RadioButton : QStyle::CE_CheckBox;
+    const QStyle::ControlElement element = is_radio ? QStyle::CE_RadioButton : QStyle::CE_CheckBox;
     const QStyle::SubElement contents =
         is_radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents;
     const QString caption = option.text;

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "settings/settings_file.h"
 #include "app/window/frm_zark5.h"
-#include "tests/app/paint_counter.h"
 #include "app/window/settings_binding.h"
+#include "settings/settings_file.h"
+#include "tests/app/paint_counter.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,7 +28,8 @@ using korvane::testing::WriteFile;
 // The settings file the design values give.
 const char kDesignFile[] =
     "0,0,0,0,0,0,0,0,0,0\r\n"
-    "\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\",\"25\",\"9\",\"3\",\"3\",\"0\","
+    "\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\",\"25\",\"9\",\"3\",\"3\","
+    "\"0\","
     "\"20\"\r\n"
     "0,0\r\n"
     "0\r\n"
@@ -164,8 +165,7 @@ class WindowBehaviourTest : public QObject {
     korvane::WindowControls& c = window_->controls();
     const korvane::Status status = korvane::ApplySettingsToControls(bad, c);
     QVERIFY(!status.ok());
-    QVERIFY2(QString::fromStdString(status.message()).contains(named),
-             status.message().c_str());
+    QVERIFY2(QString::fromStdString(status.message()).contains(named), status.message().c_str());
     QVERIFY(korvane::SettingsFromControls(c) == ScreeningSettings{});
   }
 
@@ -188,7 +188,8 @@ class WindowBehaviourTest : public QObject {
     c.txtShuki[3]->setText("abc");
     c.cmdEnd->click();
     const std::string saved = ReadFile(temp_->path() / "Zarek8Env.csv");
-    QVERIFY(saved.starts_with("0,0,1,0,0,1,0,0,0,0\r\n\"0\",\"30\",\"5\",\"abc\",\"25\",\"5\",\"1.5\","));
+    QVERIFY(saved.starts_with(
+        "0,0,1,0,0,1,0,0,0,0\r\n\"0\",\"30\",\"5\",\"abc\",\"25\",\"5\",\"1.5\","));
     QVERIFY(saved.ends_with("\r\n0,0\r\n1\r\n0\r\n13,\"12\"\r\n"));
   }
 
@@ -244,12 +245,14 @@ class WindowBehaviourTest : public QObject {
     QTest::newRow("missing") << QByteArray() << false;
     QTest::newRow("short") << QByteArray("1,1,1,1,1,1,1,1,1,1\r\n\"9\",\"9\"\r\n") << true;
     QTest::newRow("not a number")
-        << QByteArray("1,x,0,0,0,0,0,0,0,0\r\n\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\","
-                      "\"10\",\"5\",\"25\",\"9\",\"3\",\"3\",\"0\",\"20\"\r\n0,0\r\n0\r\n0\r\n2,\"\"\r\n")
+        << QByteArray(
+               "1,x,0,0,0,0,0,0,0,0\r\n\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\","
+               "\"10\",\"5\",\"25\",\"9\",\"3\",\"3\",\"0\",\"20\"\r\n0,0\r\n0\r\n0\r\n2,\"\"\r\n")
         << true;
     QTest::newRow("universe out of range")
-        << QByteArray("1,1,0,0,0,0,0,0,0,0\r\n\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\","
-                      "\"10\",\"5\",\"25\",\"9\",\"3\",\"3\",\"0\",\"20\"\r\n0,0\r\n0\r\n0\r\n15,\"\"\r\n")
+        << QByteArray(
+               "1,1,0,0,0,0,0,0,0,0\r\n\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\","
+               "\"10\",\"5\",\"25\",\"9\",\"3\",\"3\",\"0\",\"20\"\r\n0,0\r\n0\r\n0\r\n15,\"\"\r\n")
         << true;
   }
   void restore_failure_names_file_and_changes_nothing() {

@@ -15,9 +15,9 @@
 #include <QtTest>
 #include <cmath>
 
-#include "settings/settings_file.h"
 #include "app/window/frm_zark5.h"
 #include "app/window/settings_binding.h"
+#include "settings/settings_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -109,11 +109,20 @@ class WindowLayoutTest : public QObject {
       const char* tooltip;
     };
     const Box boxes[] = {
-        {0, "0", 1200, true, ""},   {1, "30", 1200, true, ""},  {2, "5", 1800, true, ""},
-        {3, "5", 2400, true, ""},   {4, "25", 2400, true, ""},  {5, "5", 3600, true, ""},
-        {6, "1.3", 3600, true, ""}, {7, "0", 6240, true, ""},   {8, "10", 6240, true, ""},
-        {9, "5", 3000, true, ""},   {10, "25", 3000, true, ""}, {11, "9", 7680, false, ""},
-        {12, "3", 7680, false, ""}, {13, "3", 7680, false, ""},
+        {0, "0", 1200, true, ""},
+        {1, "30", 1200, true, ""},
+        {2, "5", 1800, true, ""},
+        {3, "5", 2400, true, ""},
+        {4, "25", 2400, true, ""},
+        {5, "5", 3600, true, ""},
+        {6, "1.3", 3600, true, ""},
+        {7, "0", 6240, true, ""},
+        {8, "10", 6240, true, ""},
+        {9, "5", 3000, true, ""},
+        {10, "25", 3000, true, ""},
+        {11, "9", 7680, false, ""},
+        {12, "3", 7680, false, ""},
+        {13, "3", 7680, false, ""},
         {14, "0", 7680, false, "以上の値を入力"},
         {15, "20", 7680, false, "以下の値を入力"},
     };
@@ -165,11 +174,14 @@ class WindowLayoutTest : public QObject {
       int top;  // kAny: hidden
     };
     const Choice choices[15] = {
-        {"全銘柄", 360},         {"東証", 720},           {"東証プライム", 1080},
-        {"東証スタンダード", 1440}, {"大証", kAny},        {"東証グロース", 1800},
-        {"大証２部", kAny},      {"名証", kAny},          {"店頭銘柄", kAny},
-        {"日経平均採用銘柄", 2160}, {"JPX400採用銘柄", 2520}, {"信用銘柄", 2880},
-        {"貸借銘柄", 3240},      {"マイファンド(1～100)", 3600}, {"表示しない", kAny},
+        {"全銘柄", 360},          {"東証", 720},
+        {"東証プライム", 1080},   {"東証スタンダード", 1440},
+        {"大証", kAny},           {"東証グロース", 1800},
+        {"大証２部", kAny},       {"名証", kAny},
+        {"店頭銘柄", kAny},       {"日経平均採用銘柄", 2160},
+        {"JPX400採用銘柄", 2520}, {"信用銘柄", 2880},
+        {"貸借銘柄", 3240},       {"マイファンド(1～100)", 3600},
+        {"表示しない", kAny},
     };
     for (int k = 0; k < 15; ++k) {
       const QByteArray name = QString("optKubun(%1)").arg(k).toUtf8();
@@ -183,7 +195,8 @@ class WindowLayoutTest : public QObject {
         row(name.constData(), kUniverse, choices[k].caption, kAny, kAny, kAny, kAny, false);
       }
     }
-    row("txtUserShtNo", kUniverse, "", 1800, 3600, 700, 375, true, "マイファンド番号を入力します。");
+    row("txtUserShtNo", kUniverse, "", 1800, 3600, 700, 375, true,
+        "マイファンド番号を入力します。");
 
     row("txtBmenu(0)", kFrame, "", 240, 9120, 6135, 375, true);
     row("txtBmenu(1)", kFrame, "", 240, 9480, 6135, 375, true);
@@ -267,7 +280,8 @@ class WindowLayoutTest : public QObject {
 
   void text_alignment() {
     const korvane::WindowControls& c = window_->controls();
-    for (QLineEdit* box : c.txtShuki) QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    for (QLineEdit* box : c.txtShuki)
+      QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QCOMPARE(c.txtUserShtNo->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     for (int index : {0, 1, 2}) {
       QCOMPARE(c.txtBmenu[index]->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -338,7 +352,8 @@ class WindowLayoutTest : public QObject {
       QCOMPARE(widget->font().pointSizeF(), points);
       QVERIFY(widget->font().bold());
       if (families.contains(installed)) {
-        QVERIFY2(info.family() == installed, qPrintable(widget->objectName() + ": " + info.family()));
+        QVERIFY2(info.family() == installed,
+                 qPrintable(widget->objectName() + ": " + info.family()));
       }
     };
     for (QWidget* widget : std::initializer_list<QWidget*>{

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "app/window/frm_zark5.h"
-#include "tests/app/paint_counter.h"
 #include "app/window/screening_runner.h"
+#include "tests/app/paint_counter.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/temp_dir.h"
 

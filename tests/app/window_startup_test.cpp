@@ -100,9 +100,8 @@ class WindowStartupTest : public QObject {
     window_ = std::make_unique<korvane::FrmZark5>(temp_->path());
     bool visible_at_first_message = false;
     std::filesystem::remove(temp_->path() / "driver");
-    window_->SetMessageSink([&](const QString&, const QString&) {
-      visible_at_first_message = window_->isVisible();
-    });
+    window_->SetMessageSink(
+        [&](const QString&, const QString&) { visible_at_first_message = window_->isVisible(); });
     window_->Start();
     QVERIFY(visible_at_first_message);
   }
@@ -119,12 +118,18 @@ class WindowStartupTest : public QObject {
   void failure_names_file_data() {
     QTest::addColumn<QString>("broken");
     QTest::addColumn<QString>("named");
-    QTest::newRow("no driver") << "driver" << "driver";
-    QTest::newRow("empty driver") << "driver empty" << "driver";
-    QTest::newRow("no data directory") << "data dir" << "data";
-    QTest::newRow("no daily calendar") << "date.day" << "date.day";
-    QTest::newRow("short daily calendar") << "date.day short" << "date.day";
-    QTest::newRow("text in weekly calendar") << "DATE.WEK text" << "DATE.WEK";
+    QTest::newRow("no driver") << "driver"
+                               << "driver";
+    QTest::newRow("empty driver") << "driver empty"
+                                  << "driver";
+    QTest::newRow("no data directory") << "data dir"
+                                       << "data";
+    QTest::newRow("no daily calendar") << "date.day"
+                                       << "date.day";
+    QTest::newRow("short daily calendar") << "date.day short"
+                                          << "date.day";
+    QTest::newRow("text in weekly calendar") << "DATE.WEK text"
+                                             << "DATE.WEK";
   }
   void failure_names_file() {
     QFETCH(QString, broken);
@@ -189,8 +194,8 @@ class WindowStartupTest : public QObject {
   void universe_failure_box() {
     WriteMarket(*temp_, 300);
     Start();
-    window_->ShowUniverseBuildFailure("エラー番号　 53",
-                                      "検索対象の銘柄ファイルがありません。\n\rもう一度選択し直して下さい。");
+    window_->ShowUniverseBuildFailure(
+        "エラー番号　 53", "検索対象の銘柄ファイルがありません。\n\rもう一度選択し直して下さい。");
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(messages_[0], QString("エラー番号　 53|検索対象の銘柄ファイルがありません。\n\r"
                                    "もう一度選択し直して下さい。"));

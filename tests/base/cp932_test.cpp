@@ -6,8 +6,9 @@ namespace korvane {
 namespace {
 
 TEST(Cp932, RoundTripsTheProgramsTexts) {
-  const char* texts[] = {"売買指数", "前日比①", "△▼＝∨∧↑↓", "Ｎｏ．", "マイファンド(1～100)",
-                         "エラー番号　", "Tovinライン", "ﾄﾖﾀ", "plain ASCII"};
+  const char* texts[] = {
+      "売買指数",     "前日比①",     "△▼＝∨∧↑↓", "Ｎｏ．",     "マイファンド(1～100)",
+      "エラー番号　", "Tovinライン", "ﾄﾖﾀ",      "plain ASCII"};
   for (const char* text : texts) {
     auto encoded = EncodeCp932(text);
     ASSERT_TRUE(encoded.ok()) << text << ": " << encoded.status().message();
@@ -22,8 +23,8 @@ TEST(Cp932, KnownBytes) {
 }
 
 TEST(Cp932, BadBytesDecodeToReplacementAndGoOn) {
-  EXPECT_EQ(DecodeCp932("A\x81"), "A\xEF\xBF\xBD");           // cut double-byte character
-  EXPECT_EQ(DecodeCp932("\xA0Z"), "\xEF\xBF\xBDZ");           // byte outside the code page
+  EXPECT_EQ(DecodeCp932("A\x81"), "A\xEF\xBF\xBD");  // cut double-byte character
+  EXPECT_EQ(DecodeCp932("\xA0Z"), "\xEF\xBF\xBDZ");  // byte outside the code page
   EXPECT_EQ(DecodeCp932(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 

@@ -15,10 +15,20 @@ struct FloatTextCase {
 
 TEST(FormatFloat, PlainTextAtSevenDigits) {
   const FloatTextCase cases[] = {
-      {1234.5f, "1234.5"},   {0.5f, "0.5"},         {-0.5f, "-0.5"},       {3.0f, "3"},
-      {-0.0f, "0"},          {0.1f, "0.1"},         {1.15f, "1.15"},       {1e8f, "100000000"},
-      {1.5e-5f, "0.000015"}, {123456789.0f, "123456800"}, {-7.25f, "-7.25"}, {73.33333f, "73.33333"},
-      {220.0f / 3.0f, "73.33334"}, {0.0f, "0"},
+      {1234.5f, "1234.5"},
+      {0.5f, "0.5"},
+      {-0.5f, "-0.5"},
+      {3.0f, "3"},
+      {-0.0f, "0"},
+      {0.1f, "0.1"},
+      {1.15f, "1.15"},
+      {1e8f, "100000000"},
+      {1.5e-5f, "0.000015"},
+      {123456789.0f, "123456800"},
+      {-7.25f, "-7.25"},
+      {73.33333f, "73.33333"},
+      {220.0f / 3.0f, "73.33334"},
+      {0.0f, "0"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value), c.text) << c.text;
 }
@@ -28,8 +38,13 @@ TEST(FormatDouble, PlainTextAtFifteenDigits) {
     double value;
     const char* text;
   } cases[] = {
-      {1234.55, "1234.55"}, {0.1 + 0.2, "0.3"}, {1e20, "100000000000000000000"},
-      {-1e-7, "-0.0000001"}, {123456789012.5, "123456789012.5"}, {-0.0, "0"}, {1.0 / 3.0, "0.333333333333333"},
+      {1234.55, "1234.55"},
+      {0.1 + 0.2, "0.3"},
+      {1e20, "100000000000000000000"},
+      {-1e-7, "-0.0000001"},
+      {123456789012.5, "123456789012.5"},
+      {-0.0, "0"},
+      {1.0 / 3.0, "0.333333333333333"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDouble(c.value), c.text) << c.text;
 }
@@ -44,9 +59,9 @@ TEST(RoundOneDecimal, RoundsTheDecimalTextHalvesAwayFromZero) {
   const struct {
     double value, rounded;
   } cases[] = {
-      {1234.55, 1234.6}, {1234.56, 1234.6}, {1234.0, 1234.0}, {1234.45, 1234.5}, {1234.449, 1234.4},
-      {-1.25, -1.3},     {0.05, 0.1},       {0.049, 0.0},     {99.96, 100.0},    {999999.95, 1000000.0},
-      {1e20, 1e20},      {2.675, 2.7},
+      {1234.55, 1234.6},  {1234.56, 1234.6},      {1234.0, 1234.0}, {1234.45, 1234.5},
+      {1234.449, 1234.4}, {-1.25, -1.3},          {0.05, 0.1},      {0.049, 0.0},
+      {99.96, 100.0},     {999999.95, 1000000.0}, {1e20, 1e20},     {2.675, 2.7},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundOneDecimal(c.value), c.rounded) << c.value;
 }
@@ -67,11 +82,11 @@ TEST(ParseNumber, AcceptsOnlyPlainDecimalNumbers) {
     bool ok;
     float value;
   } cases[] = {
-      {"25", true, 25.0f},   {" 25 ", true, 25.0f}, {"1.3", true, 1.3f},   {"+1", true, 1.0f},
-      {"-0.5", true, -0.5f}, {".5", true, 0.5f},    {"1.", true, 1.0f},    {"1e3", true, 1000.0f},
-      {"", false, 0},        {"  ", false, 0},      {"abc", false, 0},     {"1,3", false, 0},
-      {"1.3.4", false, 0},   {"0x10", false, 0},    {"1e", false, 0},      {"--1", false, 0},
-      {"1e999", false, 0},   {"nan", false, 0},     {"inf", false, 0},     {"5 5", false, 0},
+      {"25", true, 25.0f},   {" 25 ", true, 25.0f}, {"1.3", true, 1.3f}, {"+1", true, 1.0f},
+      {"-0.5", true, -0.5f}, {".5", true, 0.5f},    {"1.", true, 1.0f},  {"1e3", true, 1000.0f},
+      {"", false, 0},        {"  ", false, 0},      {"abc", false, 0},   {"1,3", false, 0},
+      {"1.3.4", false, 0},   {"0x10", false, 0},    {"1e", false, 0},    {"--1", false, 0},
+      {"1e999", false, 0},   {"nan", false, 0},     {"inf", false, 0},   {"5 5", false, 0},
   };
   for (const auto& c : cases) {
     auto parsed = ParseFloat(c.text);

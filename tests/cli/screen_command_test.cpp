@@ -1,6 +1,5 @@
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,8 +38,8 @@ CliResult RunCli(const MarketFixture& m, const std::string& args) {
 
 std::string Dir(const MarketFixture& m) { return "'" + m.workdir().string() + "'"; }
 
-const std::filesystem::path kExpected =
-    std::filesystem::path(KORVANE_SOURCE_DIR) / "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kExpected = std::filesystem::path(KORVANE_SOURCE_DIR) /
+                                        "tests/screening/fixtures/screening_market_Zarek8.TXT";
 
 TEST(ScreenCommand, ScreensWithTheWorkingDirectorysSettings) {
   MarketFixture m;
@@ -58,8 +57,8 @@ TEST(ScreenCommand, SettingsFileOptionAndSaving) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   WriteFile(m.workdir() / "mine.csv", testing::ScreeningMarketSettingsFile());
-  CliResult r = RunCli(m, "screen -C " + Dir(m) + " --settings '" +
-                              (m.workdir() / "mine.csv").string() + "'");
+  CliResult r = RunCli(
+      m, "screen -C " + Dir(m) + " --settings '" + (m.workdir() / "mine.csv").string() + "'");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), ReadFile(kExpected));
   EXPECT_FALSE(std::filesystem::exists(m.workdir() / "Zarek8Env.csv"));
@@ -76,11 +75,13 @@ TEST(ScreenCommand, DesignValuesWithoutASettingsFile) {
   const CliResult r = RunCli(m, "screen -C " + Dir(m) + " --save-settings");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   // No criterion ticked: every stock with enough history is listed.
-  EXPECT_NE(DecodeCp932(ReadFile(m.workdir() / "Zarek8.TXT")).find("\r\n 5 \r\n"), std::string::npos);
-  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8Env.csv"),
-            "0,0,0,0,0,0,0,0,0,0\r\n"
-            "\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\",\"25\",\"9\",\"3\",\"3\","
-            "\"0\",\"20\"\r\n0,0\r\n0\r\n0\r\n2,\"\"\r\n");
+  EXPECT_NE(DecodeCp932(ReadFile(m.workdir() / "Zarek8.TXT")).find("\r\n 5 \r\n"),
+            std::string::npos);
+  EXPECT_EQ(
+      ReadFile(m.workdir() / "Zarek8Env.csv"),
+      "0,0,0,0,0,0,0,0,0,0\r\n"
+      "\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\",\"25\",\"9\",\"3\",\"3\","
+      "\"0\",\"20\"\r\n0,0\r\n0\r\n0\r\n2,\"\"\r\n");
 }
 
 TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
@@ -96,7 +97,8 @@ TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
   CliResult r = RunCli(m, "screen -C " + Dir(m) + " --date 20240106");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("20240105 (bar 295) and 20240108 (bar 296)"), std::string::npos) << r.err;
-  for (const std::string bad : {"--bar 0", "--bar 301", "--date 2024011", "--bar 3 --date 20240111"}) {
+  for (const std::string bad :
+       {"--bar 0", "--bar 301", "--date 2024011", "--bar 3 --date 20240111"}) {
     r = RunCli(m, "screen -C " + Dir(m) + " " + bad);
     EXPECT_EQ(r.exit_code, 2) << bad;
   }
@@ -115,8 +117,7 @@ TEST(ScreenCommand, UnreadableInputs) {
   WriteFile(m.workdir() / "Zarek8Env.csv", settings);
   r = RunCli(m, "screen -C " + Dir(m));
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("\"出来高増加\" box 1: \"5 days\" is not a number"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("\"出来高増加\" box 1: \"5 days\" is not a number"), std::string::npos)
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(m.workdir() / "Zarek8.TXT"));
 
@@ -151,13 +152,17 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
       "検索日付: 2024/01/12\n"
       "合格銘柄数: 3\n"
       "\n"
-      "Ｎｏ．  銘柄コード  銘柄名        終値  前日比①  前日比②  前日比③  出来高  売買指数  カイリ  "
+      "Ｎｏ．  銘柄コード  銘柄名        終値  前日比①  前日比②  前日比③  出来高  売買指数  カイリ "
+      " "
       "５移平  ２５移平  出来倍  Tovin\n"
-      "     1        1301  極洋           510  △             15        3    2000        43     1.9  "
+      "     1        1301  極洋           510  △             15        3    2000        43     1.9 "
+      " "
       "∨       ∨              2   70.8\n"
-      "     2        7203  トヨタ自動車  1005  ▼             -5     -0.5    9000        32     0.4  "
+      "     2        7203  トヨタ自動車  1005  ▼             -5     -0.5    9000        32     0.4 "
+      " "
       "↑       ↑            1.7   79.2\n"
-      "     3        8306  三菱ＵＦＪ     800  ＝             0        0    1500        43       0  "
+      "     3        8306  三菱ＵＦＪ     800  ＝             0        0    1500        43       0 "
+      " "
       "＝      ＝           1.5   93.3\n";
   // "①" to "③" are narrow (ambiguous width), so the change columns are 7 wide.
   EXPECT_EQ(r.out, expected);

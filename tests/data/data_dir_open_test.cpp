@@ -1,9 +1,8 @@
 // Opening files for reading: by the lower-case name without a listing, by a listing otherwise.
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -30,7 +29,7 @@ std::string Opened(const DataDir& data, const std::string& relative, std::string
 TEST(DataDirOpen, LowerCaseNamesFirstThenAnyCase) {
   TempDir dir;
   WriteFile(dir / "d/7/d7203", "lower");
-  WriteFile(dir / "D/7/D7204", "upper");      // another folder of the same name in upper case
+  WriteFile(dir / "D/7/D7204", "upper");  // another folder of the same name in upper case
   WriteFile(dir / "w/1/W1301", "upper only");
   WriteFile(dir / "w/1/w1302", "both, lower");
   WriteFile(dir / "w/1/W1302", "both, upper");

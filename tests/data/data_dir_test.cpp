@@ -58,7 +58,8 @@ TEST(ReadDriverFile, ProblemsNameTheFile) {
     if (c.contents) WriteFile(dir / "driver", c.contents);
     auto data = ReadDriverFile(dir.path());
     ASSERT_FALSE(data.ok());
-    EXPECT_NE(data.status().message().find(c.message_part), std::string::npos) << data.status().message();
+    EXPECT_NE(data.status().message().find(c.message_part), std::string::npos)
+        << data.status().message();
   }
 }
 

@@ -27,8 +27,9 @@ TEST(SeriesFilePath, FolderDigitAndStem) {
     float code;
     const char* path;
   } cases[] = {
-      {1, 7203, "d/7/d7203"}, {2, 1001, "w/1/w1001"}, {1, 7000, "d/6/d7000"}, {1, 1000, "d/0/d1000"},
-      {3, 9997, "m/9/m9997"}, {1, 7001, "d/7/d7001"}, {2, 13010, "w/1/w1301"},
+      {1, 7203, "d/7/d7203"},  {2, 1001, "w/1/w1001"}, {1, 7000, "d/6/d7000"},
+      {1, 1000, "d/0/d1000"},  {3, 9997, "m/9/m9997"}, {1, 7001, "d/7/d7001"},
+      {2, 13010, "w/1/w1301"},
   };
   for (const auto& c : cases) EXPECT_EQ(SeriesFilePath(c.period, c.code), c.path) << c.code;
   EXPECT_EQ(SeriesFilePath(1, NAN), "");
@@ -38,8 +39,10 @@ TEST(RoundVolume, OneDecimalThroughTheFifteenDigitText) {
   const struct {
     double volume, loaded;
   } cases[] = {
-      {1234.56, 1234.6}, {1234.0, 1234.0}, {1234.55, 1234.6}, {1234.45, 1234.5}, {0.05, 0.1},
-      {2.675, 2.7},      {1234.04, 1234.0}, {-3.25, -3.3},    {5e14 + 0.5, 5e14},  // the 15-digit text has no decimal left
+      {1234.56, 1234.6}, {1234.0, 1234.0},  {1234.55, 1234.6}, {1234.45, 1234.5},  {0.05, 0.1},
+      {2.675, 2.7},      {1234.04, 1234.0}, {-3.25, -3.3},     {5e14 + 0.5, 5e14},  // the 15-digit
+                                                                                    // text has no
+                                                                                    // decimal left
       {NAN, 0.0},        {INFINITY, 0.0},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundVolume(c.volume), c.loaded) << c.volume;
@@ -86,8 +89,8 @@ TEST_F(LoadPriceSeriesTest, MissingFileReadsAsZerosAndIsNotCreated) {
 TEST_F(LoadPriceSeriesTest, LastAndFirstBarsAndEmptyVolumes) {
   std::vector<BarRecord> bars(300);
   for (int k = 21; k <= 290; ++k) bars[k - 1] = {100, 101, 99, 100, 500, 0};
-  bars[289].volume = 0;                  // bar 290: empty volume inside
-  bars[294] = {100, 0, 99, 100, 7, 0};   // bar 295: open without high is not the last bar
+  bars[289].volume = 0;                 // bar 290: empty volume inside
+  bars[294] = {100, 0, 99, 100, 7, 0};  // bar 295: open without high is not the last bar
   WriteSeries("d/7/d7203", EncodeSeriesFile(bars));
   const PriceSeries s = Load(7203);
   EXPECT_EQ(s.LastBar, 290.0f);
@@ -169,12 +172,11 @@ TEST(AdjustForSplits, IgnoredAndReversedSplits) {
     int last_bar;
     float adjusted_bar1;
   } cases[] = {
-      {100, 200, 300, 500.0f},   // halves every earlier bar
-      {100, 290, 280, 1000.0f},  // after LastBar: ignored
-      {-100, 200, 300, 1000.0f}, // -100 % or less: ignored
-      {-150, 200, 300, 1000.0f},
-      {-50, 200, 300, 2000.0f},  // reverse split doubles earlier prices
-      {100, 1, 300, 1000.0f},    // a split at bar 1 has no earlier bar
+      {100, 200, 300, 500.0f},                              // halves every earlier bar
+      {100, 290, 280, 1000.0f},                             // after LastBar: ignored
+      {-100, 200, 300, 1000.0f},                            // -100 % or less: ignored
+      {-150, 200, 300, 1000.0f}, {-50, 200, 300, 2000.0f},  // reverse split doubles earlier prices
+      {100, 1, 300, 1000.0f},                               // a split at bar 1 has no earlier bar
   };
   for (const auto& c : cases) {
     PriceSeries s;

@@ -21,10 +21,18 @@ TEST(SlotOfCode, FileDigitAndRecord) {
     float code;
     int digit, record;
   } cases[] = {
-      {7203, 7, 203},    {7000, 6, 1000}, {7001, 7, 1},      {1001, 1, 1},
-      {1301, 1, 301},    {9999, 9, 999},  {10000, 9, 1000},  {1000, 0, 1000},
-      {12345, 1, 345},   {500, 5, 500},   {7203.5f, 7, 204},  // a record number that is not whole
-                                                              // rounds half to even
+      {7203, 7, 203},
+      {7000, 6, 1000},
+      {7001, 7, 1},
+      {1001, 1, 1},
+      {1301, 1, 301},
+      {9999, 9, 999},
+      {10000, 9, 1000},
+      {1000, 0, 1000},
+      {12345, 1, 345},
+      {500, 5, 500},
+      {7203.5f, 7, 204},  // a record number that is not whole
+                          // rounds half to even
       {7202.5f, 7, 202},
   };
   for (const auto& c : cases) {

@@ -17,9 +17,9 @@ TEST(FourDigitYear, CenturyRuleIsExact) {
     float yymmdd;
     int32_t yyyymmdd;
   } cases[] = {
-      {0, 20000000},       {991231, 19991231}, {800101, 19800101}, {800000, 20800000},
-      {10104, 20010104},   {231231, 20231231}, {51230, 20051230},  {791231, 20791231},
-      {800001, 19800001},
+      {0, 20000000},      {991231, 19991231}, {800101, 19800101},
+      {800000, 20800000}, {10104, 20010104},  {231231, 20231231},
+      {51230, 20051230},  {791231, 20791231}, {800001, 19800001},
   };
   for (const auto& c : cases) EXPECT_EQ(FourDigitYear(c.yymmdd), c.yyyymmdd) << c.yymmdd;
 }
@@ -88,7 +88,8 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
   } cases[] = {
       {"date.day", "", "date.day\" not found"},
       {"date.day", DateLines(240101, 299), "holds 299 dates"},
-      {"date.day", DateLines(240101, 10) + "24o111\r\n" + DateLines(240112, 300), "line 11: \"24o111\" is not a number"},
+      {"date.day", DateLines(240101, 10) + "24o111\r\n" + DateLines(240112, 300),
+       "line 11: \"24o111\" is not a number"},
       {"DATE.WEK", "", "DATE.WEK\" not found"},
       {"DATE.WEK", "\"\"", "is not a number"},
   };
@@ -101,7 +102,8 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
     }
     auto load = Load();
     ASSERT_FALSE(load.ok()) << c.message_part;
-    EXPECT_NE(load.status().message().find(c.message_part), std::string::npos) << load.status().message();
+    EXPECT_NE(load.status().message().find(c.message_part), std::string::npos)
+        << load.status().message();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
+
 #include "tests/support/series_assertions.h"
 
 namespace korvane {

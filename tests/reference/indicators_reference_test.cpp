@@ -190,7 +190,8 @@ const Routine kRoutines[] = {
      }},
     {"BollingerBands",
      [](const Draw& d, Outputs& o, const BarRange* range) {
-       if (!range) return reference::ComputeBollingerBands(d.loaded, d.p, d.q, d.k, o.a, d.src, o.b);
+       if (!range)
+         return reference::ComputeBollingerBands(d.loaded, d.p, d.q, d.k, o.a, d.src, o.b);
        ComputeBollingerBands(d.loaded, d.p, d.q, d.k, o.a, d.src, o.b, *range);
      },
      [](const Draw& d) {
@@ -257,8 +258,9 @@ TEST_P(IndicatorReference, ProductOverARangeWritesTheReferenceBitsThere) {
     const Draw d = NextDraw(random);
     // One bar, a few, a long stretch, or a range that reaches past either end of the series.
     const int from = random.Int(-2, 302);
-    const int length = random.Chance(0.4) ? 0 : random.Chance(0.5) ? random.Int(1, 5)
-                                                                   : random.Int(6, 300);
+    const int length = random.Chance(0.4)   ? 0
+                       : random.Chance(0.5) ? random.Int(1, 5)
+                                            : random.Int(6, 300);
     const BarRange range = {from, from + length};
     SCOPED_TRACE(DrawText(draw, d) + " range " + std::to_string(range.from) + ".." +
                  std::to_string(range.to));

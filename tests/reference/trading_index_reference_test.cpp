@@ -124,8 +124,8 @@ TEST(TradingIndexReference, ComponentsOverARangeMatchTheReferenceThere) {
     ComputeTradingIndexComponents(s, product, range);
     reference::ComputeTradingIndexComponents(s, plain);
     for (const Component& c : kComponents) {
-      ASSERT_TRUE(SameValues(product.*c.series,
-                             InRange(plain.*c.series, Filled(kUntouched), range)))
+      ASSERT_TRUE(
+          SameValues(product.*c.series, InRange(plain.*c.series, Filled(kUntouched), range)))
           << c.name;
     }
   }

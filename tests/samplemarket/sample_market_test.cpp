@@ -34,7 +34,8 @@ using testing::WriteFile;
 constexpr SampleMarketOptions kSmall{60, 7};
 
 // The manifest's lines, split into words and keyed by their first word.
-std::multimap<std::string, std::vector<std::string>> ReadManifest(const std::filesystem::path& dir) {
+std::multimap<std::string, std::vector<std::string>> ReadManifest(
+    const std::filesystem::path& dir) {
   std::multimap<std::string, std::vector<std::string>> lines;
   std::istringstream text(ReadFile(dir / kSampleManifestFile));
   std::string line;
@@ -118,8 +119,8 @@ class SampleMarketTest : public ::testing::Test {
     auto written = WriteSampleMarket(workdir_->path(), kSmall);
     ASSERT_TRUE(written.ok()) << written.status().message();
     summary_ = new SampleMarketSummary(*written);
-    manifest_ = new std::multimap<std::string, std::vector<std::string>>(
-        ReadManifest(workdir_->path()));
+    manifest_ =
+        new std::multimap<std::string, std::vector<std::string>>(ReadManifest(workdir_->path()));
   }
   static void TearDownTestSuite() {
     delete manifest_;
@@ -170,13 +171,31 @@ TEST_F(SampleMarketTest, WritesTheWorkingDirectoryAndTheDataDirectory) {
   EXPECT_EQ(summary_->stocks, kSmall.stocks);
   EXPECT_FALSE(summary_->replaced_previous);
   const std::string files = ListFiles(workdir_->path());
-  for (const char* name :
-       {"driver", "INPTMP1", "INPTMP2", "INPTMP3", "sample-manifest.txt", "data/INDEX1",
-        "data/INDEX9", "data/date.day", "data/DATE.WEK", "data/date.mon", "data/T0Code.Tbl",
-        "data/T1Code.Tbl", "data/T2Code.Tbl", "data/T3Code.Tbl", "data/O0Code.Tbl",
-        "data/O2Code.Tbl", "data/M0Code.Tbl", "data/TENCode.Tbl", "data/225Code.Tbl",
-        "data/300Code.Tbl", "data/SHNCode.Tbl", "data/KARAURI.Tbl", "data/d/1/d1001",
-        "data/w/1/w1001", "data/m/1/m1001"}) {
+  for (const char* name : {"driver",
+                           "INPTMP1",
+                           "INPTMP2",
+                           "INPTMP3",
+                           "sample-manifest.txt",
+                           "data/INDEX1",
+                           "data/INDEX9",
+                           "data/date.day",
+                           "data/DATE.WEK",
+                           "data/date.mon",
+                           "data/T0Code.Tbl",
+                           "data/T1Code.Tbl",
+                           "data/T2Code.Tbl",
+                           "data/T3Code.Tbl",
+                           "data/O0Code.Tbl",
+                           "data/O2Code.Tbl",
+                           "data/M0Code.Tbl",
+                           "data/TENCode.Tbl",
+                           "data/225Code.Tbl",
+                           "data/300Code.Tbl",
+                           "data/SHNCode.Tbl",
+                           "data/KARAURI.Tbl",
+                           "data/d/1/d1001",
+                           "data/w/1/w1001",
+                           "data/m/1/m1001"}) {
     EXPECT_NE(files.find(std::string(name) + "\n"), std::string::npos) << name;
   }
   // One weekly calendar: "date.wek" is the same file under case-insensitive lookup.
@@ -367,8 +386,7 @@ TEST_F(SampleMarketTest, FractionalVolumesRoundThroughTheirText) {
     const double whole = std::floor(raw[bar - 1].volume);
     EXPECT_NE(raw[bar - 1].volume, whole) << bar;
     const std::string tenths = loaded_tenths[k];
-    const double expected = tenths == "+1" ? whole + 1
-                                           : *ParseDouble(FormatDouble(whole) + tenths);
+    const double expected = tenths == "+1" ? whole + 1 : *ParseDouble(FormatDouble(whole) + tenths);
     EXPECT_EQ(s.Volume[bar], expected) << bar << " raw " << FormatDouble(raw[bar - 1].volume);
   }
 }
@@ -396,7 +414,8 @@ TEST_F(SampleMarketTest, WeeklyAndMonthlyBarsAggregateTheDailyBars) {
   std::vector<int> codes;
   for (int code = 1001; code <= 9997; ++code) {
     if (!split_codes.count(code) &&
-        std::filesystem::exists(Data() / SeriesFilePath(formats::kWeekly, static_cast<float>(code)))) {
+        std::filesystem::exists(Data() /
+                                SeriesFilePath(formats::kWeekly, static_cast<float>(code)))) {
       codes.push_back(code);
     }
   }

@@ -26,8 +26,8 @@ TEST(ConvertCriteriaParams, NumberTexts) {
     const char* text;
     float value;
   };
-  const Case cases[] = {{" 25", 25}, {"25 ", 25}, {"+1.5", 1.5f}, {"-3", -3}, {"0.1", 0.1f},
-                        {".5", 0.5f}, {"1.3", 1.3f}, {"1e1", 10}};
+  const Case cases[] = {{" 25", 25},   {"25 ", 25},  {"+1.5", 1.5f}, {"-3", -3},
+                        {"0.1", 0.1f}, {".5", 0.5f}, {"1.3", 1.3f},  {"1e1", 10}};
   for (const Case& c : cases) {
     ScreeningSettings settings;
     settings.parameters[Parameter::kVolumeMultiple] = c.text;

@@ -1,12 +1,12 @@
 #include "screening/criteria.h"
 
-#include "indicators/oscillators.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "indicators/oscillators.h"
 
 namespace korvane {
 namespace {
@@ -103,7 +103,7 @@ TEST(EvaluateCriteria, PriceCrossesItsAverage) {
 TEST(EvaluateCriteria, AveragesCrossAtTheScreeningBarOnly) {
   CriteriaParams p = DefaultParams();
   p.golden_cross = {2, 4};  // golden cross of the 2- and 4-bar averages
-  p.dead_cross = {2, 4};  // dead cross of the same
+  p.dead_cross = {2, 4};    // dead cross of the same
   // Closes 10, 10, 10, 8, 12: short(t - 1) = 9 < long(t - 1) = 9.5; both 10 at t.
   PriceSeries golden = Flat(10);
   SetCloses(golden, kT - 1, {8, 12});
@@ -280,7 +280,8 @@ TEST(EvaluateCriteria, BearishBarAtOneSigma) {
     const char* name;
     float open_t1, close_t1;  // bar t - 1, typical kept at 105
     float open_t, close_t;    // bar t, typical kept at 105
-    bool fell, between, both, neither;  // outcome with the "fell below" test, the "between" test, both, none ticked
+    bool fell, between, both,
+        neither;  // outcome with the "fell below" test, the "between" test, both, none ticked
   };
   const Case cases[] = {
       {"fell below +1 sigma to under the middle line", 105, 104, 110, 99, true, false, true, true},

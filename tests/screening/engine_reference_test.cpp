@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "data/formats.h"
-#include "data/price_series.h"
-#include "samplemarket/sample_market.h"
 #include "data/market.h"
+#include "data/price_series.h"
 #include "data/trading_calendar.h"
-#include "screening/criteria.h"
 #include "reference/screening.h"
+#include "samplemarket/sample_market.h"
+#include "screening/criteria.h"
 #include "screening/screening_run.h"
 #include "tests/support/random_series.h"
 #include "tests/support/series_file.h"
@@ -34,15 +34,14 @@ TEST(EngineAgainstReference, Criteria) {
   for (int draw = 0; draw < 30000; ++draw) {
     const PriceSeries s = random.Next();
     // Screening bars where the run takes them (52 bars after the first) and anywhere else.
-    const int t = random.Chance(0.7)
-                      ? std::min(kBarCount, s.first_bar() + 52 + random.Int(0, 248))
-                      : random.Int(-1, 302);
+    const int t = random.Chance(0.7) ? std::min(kBarCount, s.first_bar() + 52 + random.Int(0, 248))
+                                     : random.Int(-1, 302);
     CriteriaParams p = DesignParams();
     if (random.Chance(0.5)) {
-      for (float* period : {&p.price_cross_period, &p.golden_cross.short_period,
-                            &p.golden_cross.long_period, &p.volume.period,
-                            &p.dead_cross.short_period, &p.dead_cross.long_period,
-                            &p.dip.range_period, &p.dip.percent_d_period, &p.dip.slow_period}) {
+      for (float* period :
+           {&p.price_cross_period, &p.golden_cross.short_period, &p.golden_cross.long_period,
+            &p.volume.period, &p.dead_cross.short_period, &p.dead_cross.long_period,
+            &p.dip.range_period, &p.dip.percent_d_period, &p.dip.slow_period}) {
         if (random.Chance(0.4)) *period = random.Period();
       }
     }
@@ -164,9 +163,9 @@ std::vector<Named> SettingsToCompare() {
       for (const auto& boll : {std::array<int, 2>{1, 0}, {0, 1}, {1, 1}}) {
         alone.switches.band_fell_below_one_sigma = boll[0] == 1;
         alone.switches.band_between_one_sigma_and_middle = boll[1] == 1;
-        all.push_back({"criterion 5 with band tests " + std::to_string(boll[0]) +
-                           std::to_string(boll[1]),
-                       alone});
+        all.push_back(
+            {"criterion 5 with band tests " + std::to_string(boll[0]) + std::to_string(boll[1]),
+             alone});
       }
     }
   }
@@ -182,7 +181,8 @@ std::vector<Named> SettingsToCompare() {
       ScreeningSettings odd = base;
       for (const auto& [box, text] : periods[k]) odd.parameters[static_cast<Parameter>(box)] = text;
       if (ticked) {
-        for (int n : {2, 3, 4, 9}) odd.switches.Tick(static_cast<Criterion>(n));  // one at a time would fail at the first
+        for (int n : {2, 3, 4, 9})
+          odd.switches.Tick(static_cast<Criterion>(n));  // one at a time would fail at the first
         odd.parameters[static_cast<Parameter>(6)] = "0";
         odd.parameters[static_cast<Parameter>(15)] = "100";
       }
@@ -192,8 +192,8 @@ std::vector<Named> SettingsToCompare() {
           ScreeningSettings alone = odd;
           alone.switches.ticked = {};
           alone.switches.Tick(static_cast<Criterion>(n));
-          all.push_back({"odd periods " + std::to_string(k) + " criterion " + std::to_string(n),
-                         alone});
+          all.push_back(
+              {"odd periods " + std::to_string(k) + " criterion " + std::to_string(n), alone});
         }
       }
     }
@@ -201,8 +201,8 @@ std::vector<Named> SettingsToCompare() {
   return all;
 }
 
-std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& settings, int screen_bar,
-                    bool reference, ScreeningOutcome* outcome) {
+std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& settings,
+                    int screen_bar, bool reference, ScreeningOutcome* outcome) {
   auto market = OpenMarket(generated.workdir());
   EXPECT_TRUE(market.ok());
   if (!market.ok()) return "";

@@ -187,7 +187,8 @@ inline void WriteScreeningMarket(MarketFixture& m) {
 // times the 5-day mean, universe choice 2.
 inline std::string ScreeningMarketSettingsFile() {
   return "1,0,0,0,1,0,0,0,0,0\r\n"
-         "\"0\",\"50\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\",\"25\",\"9\",\"3\",\"3\","
+         "\"0\",\"50\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\",\"25\",\"9\",\"3\","
+         "\"3\","
          "\"0\",\"20\"\r\n"
          "0,0\r\n0\r\n0\r\n2,\"\"\r\n";
 }

@@ -24,16 +24,12 @@ TEST(ResultColumns, PercentChange) {
     float change, previous_close, expected;
   };
   const Case cases[] = {
-      {0.04f, 100, 0},        // ten times rounds to 0
-      {0.05f, 100, 0},        // 0.5 rounds half to even, to 0
-      {-0.05f, 100, 0},
-      {0.06f, 100, 0.1f},     // one decimal, halves away from zero
-      {0.15f, 100, 0.2f},
-      {-1.23f, 100, -1.2f},
-      {-1.25f, 100, -1.3f},
-      {3, 99, 3},             // 3.030303 -> 3.0
-      {0, 100, 0},
-      {5, 0, 0},              // no close on the bar before
+      {0.04f, 100, 0},                           // ten times rounds to 0
+      {0.05f, 100, 0},                           // 0.5 rounds half to even, to 0
+      {-0.05f, 100, 0},     {0.06f, 100, 0.1f},  // one decimal, halves away from zero
+      {0.15f, 100, 0.2f},   {-1.23f, 100, -1.2f},
+      {-1.25f, 100, -1.3f}, {3, 99, 3},  // 3.030303 -> 3.0
+      {0, 100, 0},          {5, 0, 0},   // no close on the bar before
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PercentChangeColumn(c.change, c.previous_close), c.expected)
@@ -46,8 +42,8 @@ TEST(ResultColumns, RoundDownToOneDecimal) {
     float value, expected;
   };
   const Case cases[] = {
-      {3.27f, 3.2f}, {-3.27f, -3.3f}, {1.29f, 1.2f}, {1.3f, 1.3f},  // 10 x 1.3f is 13 as a float
-      {3.3f, 3.3f},  {0.04f, 0},      {-0.04f, -0.1f}, {12.0f, 12}, {0, 0},
+      {3.27f, 3.2f}, {-3.27f, -3.3f}, {1.29f, 1.2f},   {1.3f, 1.3f},  // 10 x 1.3f is 13 as a float
+      {3.3f, 3.3f},  {0.04f, 0},      {-0.04f, -0.1f}, {12.0f, 12},  {0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RoundDownOneDecimal(c.value), c.expected) << c.value;
 }
@@ -56,9 +52,25 @@ TEST(ResultColumns, RoundDownToOneDecimal) {
 // decimal text route bit for bit.
 TEST(ResultColumns, RoundOneDecimalWithoutTextMatchesTheTextRoute) {
   std::mt19937_64 rng(7);
-  std::vector<float> floats = {0.0f, -0.0f, 0.05f, -0.05f, 0.049999997f, 0.15f, 1.25f, -1.25f,
-                               0.001f, 0.00099999f, 999999.94f, 1e6f, 99999.95f, 9999999.0f,
-                               123456.25f, 123456.75f, 12345.125f, 1234.5625f, 0.0012345675f,
+  std::vector<float> floats = {0.0f,
+                               -0.0f,
+                               0.05f,
+                               -0.05f,
+                               0.049999997f,
+                               0.15f,
+                               1.25f,
+                               -1.25f,
+                               0.001f,
+                               0.00099999f,
+                               999999.94f,
+                               1e6f,
+                               99999.95f,
+                               9999999.0f,
+                               123456.25f,
+                               123456.75f,
+                               12345.125f,
+                               1234.5625f,
+                               0.0012345675f,
                                std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN(),
                                std::numeric_limits<float>::denorm_min(),
@@ -84,8 +96,8 @@ TEST(ResultColumns, RoundOneDecimalWithoutTextMatchesTheTextRoute) {
         << std::setprecision(9) << value;
   }
 
-  std::vector<double> doubles = {0.0, -0.0, 1234567.0, -3.0, 1234.5, 0.1, 1e15, 1e15 - 1,
-                                 999999999999999.5, 1e300, -2.5};
+  std::vector<double> doubles = {0.0,  -0.0,     1234567.0,         -3.0,  1234.5, 0.1,
+                                 1e15, 1e15 - 1, 999999999999999.5, 1e300, -2.5};
   for (int n = 0; n < 100000; ++n) {
     doubles.push_back(std::bit_cast<double>(rng()));
     doubles.push_back(std::round(std::pow(10.0, exponent(rng) * 2)) / (n % 2 == 0 ? 1 : 10));
@@ -109,7 +121,8 @@ TEST(ResultColumns, RoundDownToOneDecimalMatchesTheTextRoute) {
     const float ten_times = 10.0f * value;
     const float expected =
         ToFloat(RoundOneDecimal(std::floor(static_cast<double>(ten_times)) / 10));
-    ASSERT_EQ(std::bit_cast<uint32_t>(RoundDownOneDecimal(value)), std::bit_cast<uint32_t>(expected))
+    ASSERT_EQ(std::bit_cast<uint32_t>(RoundDownOneDecimal(value)),
+              std::bit_cast<uint32_t>(expected))
         << std::setprecision(9) << value;
   }
 }
@@ -119,8 +132,17 @@ TEST(ResultColumns, NumbersWrittenAsTheDecimalTextWritesThem) {
   std::mt19937_64 rng(13);
   std::uniform_int_distribution<uint32_t> bits;
   std::uniform_int_distribution<int64_t> tenths(-20000000, 20000000);
-  std::vector<float> floats = {0.0f, -0.0f, 0.1f, -0.1f, 0.05f, 999999.9f, 1e6f, 999999.94f,
-                               16777216.0f, 1e-8f, std::numeric_limits<float>::infinity(),
+  std::vector<float> floats = {0.0f,
+                               -0.0f,
+                               0.1f,
+                               -0.1f,
+                               0.05f,
+                               999999.9f,
+                               1e6f,
+                               999999.94f,
+                               16777216.0f,
+                               1e-8f,
+                               std::numeric_limits<float>::infinity(),
                                std::numeric_limits<float>::quiet_NaN()};
   for (int n = 0; n < 300000; ++n) {
     floats.push_back(std::bit_cast<float>(bits(rng)));
@@ -202,13 +224,15 @@ ResultRow SampleRow() {
 
 TEST(ResultsFile, HeaderAndRows) {
   const std::string file = EncodeResultsFile(20240115, {SampleRow(), SampleRow()});
-  EXPECT_EQ(Utf8(file),
-            " 20240115 \r\n"
-            " 2 \r\n"
-            "\"Ｎｏ．\",\"銘柄コード\",\"銘柄名\",\"終値\",\"前日比①\",\"前日比②\",\"前日比③\",\"出来高\","
-            "\"売買指数\",\"カイリ\",\"５移平\",\"２５移平\",\"出来倍\",\"Tovin\"\r\n"
-            "1,7203,\"トヨタ自動車\",2512.5,\"▼\",-12.5,-0.5,1234567.8,37,-3.3,\"↓\",\"↑\",1.3,0.5\r\n"
-            "2,7203,\"トヨタ自動車\",2512.5,\"▼\",-12.5,-0.5,1234567.8,37,-3.3,\"↓\",\"↑\",1.3,0.5\r\n");
+  EXPECT_EQ(
+      Utf8(file),
+      " 20240115 \r\n"
+      " 2 \r\n"
+      "\"Ｎｏ．\",\"銘柄コード\",\"銘柄名\",\"終値\",\"前日比①\",\"前日比②\",\"前日比③\","
+      "\"出来高\","
+      "\"売買指数\",\"カイリ\",\"５移平\",\"２５移平\",\"出来倍\",\"Tovin\"\r\n"
+      "1,7203,\"トヨタ自動車\",2512.5,\"▼\",-12.5,-0.5,1234567.8,37,-3.3,\"↓\",\"↑\",1.3,0.5\r\n"
+      "2,7203,\"トヨタ自動車\",2512.5,\"▼\",-12.5,-0.5,1234567.8,37,-3.3,\"↓\",\"↑\",1.3,0.5\r\n");
   // The file is CP932: the header's first title is the full-width "Ｎｏ．".
   EXPECT_EQ(file.substr(file.find('"') + 1, 6), "\x82\x6d\x82\x8f\x81\x44");
 }
@@ -224,7 +248,8 @@ TEST(ResultsFile, MoreThan7001RowsAreAllWritten) {
   const std::string file = EncodeResultsFile(20240115, rows);
   EXPECT_EQ(file.substr(12, 8), " 7005 \r\n");
   size_t lines = 0;
-  for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2)) ++lines;
+  for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at + 2))
+    ++lines;
   EXPECT_EQ(lines, 3u + 7005u);
   EXPECT_NE(file.find("\r\n7005,7203,"), std::string::npos);
 }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/cp932.h"
-#include "settings/settings_file.h"
 #include "data/formats.h"
-#include "tradingindex/trading_index.h"
+#include "settings/settings_file.h"
 #include "tests/screening/market_fixture.h"
+#include "tradingindex/trading_index.h"
 
 namespace korvane {
 namespace {
@@ -46,7 +46,9 @@ struct Recorder {
 
   ScreeningCallbacks Callbacks() {
     ScreeningCallbacks callbacks;
-    callbacks.status = [this](int line, const std::string& text) { lines.emplace_back(line, text); };
+    callbacks.status = [this](int line, const std::string& text) {
+      lines.emplace_back(line, text);
+    };
     callbacks.yield = [this](int record, int total) {
       return on_yield ? on_yield(record, total) : true;
     };
@@ -98,8 +100,8 @@ TEST(ScreeningRun, EndToEndResultsFile) {
   const std::string data_before = testing::ListFiles(m.data());
   StartedUp start(m);
   Recorder rec;
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()),
-                              rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok()) << outcome.status().message();
   EXPECT_TRUE(outcome->completed);
   EXPECT_TRUE(outcome->write_status.ok()) << outcome->write_status.message();
@@ -109,8 +111,9 @@ TEST(ScreeningRun, EndToEndResultsFile) {
   EXPECT_FALSE(outcome->universe_failed);
   EXPECT_TRUE(rec.warnings.empty());
 
-  const std::string expected = testing::ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                                                 "tests/screening/fixtures/screening_market_Zarek8.TXT");
+  const std::string expected =
+      testing::ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
+                        "tests/screening/fixtures/screening_market_Zarek8.TXT");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), expected);
 
@@ -126,7 +129,8 @@ TEST(ScreeningRun, EndToEndResultsFile) {
   EXPECT_EQ(rec.Last(kStatusPassed), "合格銘柄数: 3 銘柄 8306   三菱ＵＦＪ   ");
   // The universe build reports on line 1 before the run's own counts.
   EXPECT_EQ(rec.lines[1].first, kStatusCount);
-  EXPECT_EQ(rec.lines[1].second.rfind("銘柄数: 1  銘柄 1001 日経平均", 0), 0u) << rec.lines[1].second;
+  EXPECT_EQ(rec.lines[1].second.rfind("銘柄数: 1  銘柄 1001 日経平均", 0), 0u)
+      << rec.lines[1].second;
   EXPECT_TRUE(rec.Showed(kStatusPassed, "合格銘柄数: 1 銘柄 1301 極洋        "));
 }
 
@@ -136,7 +140,8 @@ TEST(ScreeningRun, IndexCodesShownButNeverScreened) {
   StartedUp start(m);
   Recorder rec;
   // With no criterion ticked every stock with enough history passes; 1001 has a full history.
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(Codes(*outcome), (std::vector<int>{1301, 2001, 7203, 7974, 8306}));
   EXPECT_TRUE(rec.Showed(kStatusCount, "銘柄数: 1/ 9"));
@@ -150,7 +155,8 @@ TEST(ScreeningRun, EmptyUniverse) {
   m.WriteCodeTable("T1Code.Tbl", "");
   StartedUp start(m);
   Recorder rec;
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome->records, 0);
   EXPECT_TRUE(rec.failures.empty());
@@ -163,7 +169,8 @@ TEST(ScreeningRun, UniverseFailureStillWritesTheResults) {
   std::filesystem::remove(m.data() / "T1Code.Tbl");
   StartedUp start(m);
   Recorder rec;
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok());
   EXPECT_TRUE(outcome->universe_failed);
   ASSERT_EQ(rec.failures.size(), 1u);
@@ -188,7 +195,8 @@ TEST(ScreeningRun, HistoryOf52BarsBeforeTheScreeningBar) {
   m.WriteCodeTable("T1Code.Tbl", table);
   StartedUp start(m);
   Recorder rec;
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(Codes(*outcome), (std::vector<int>{3001, 3003}));
 }
@@ -205,7 +213,8 @@ TEST(ScreeningRun, TradingIndexCarriesOverFromTheStockBefore) {
   for (const auto& [table, index] : {std::pair{"1301,1302", 43.0f}, std::pair{"1302", 0.0f}}) {
     m.WriteCodeTable("T1Code.Tbl", table);
     Recorder rec;
-    auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+    auto outcome =
+        RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
     ASSERT_TRUE(outcome.ok());
     ASSERT_FALSE(outcome->rows.empty());
     EXPECT_EQ(outcome->rows.back().code, 1302);
@@ -222,7 +231,8 @@ TEST(ScreeningRun, NoWeekAfterTheScreeningDate) {
                    testing::SaturdayCalendar(2024y / January / 6));
   StartedUp start(m);
   Recorder rec;
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome->screen_week_bar, 0);
   EXPECT_TRUE(outcome->rows.empty());
@@ -295,7 +305,8 @@ TEST(ScreeningRun, StopAtAYieldWritesNothing) {
     EXPECT_EQ(total, 9);
     return record < 3;
   };
-  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
   ASSERT_TRUE(outcome.ok());
   EXPECT_FALSE(outcome->completed);
   EXPECT_EQ(yields, 3);

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "settings/settings_file.h"
 #include "screening/criteria_params.h"
+#include "settings/settings_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {

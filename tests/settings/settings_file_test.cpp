@@ -64,7 +64,9 @@ TEST(EncodeSettingsFile, RefusesWhatCannotBeReadBackNamingTheBox) {
       {[](ScreeningSettings& s) { s.parameters[Parameter::kVolumeMultiple] = "1\"5"; },
        "\"出来高増加\" box 2"},
       {[](ScreeningSettings& s) { s.universe.my_fund_text = "\""; }, "the my-fund number"},
-      {[](ScreeningSettings& s) { s.parameters[Parameter::kGoldenCrossShort] = "5\xF0\x9F\x98\x80"; },
+      {[](ScreeningSettings& s) {
+         s.parameters[Parameter::kGoldenCrossShort] = "5\xF0\x9F\x98\x80";
+       },
        "\"ゴールデンクロス\" box 1"},  // an emoji
       {[](ScreeningSettings& s) { s.universe.choice = 15; }, "the universe choice"},
       {[](ScreeningSettings& s) { s.universe.choice = -1; }, "the universe choice"},
@@ -153,7 +155,8 @@ TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
        "line 1, item 3: \"x\" is not a number for the tick of \"ゴールデンクロス\""},
       {"0,,0" + design.substr(5),
        "line 1, item 2: \"\" is not a number for the tick of \"株価が日移動平均線を\""},
-      {"2" + design.substr(1), "line 1, item 1: 2 is not a value of the tick of \"売買指数\" (0 to 1)"},
+      {"2" + design.substr(1),
+       "line 1, item 1: 2 is not a value of the tick of \"売買指数\" (0 to 1)"},
       {design.substr(0, 21) + params + "\r\n0,-1\r\n0\r\n0\r\n2,\"\"\r\n",
        "line 3, item 2: -1 is not a value of the test \"＋１シグマと中心線の間にある\""},
       {design.substr(0, 21) + params + "\r\n0,0\r\n2\r\n0\r\n2,\"\"\r\n",

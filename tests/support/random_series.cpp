@@ -20,11 +20,14 @@ PriceSeries RandomSeries::Next() {
       price *= std::exp((Unit() - 0.5) * 0.06);
       price = std::max(tick, std::round(price / tick) * tick);
     }
-    const double open = std::max(tick, std::round(price * (1 + (Unit() - 0.5) * spread) / tick) * tick);
+    const double open =
+        std::max(tick, std::round(price * (1 + (Unit() - 0.5) * spread) / tick) * tick);
     s.Open[j] = static_cast<float>(open);
     s.Close[j] = static_cast<float>(price);
-    s.High[j] = static_cast<float>(std::max(open, price) + std::round(price * spread * Unit() / tick) * tick);
-    s.Low[j] = static_cast<float>(std::max(0.0, std::min(open, price) - std::round(price * spread * Unit() / tick) * tick));
+    s.High[j] = static_cast<float>(std::max(open, price) +
+                                   std::round(price * spread * Unit() / tick) * tick);
+    s.Low[j] = static_cast<float>(
+        std::max(0.0, std::min(open, price) - std::round(price * spread * Unit() / tick) * tick));
     double volume = std::round(1 + 100000 * Unit() * Unit());
     if (fractional_volume) volume += std::round(Unit() * 10) / 10;
     s.Volume[j] = volume;
@@ -42,7 +45,8 @@ PriceSeries RandomSeries::Next() {
   // Stray prices after LastBar: a close without an open, as a file may hold.
   if (Chance(0.3)) {
     for (int j = last + 1; j <= kBarCount; ++j) {
-      s.Close[j] = s.High[j] = s.Low[j] = static_cast<float>(std::round(Int(1, 5000) / tick) * tick);
+      s.Close[j] = s.High[j] = s.Low[j] =
+          static_cast<float>(std::round(Int(1, 5000) / tick) * tick);
       s.Volume[j] = Chance(0.5) ? 0 : Int(1, 1000);
     }
   }

@@ -10,10 +10,11 @@ namespace korvane::testing {
 
 // Loaded series for comparing the engine with the plain reference. Each draw mixes the
 // cases that decide which bars a routine writes and how windows rank: prices on a coarse tick so
-// that equal closes are common, flat stretches, zero prices inside the series (a suspension), a late
-// first bar, a LastBar below 300 with stray prices after it (a close without an open), a LastBar
-// that does not match the bars at all (kept from an earlier load), whole and fractional volumes and
-// now and then a NaN or an infinity. Adjusted prices are the raw ones, scaled before a split bar.
+// that equal closes are common, flat stretches, zero prices inside the series (a suspension), a
+// late first bar, a LastBar below 300 with stray prices after it (a close without an open), a
+// LastBar that does not match the bars at all (kept from an earlier load), whole and fractional
+// volumes and now and then a NaN or an infinity. Adjusted prices are the raw ones, scaled before a
+// split bar.
 class RandomSeries {
  public:
   explicit RandomSeries(uint64_t seed) : rng_(seed) {}

@@ -16,8 +16,8 @@ struct BarRecord {
 // The bytes of a series file holding `bars` as records 1, 2, ... (no padding to 300 records).
 std::string EncodeSeriesFile(const std::vector<BarRecord>& bars);
 
-// The bytes of a 20-byte stock entry: the code as a float and the name padded with blanks to 16 bytes
-// (the name is given in CP932 bytes).
+// The bytes of a 20-byte stock entry: the code as a float and the name padded with blanks to 16
+// bytes (the name is given in CP932 bytes).
 std::string EncodeStockEntry(float code, const std::string& name_cp932);
 
 }  // namespace korvane::testing
