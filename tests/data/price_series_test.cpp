@@ -39,11 +39,19 @@ TEST(RoundVolume, OneDecimalThroughTheFifteenDigitText) {
   const struct {
     double volume, loaded;
   } cases[] = {
-      {1234.56, 1234.6}, {1234.0, 1234.0},  {1234.55, 1234.6}, {1234.45, 1234.5},  {0.05, 0.1},
-      {2.675, 2.7},      {1234.04, 1234.0}, {-3.25, -3.3},     {5e14 + 0.5, 5e14},  // the 15-digit
-                                                                                    // text has no
-                                                                                    // decimal left
-      {NAN, 0.0},        {INFINITY, 0.0},
+      {1234.56, 1234.6},
+      {1234.0, 1234.0},
+      {1234.55, 1234.6},
+      {1234.45, 1234.5},
+      {0.05, 0.1},
+      {2.675, 2.7},
+      {1234.04, 1234.0},
+      {-3.25, -3.3},
+      {5e14 + 0.5, 5e14},  // the 15-digit
+                           // text has no
+                           // decimal left
+      {NAN, 0.0},
+      {INFINITY, 0.0},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundVolume(c.volume), c.loaded) << c.volume;
 }
