@@ -111,7 +111,7 @@ bool Build::MyFund(const std::filesystem::path& workdir, const std::string& text
   const std::optional<std::string> name = MyFundFileName(text);
   if (!name) {
     return Fail(kUniverseErrorFileNotFound,
-                "my-fund number \"" + text + "\" (txtUserShtNo) is not made of the digits 0 to 9");
+                "my-fund number \"" + text + "\" is not made of the digits 0 to 9");
   }
   const std::filesystem::path path = workdir / *name;
   StatusOr<MyFundList> list = ReadMyFundFile(path);
