@@ -10,6 +10,8 @@
 #include "data/formats.h"
 #include "data/price_series.h"
 #include "screening/criteria_params.h"
+#include "screening/explain.h"
+#include "screening/explain_steps.h"
 #include "screening/fixed_periods.h"
 #include "screening/result_columns.h"
 
@@ -34,6 +36,8 @@ std::string FirstCharacters(const std::string& utf8, int count) {
   }
   return utf8.substr(0, end);
 }
+
+StepResult Verdict(bool passed) { return passed ? StepResult::kPass : StepResult::kFail; }
 
 std::string StockText(const StockEntry& entry) {
   return Str(static_cast<double>(entry.code)) + " " + FirstCharacters(entry.DecodedName(), 10);
@@ -62,13 +66,18 @@ class ParamText {
 class Run {
  public:
   Run(const ScreeningSetup& setup, const ScreeningInputs& inputs,
-      const ScreeningCallbacks& callbacks, const CriteriaParams& params)
+      const ScreeningCallbacks& callbacks, const CriteriaParams& params,
+      const std::vector<int>& explain_codes, std::vector<StockExplanation>& explanations,
+      bool write_results)
       : market_(*setup.market),
         engine_(setup.engine ? *setup.engine : ProductEngine()),
         screen_bar_(setup.screen_bar),
         inputs_(inputs),
         callbacks_(callbacks),
-        params_(params) {
+        params_(params),
+        explain_codes_(explain_codes),
+        explanations_(explanations),
+        write_results_(write_results) {
     state_->series.LastBar = market_.reference_last_bar;
     bounds_ = params.trading_index;
     ratio_period_ = params.volume.period;
@@ -81,9 +90,23 @@ class Run {
     if (callbacks_.status) callbacks_.status(line, text);
   }
   void Load(int period, float code);
-  bool WeeklyStage(float code, const ScreeningSettings& now, float& index_value);
-  bool DailyStage(float code, const ScreeningSettings& now);
+  // The stages of one stock; `x` receives the steps when the stock is explained.
+  bool WeeklyStage(float code, const ScreeningSettings& now, float& index_value,
+                   StockExplanation* x);
+  bool DailyStage(float code, const ScreeningSettings& now, StockExplanation* x);
   ResultRow MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now);
+  // Screens one record; true with `row` filled when the stock passes.
+  bool Screen(const StockEntry& entry, const ScreeningSettings& now, ResultRow& row,
+              StockExplanation* x);
+  // The explanation to fill for `code`: one not yet filled, or null.
+  StockExplanation* Explaining(int code);
+  void StartExplanation(StockExplanation& x, const StockEntry& entry, int record) const;
+  // The steps after a failed weekly stage: what the trading index and the daily stage would have
+  // said, computed on copies so that nothing the run carries over changes.
+  void ExplainUnreachedStages(float code, const ScreeningSettings& now, bool index_done,
+                              StockExplanation& x);
+  // The codes the universe did not hold, explained after its last record.
+  void ExplainCodesNotFound(const ScreeningSettings& now);
 
   const Market& market_;
   const ScreeningEngine& engine_;
@@ -98,6 +121,9 @@ class Run {
   ValueRange bounds_;
   float ratio_period_ = 0;
   ParamText low_text_, high_text_, ratio_period_text_;
+  const std::vector<int>& explain_codes_;
+  std::vector<StockExplanation>& explanations_;
+  const bool write_results_;
 };
 
 void Run::Load(int period, float code) {
@@ -106,28 +132,78 @@ void Run::Load(int period, float code) {
   AdjustForSplits(state_->series);
 }
 
-bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_value) {
+bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_value,
+                      StockExplanation* x) {
   Load(formats::kWeekly, code);
   const PriceSeries& s = state_->series;
-  if (screen_week_bar_ - s.first_bar() < kHistoryBars) return false;
+  const int w = screen_week_bar_;
+  const bool enough_history = w - s.first_bar() >= kHistoryBars;
+  if (x)
+    x->steps.push_back(
+        HistoryStep(StageCheck::kWeeklyHistory, s.first_bar(), w, Verdict(enough_history)));
+  if (!enough_history) {
+    if (x) ExplainUnreachedStages(code, now, false, *x);
+    return false;
+  }
   const bool range_ticked = now.switches.Ticked(Criterion::kTradingIndex);
-  if (range_ticked && s.Close[screen_week_bar_] == 0) return false;
+  if (range_ticked) {
+    const bool has_close = s.Close[w] != 0;
+    if (x) x->steps.push_back(CloseStep(StageCheck::kWeeklyClose, s.Close[w], Verdict(has_close)));
+    if (!has_close) {
+      if (x) ExplainUnreachedStages(code, now, false, *x);
+      return false;
+    }
+  }
   // Only bar ScreenWeekBar of the trading index is ever read; a stock that does not write it
   // leaves what the stock before left there.
-  engine_.trading_index(s, screen_week_bar_, state_->trading_index);
-  index_value = state_->trading_index[screen_week_bar_];
-  if (!range_ticked) return true;
+  engine_.trading_index(s, w, state_->trading_index);
+  index_value = state_->trading_index[w];
+  if (!range_ticked) {
+    if (x) x->steps.push_back(TradingIndexStep(s, w, index_value, bounds_, StepResult::kSkipped));
+    return true;
+  }
   low_text_.Read(now.parameters[Parameter::kTradingIndexLow], ParamNumber, bounds_.low);
   high_text_.Read(now.parameters[Parameter::kTradingIndexHigh], ParamNumber, bounds_.high);
-  return bounds_.Contains(index_value);
+  const bool in_range = bounds_.Contains(index_value);
+  if (x) {
+    x->steps.push_back(TradingIndexStep(s, w, index_value, bounds_, Verdict(in_range)));
+    if (!in_range) ExplainUnreachedStages(code, now, true, *x);
+  }
+  return in_range;
 }
 
-bool Run::DailyStage(float code, const ScreeningSettings& now) {
+void Run::ExplainUnreachedStages(float code, const ScreeningSettings& now, bool index_done,
+                                 StockExplanation& x) {
+  const PriceSeries& weekly = state_->series;
+  const int w = screen_week_bar_;
+  if (!index_done) {
+    const bool range_ticked = now.switches.Ticked(Criterion::kTradingIndex);
+    if (range_ticked && x.steps.back().check != StageCheck::kWeeklyClose) {
+      x.steps.push_back(
+          CloseStep(StageCheck::kWeeklyClose, weekly.Close[w], StepResult::kNotReached));
+    }
+    Series index = state_->trading_index;
+    engine_.trading_index(weekly, w, index);
+    x.steps.push_back(TradingIndexStep(weekly, w, index[w], bounds_, StepResult::kNotReached));
+  }
+  // The daily series as the run would have loaded it next, into a copy of its series.
+  auto daily = std::make_unique<PriceSeries>(weekly);
+  LoadPriceSeries(market_.data, formats::kDaily, code, *daily);
+  AdjustForSplits(*daily);
+  ExplainDailyStage(*daily, screen_bar_, params_, static_cast<float>(year_start_bar_), now.switches,
+                    /*reached=*/false, x.steps);
+}
+
+bool Run::DailyStage(float code, const ScreeningSettings& now, StockExplanation* x) {
   Load(formats::kDaily, code);
   const PriceSeries& s = state_->series;
+  const float year_start = static_cast<float>(year_start_bar_);
+  if (x) {
+    ExplainDailyStage(s, screen_bar_, params_, year_start, now.switches, /*reached=*/true,
+                      x->steps);
+  }
   if (screen_bar_ - s.first_bar() < kHistoryBars || s.Close[screen_bar_] == 0) return false;
-  return engine_.criteria(s, screen_bar_, params_, static_cast<float>(year_start_bar_),
-                          now.switches);
+  return engine_.criteria(s, screen_bar_, params_, year_start, now.switches);
 }
 
 ResultRow Run::MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now) {
@@ -179,28 +255,83 @@ ScreeningOutcome Run::Go() {
            "銘柄数:" + Str(static_cast<long long>(i)) + "/" + Str(static_cast<long long>(total)));
       Show(kStatusStock, "銘柄" + StockText(entry));
     }
-    if (entry.code < kFirstStockCode) continue;
+    if (entry.code < kFirstStockCode) {
+      if (StockExplanation* x = Explaining(RoundHalfEven(entry.code))) {
+        StartExplanation(*x, entry, i);
+        x->not_screened = NotScreened::kCodeBelow1301;
+      }
+      continue;
+    }
     ++outcome.examined;
 
     // The inputs change only while the window processes events, at the yield above, so one read
     // serves every stage of the record.
     const ScreeningSettings now = inputs_.Current();
-    float index_value = 0;
-    bool pass = WeeklyStage(entry.code, now, index_value);
-    if (pass) pass = DailyStage(entry.code, now);
-    if (!pass) continue;
-    outcome.rows.push_back(MakeRow(entry, index_value, now));
+    StockExplanation* x = Explaining(RoundHalfEven(entry.code));
+    if (x) StartExplanation(*x, entry, i);
+    ResultRow row;
+    if (!Screen(entry, now, row, x)) continue;
+    outcome.rows.push_back(std::move(row));
     if (showing) {
       Show(kStatusPassed, "合格銘柄数:" + Str(static_cast<long long>(outcome.rows.size())) +
                               " 銘柄" + StockText(entry));
     }
   }
+  if (!explain_codes_.empty()) ExplainCodesNotFound(inputs_.Current());
 
   outcome.completed = true;
+  if (!write_results_) return outcome;
   outcome.results_file = market_.workdir / formats::kResultsFile;
   outcome.write_status = WriteFileAtomically(outcome.results_file,
                                              EncodeResultsFile(outcome.screen_date, outcome.rows));
   return outcome;
+}
+
+bool Run::Screen(const StockEntry& entry, const ScreeningSettings& now, ResultRow& row,
+                 StockExplanation* x) {
+  float index_value = 0;
+  const bool pass = WeeklyStage(entry.code, now, index_value, x) && DailyStage(entry.code, now, x);
+  if (pass) row = MakeRow(entry, index_value, now);
+  if (x) {
+    x->passed = pass;
+    if (pass) x->row = row;
+  }
+  return pass;
+}
+
+StockExplanation* Run::Explaining(int code) {
+  for (size_t k = 0; k < explain_codes_.size(); ++k) {
+    if (explain_codes_[k] == code && explanations_[k].code == 0) return &explanations_[k];
+  }
+  return nullptr;
+}
+
+void Run::StartExplanation(StockExplanation& x, const StockEntry& entry, int record) const {
+  x.code = RoundHalfEven(entry.code);
+  x.name = DecodeCp932(TrimmedName(std::string_view(entry.name.data(), entry.name.size())));
+  x.record = record;
+  x.date = market_.calendar.yyyymmdd[screen_bar_];
+  x.screen_bar = screen_bar_;
+  x.screen_week_bar = screen_week_bar_;
+  x.year_start_bar = year_start_bar_;
+}
+
+void Run::ExplainCodesNotFound(const ScreeningSettings& now) {
+  IndexFiles index(market_.data);
+  for (size_t k = 0; k < explain_codes_.size(); ++k) {
+    StockExplanation& x = explanations_[k];
+    if (x.code != 0) continue;
+    const int code = explain_codes_[k];
+    // The name from the INDEX files when they list the code; a blank name otherwise.
+    StatusOr<StockEntry> found = LookupStockEntry(index, static_cast<float>(code));
+    StockEntry entry = found.ok() && found->code != 0 ? *found : StockEntry{};
+    entry.code = static_cast<float>(code);
+    StartExplanation(x, entry, 0);
+    x.not_screened = NotScreened::kNotInUniverse;
+    if (entry.code < kFirstStockCode) continue;
+    ResultRow row;
+    Screen(entry, now, row, &x);
+  }
 }
 
 }  // namespace
@@ -222,8 +353,11 @@ std::string StatusDateText(int32_t yyyymmdd) {
   return (value < 0 ? "-" : "") + digits;
 }
 
-StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
-                                        const ScreeningCallbacks& callbacks) {
+StatusOr<ScreeningOutcome> RunAndExplain(const ScreeningSetup& setup, const ScreeningInputs& inputs,
+                                         const ScreeningCallbacks& callbacks,
+                                         const std::vector<int>& codes,
+                                         std::vector<StockExplanation>& explanations,
+                                         bool write_results) {
   if (setup.market == nullptr) return Status::Error("the screening run needs a market");
   if (setup.screen_bar < 0 || setup.screen_bar > kBarCount) {
     return Status::Error("screening bar " + std::to_string(setup.screen_bar) +
@@ -231,8 +365,15 @@ StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const Scree
   }
   auto params = ConvertCriteriaParams(inputs.Current());
   if (!params.ok()) return params.status();
-  Run run(setup, inputs, callbacks, *params);
+  explanations.assign(codes.size(), StockExplanation{});
+  Run run(setup, inputs, callbacks, *params, codes, explanations, write_results);
   return run.Go();
+}
+
+StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
+                                        const ScreeningCallbacks& callbacks) {
+  std::vector<StockExplanation> none;
+  return RunAndExplain(setup, inputs, callbacks, {}, none, /*write_results=*/true);
 }
 
 }  // namespace korvane

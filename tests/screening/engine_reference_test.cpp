@@ -18,6 +18,7 @@
 #include "samplemarket/sample_market.h"
 #include "screening/criteria.h"
 #include "screening/screening_run.h"
+#include "tests/support/generated_market.h"
 #include "tests/support/random_series.h"
 #include "tests/support/series_file.h"
 #include "tests/support/temp_dir.h"
@@ -64,67 +65,6 @@ TEST(EngineAgainstReference, Criteria) {
         << "draw " << draw << " t " << t << " LastBar " << s.LastBar << " FirstBar " << s.FirstBar;
   }
 }
-
-// A generated market of a few hundred stocks, with some series rewritten so that values carried
-// over from the stock before show in the results: daily closes after LastBar (bars without an open)
-// and weekly series that end before the screening week.
-class GeneratedMarket {
- public:
-  GeneratedMarket() {
-    SampleMarketOptions options;
-    options.stocks = 240;
-    options.seed = 5;
-    auto written = WriteSampleMarket(temp_.path(), options);
-    EXPECT_TRUE(written.ok()) << written.status().message();
-    data_ = temp_ / kSampleDataFolder;
-    std::vector<int> codes;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data_)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() == 5 && name[0] == 'd') codes.push_back(std::stoi(name.substr(1)));
-    }
-    std::sort(codes.begin(), codes.end());
-    int rewritten = 0;
-    for (size_t k = 30; k < codes.size() && rewritten < 12; k += 17, ++rewritten) {
-      const float code = static_cast<float>(codes[k]);
-      carried_.push_back(codes[k]);
-      // Daily bars end at a LastBar between 40 and 290; the closes go on without opens.
-      const int daily_last = 40 + 23 * rewritten;
-      Rewrite(formats::kDaily, code, [&](std::vector<testing::BarRecord>& bars) {
-        for (int j = daily_last + 1; j <= 300; ++j) bars[j - 1].open = 0;
-      });
-      // Weekly bars end at 250 plus a little: the screening week lies after them.
-      if (rewritten % 2 == 0) {
-        const int weekly_last = 250 + rewritten;
-        Rewrite(formats::kWeekly, code, [&](std::vector<testing::BarRecord>& bars) {
-          for (int j = weekly_last + 1; j <= 300; ++j) bars[j - 1] = {};
-        });
-      }
-    }
-  }
-
-  const std::filesystem::path& workdir() const { return temp_.path(); }
-  const std::filesystem::path& data() const { return data_; }
-  // The stocks whose rewritten series make a run show values of the stock before.
-  const std::vector<int>& carried() const { return carried_; }
-
- private:
-  template <class Change>
-  void Rewrite(int period, float code, Change change) {
-    const DataDir dir(data_);
-    PriceSeries s;
-    EXPECT_TRUE(LoadPriceSeries(dir, period, code, s).ok());
-    std::vector<testing::BarRecord> bars(300);
-    for (int j = 1; j <= 300; ++j) {
-      bars[j - 1] = {s.Open[j], s.High[j], s.Low[j], s.Close[j], s.Volume[j], s.SplitPct[j]};
-    }
-    change(bars);
-    testing::WriteFile(data_ / SeriesFilePath(period, code), testing::EncodeSeriesFile(bars));
-  }
-
-  testing::TempDir temp_;
-  std::filesystem::path data_;
-  std::vector<int> carried_;
-};
 
 struct Named {
   std::string name;
@@ -201,7 +141,7 @@ std::vector<Named> SettingsToCompare() {
   return all;
 }
 
-std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& settings,
+std::string RunOnce(const testing::GeneratedMarket& generated, const ScreeningSettings& settings,
                     int screen_bar, bool reference, ScreeningOutcome* outcome) {
   auto market = OpenMarket(generated.workdir());
   EXPECT_TRUE(market.ok());
@@ -218,7 +158,7 @@ std::string RunOnce(const GeneratedMarket& generated, const ScreeningSettings& s
 }
 
 TEST(EngineAgainstReference, WholeRunsWriteTheSameResultsFile) {
-  const GeneratedMarket market;
+  const testing::GeneratedMarket market;
   size_t rows = 0, carried = 0;
   for (const int screen_bar : {300, 291, 150, 53}) {
     for (const Named& named : SettingsToCompare()) {
