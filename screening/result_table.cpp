@@ -11,6 +11,7 @@
 #include "base/csv_reader.h"
 #include "base/csv_writer.h"
 #include "base/number_text.h"
+#include "screening/results_export.h"
 
 namespace korvane {
 namespace {
@@ -253,6 +254,21 @@ std::optional<long long> PrintFormNumber(std::string_view line) {
   return static_cast<long long>(*value);
 }
 
+// A number as the results file writes it: an optional minus, whole digits without a leading zero
+// (or a single 0), and an optional point with digits after it.
+bool IsPlainDecimal(std::string_view text) {
+  size_t at = 0;
+  if (at < text.size() && text[at] == '-') ++at;
+  const size_t digits = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits || (text[digits] == '0' && at - digits > 1)) return false;
+  if (at == text.size()) return true;
+  if (text[at] != '.') return false;
+  const size_t fraction = ++at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  return at == text.size() && at > fraction;
+}
+
 }  // namespace
 
 StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::string& file_name) {
@@ -301,7 +317,14 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
                    "the row holds " + std::to_string(cells.size()) + " items; 14 are expected");
     }
     std::vector<std::string> row;
-    for (const CsvItem& cell : cells) row.push_back(cell.text);
+    for (size_t k = 0; k < cells.size(); ++k) {
+      if (!IsTextColumn(static_cast<int>(k)) && !IsPlainDecimal(cells[k].text)) {
+        return error(static_cast<int>(n + 1), "item " + std::to_string(k + 1) + " (" +
+                                                  std::string(kHeaderTitles[k]) + ") \"" +
+                                                  cells[k].text + "\" is not a number");
+      }
+      row.push_back(cells[k].text);
+    }
     if (view.rows.empty()) {
       for (const CsvItem& cell : cells) view.quoted.push_back(cell.quoted);
     }

@@ -81,7 +81,8 @@ struct ResultsFileView {
 
 // Reads the bytes of a results file. Fails, naming `file_name` and the line, when the date or count
 // line is not a whole number in print form, the header is not the 14 titles, a row does not hold
-// 14 items, or the count differs from the number of rows.
+// 14 items, a number column holds anything but a plain decimal number, or the count differs from
+// the number of rows.
 StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::string& file_name);
 
 }  // namespace korvane

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic clang-format
+  qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic clang-format nlohmann-json3-dev
 )
 missing=()
 for package in "${packages[@]}"; do

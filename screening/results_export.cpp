@@ -1,0 +1,56 @@
+#include "screening/results_export.h"
+
+#include <nlohmann/json.hpp>
+
+namespace korvane {
+namespace {
+
+std::string Field(const std::string& text, char separator) {
+  if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string Line(const std::vector<std::string>& cells, char separator) {
+  std::string line;
+  for (size_t k = 0; k < cells.size(); ++k) {
+    if (k > 0) line += separator;
+    line += Field(cells[k], separator);
+  }
+  return line + "\r\n";
+}
+
+}  // namespace
+
+bool IsTextColumn(int column) { return column == 2 || column == 4 || column == 10 || column == 11; }
+
+std::string ExportSeparated(const ResultsFileView& view, char separator, bool bom) {
+  std::string out = bom ? "\xEF\xBB\xBF" : "";
+  out += Line(view.titles, separator);
+  for (const std::vector<std::string>& row : view.rows) out += Line(row, separator);
+  return out;
+}
+
+std::string ExportJson(const ResultsFileView& view) {
+  // Written here rather than through a JSON value, so that a number keeps the very digits of the
+  // results file (a JSON library would print 0.00001 as 1e-05). The reader has checked that a
+  // number column holds a plain decimal number, which is valid JSON as it stands.
+  std::string out = "[";
+  for (size_t r = 0; r < view.rows.size(); ++r) {
+    out += r == 0 ? "\n  {" : ",\n  {";
+    const std::vector<std::string>& row = view.rows[r];
+    for (size_t k = 0; k < row.size() && k < view.titles.size(); ++k) {
+      if (k > 0) out += ", ";
+      out += nlohmann::json(view.titles[k]).dump() + ": ";
+      out += IsTextColumn(static_cast<int>(k)) ? nlohmann::json(row[k]).dump() : row[k];
+    }
+    out += "}";
+  }
+  return out + (view.rows.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace korvane

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "screening/result_table.h"
+
+namespace korvane {
+
+// A results file's rows for other programs, in UTF-8. The results file itself stays CP932.
+
+// Whether column `column` (0 to 13) of the results file holds text (the name, the change symbol
+// and the two direction symbols) rather than a number.
+bool IsTextColumn(int column);
+
+// Comma-separated (or, with '\t', tab-separated) text: a header row of the 14 column titles, then
+// one row per stock, lines ending in CR LF. Numbers as the results file writes them; a text is
+// quoted when it holds the separator, a quote or a line break (quotes doubled). `bom` puts a UTF-8
+// byte-order mark first, so that spreadsheet programs read the Japanese.
+std::string ExportSeparated(const ResultsFileView& view, char separator, bool bom);
+
+// A JSON array with one object per stock, keyed by the column titles: numbers as JSON numbers (the
+// digits the results file writes), texts as strings.
+std::string ExportJson(const ResultsFileView& view);
+
+}  // namespace korvane
