@@ -23,14 +23,56 @@ bool InSeries(int t) { return t >= 5 && t <= kBarCount; }
 
 }  // namespace
 
+void ComputedIndicators::MovingAverage(float n, Series& out, BarRange bars) {
+  ComputeMovingAverage(n, out, daily_.AdjClose, bars);
+}
+
+void ComputedIndicators::MovingAverages(float n1, Series& out1, float n2, Series& out2,
+                                        BarRange bars) {
+  ComputeMovingAverages(n1, out1, n2, out2, daily_.AdjClose, bars);
+}
+
+void ComputedIndicators::VolumeRatio(float n, Series& out, BarRange bars) {
+  ComputeVolumeRatio(daily_, n, out, bars);
+}
+
+void ComputedIndicators::TovinOscillators(int bar, Series& rsi, Series& rci) {
+  ComputeRsi(daily_, kTovinRsiFirstBar, kTovinRsiPeriod, rsi, daily_.AdjClose, {bar, bar});
+  ComputeRci(daily_, kTovinRciFirstBar, rci, kTovinRciPeriod, daily_.AdjClose, {bar, bar});
+}
+
+void ComputedIndicators::BandMiddleAndDeviations(BarRange middle_bars, Series& middle,
+                                                 BarRange deviation_bars, Series& deviation) {
+  // The typical price of bars 1 to LastBar, as far as the bars asked for read it; bars after
+  // LastBar hold zero.
+  const int to = std::max(middle_bars.to, deviation_bars.to);
+  const int last = std::clamp(daily_.last_bar(), 0, kBarCount);
+  Series typical;
+  for (int j = 1; j <= to; ++j) {
+    const double sum =
+        static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
+    typical[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
+  }
+  ComputeMovingAverage(kBandAveragePeriod, middle, typical, middle_bars);
+  ComputeBandDeviations(daily_, kBandAveragePeriod, kBandDeviationWindow, typical, middle,
+                        deviation, deviation_bars);
+}
+
+void ComputedIndicators::Stochastics(float p, float q, float r, Series& D, Series& SD,
+                                     BarRange bars) {
+  ComputeStochastics(daily_, p, q, r, D, SD, bars);
+}
+
 CriteriaEvaluator::CriteriaEvaluator(const PriceSeries& daily, int screen_bar,
                                      const CriteriaParams& params, float year_start_bar,
-                                     const CriteriaSwitches& switches)
+                                     const CriteriaSwitches& switches,
+                                     CriteriaIndicators& indicators)
     : daily_(daily),
       t_(screen_bar),
       params_(params),
       year_start_bar_(year_start_bar),
-      switches_(switches) {
+      switches_(switches),
+      indicators_(indicators) {
   // Only bars t - 1 and t of the shared averages are read, so only they start at zero.
   if (InSeries(t_)) average1_[t_ - 1] = average1_[t_] = average2_[t_ - 1] = average2_[t_] = 0;
 }
@@ -66,7 +108,7 @@ CriterionReading CriteriaEvaluator::PriceCross() {
   const float period = params_.price_cross_period;
   if (!IsUsablePeriod(period)) return Unusable();
   const int t = t_;
-  ComputeMovingAverage(period, average1_, daily_.AdjClose, {t - 1, t});
+  indicators_.MovingAverage(period, average1_, {t - 1, t});
   const Series& close = daily_.AdjClose;
   const bool upwards = switches_.price_cross == CrossDirection::kUpward;
   return {Crosses(close[t], close[t - 1], average1_[t], average1_[t - 1], upwards),
@@ -79,8 +121,8 @@ CriterionReading CriteriaEvaluator::AverageCross(const AveragePair& periods, boo
     return Unusable();
   }
   const int t = t_;
-  ComputeMovingAverages(periods.short_period, average1_, periods.long_period, average2_,
-                        daily_.AdjClose, {t - 1, t});
+  indicators_.MovingAverages(periods.short_period, average1_, periods.long_period, average2_,
+                             {t - 1, t});
   return {Crosses(average1_[t], average1_[t - 1], average2_[t], average2_[t - 1], upwards),
           true,
           {average1_[t], average2_[t], average1_[t - 1], average2_[t - 1]}};
@@ -91,7 +133,7 @@ CriterionReading CriteriaEvaluator::VolumeIncrease() {
   if (!IsUsablePeriod(volume.period)) return Unusable();
   Series ratio;
   ratio[t_] = 0;
-  ComputeVolumeRatio(daily_, volume.period, ratio, {t_, t_});
+  indicators_.VolumeRatio(volume.period, ratio, {t_, t_});
   return {ratio[t_] >= volume.multiple, true, {ratio[t_]}};
 }
 
@@ -99,19 +141,10 @@ void CriteriaEvaluator::PrepareBands() {
   if (bands_ready_) return;
   bands_ready_ = true;
   const int t = t_;
-  // The typical price of bars 1 to LastBar; bars after it hold zero.
-  const int last = std::clamp(daily_.last_bar(), 0, kBarCount);
-  for (int j = 1; j <= t; ++j) {
-    const double sum =
-        static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
-    typical_[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
-  }
   const BarRange rising = {t - kBandRisingBars, t};
   std::fill(&middle_[rising.from], &middle_[rising.to] + 1, 0.0f);
-  ComputeMovingAverage(kBandAveragePeriod, middle_, typical_, rising);
   deviation_[t - 1] = deviation_[t] = 0;
-  ComputeBandDeviations(daily_, kBandAveragePeriod, kBandDeviationWindow, typical_, middle_,
-                        deviation_, {t - 1, t});
+  indicators_.BandMiddleAndDeviations(rising, middle_, {t - 1, t}, deviation_);
 }
 
 CriterionReading CriteriaEvaluator::BandUpperZone() {
@@ -138,8 +171,7 @@ CriterionReading CriteriaEvaluator::Tovin() {
   const int t = t_;
   Series rsi, rci;
   rsi[t] = rci[t] = 0;
-  ComputeRsi(daily_, kTovinRsiFirstBar, kTovinRsiPeriod, rsi, daily_.AdjClose, {t, t});
-  ComputeRci(daily_, kTovinRciFirstBar, rci, kTovinRciPeriod, daily_.AdjClose, {t, t});
+  indicators_.TovinOscillators(t, rsi, rci);
   const float line = TovinLineValue(rsi[t], rci[t]);
   return {params_.tovin.Contains(line), true, {line, rsi[t], rci[t]}};
 }
@@ -164,8 +196,8 @@ CriterionReading CriteriaEvaluator::DipCheck() {
   const int t = t_;
   Series percent_d, slow_d;
   percent_d[t - 1] = percent_d[t] = slow_d[t - 1] = slow_d[t] = 0;
-  ComputeStochastics(daily_, dip.range_period, dip.percent_d_period, dip.slow_period, percent_d,
-                     slow_d, {t - 1, t});
+  indicators_.Stochastics(dip.range_period, dip.percent_d_period, dip.slow_period, percent_d,
+                          slow_d, {t - 1, t});
   // %D within its range first; only then the cross.
   const bool upwards = switches_.dip_cross == CrossDirection::kUpward;
   const bool passed = dip.percent_d.Contains(percent_d[t]) &&
@@ -197,13 +229,20 @@ CriterionReading CriteriaEvaluator::BandBearish() {
 }
 
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
-                      float year_start_bar, const CriteriaSwitches& switches) {
+                      float year_start_bar, const CriteriaSwitches& switches,
+                      CriteriaIndicators& indicators) {
   if (!InSeries(screen_bar)) return false;
-  CriteriaEvaluator evaluator(daily, screen_bar, params, year_start_bar, switches);
+  CriteriaEvaluator evaluator(daily, screen_bar, params, year_start_bar, switches, indicators);
   for (const Criterion criterion : kDailyCriteriaOrder) {
     if (switches.Ticked(criterion) && !evaluator.Read(criterion).passed) return false;
   }
   return true;
+}
+
+bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
+                      float year_start_bar, const CriteriaSwitches& switches) {
+  ComputedIndicators indicators(daily);
+  return EvaluateCriteria(daily, screen_bar, params, year_start_bar, switches, indicators);
 }
 
 }  // namespace korvane

@@ -27,14 +27,54 @@ struct CriterionReading {
   std::array<float, 6> values{};
 };
 
+// Where the criteria take the indicator values of the adjusted close they compare. Each call
+// writes into `out` exactly what the routine of indicators/ named writes at the bars of `bars`,
+// leaving the other slots. The run computes them for the bars it reads (ComputedIndicators); a
+// backtest looks them up in series computed once over every bar.
+class CriteriaIndicators {
+ public:
+  virtual ~CriteriaIndicators() = default;
+  // ComputeMovingAverage(n, out, AdjClose, bars).
+  virtual void MovingAverage(float n, Series& out, BarRange bars) = 0;
+  // The same for two periods.
+  virtual void MovingAverages(float n1, Series& out1, float n2, Series& out2, BarRange bars) = 0;
+  // ComputeVolumeRatio(daily, n, out, bars).
+  virtual void VolumeRatio(float n, Series& out, BarRange bars) = 0;
+  // The RSI and RCI of the Tovin line (fixed periods) at `bar`.
+  virtual void TovinOscillators(int bar, Series& rsi, Series& rci) = 0;
+  // The 25-bar middle line of the typical price (zero after LastBar) at `middle_bars` and the
+  // 25-bar band deviations about it at `deviation_bars`.
+  virtual void BandMiddleAndDeviations(BarRange middle_bars, Series& middle,
+                                       BarRange deviation_bars, Series& deviation) = 0;
+  // ComputeStochastics(daily, p, q, r, D, SD, bars).
+  virtual void Stochastics(float p, float q, float r, Series& D, Series& SD, BarRange bars) = 0;
+};
+
+// The indicators of the loaded daily series, computed for the bars asked for.
+class ComputedIndicators : public CriteriaIndicators {
+ public:
+  explicit ComputedIndicators(const PriceSeries& daily) : daily_(daily) {}
+  void MovingAverage(float n, Series& out, BarRange bars) override;
+  void MovingAverages(float n1, Series& out1, float n2, Series& out2, BarRange bars) override;
+  void VolumeRatio(float n, Series& out, BarRange bars) override;
+  void TovinOscillators(int bar, Series& rsi, Series& rci) override;
+  void BandMiddleAndDeviations(BarRange middle_bars, Series& middle, BarRange deviation_bars,
+                               Series& deviation) override;
+  void Stochastics(float p, float q, float r, Series& D, Series& SD, BarRange bars) override;
+
+ private:
+  const PriceSeries& daily_;
+};
+
 // Tests the daily criteria of one stock at one bar, as a run does: the criteria share work series
 // in the order they are tested (kDailyCriteriaOrder), so a bar one criterion does not write keeps
-// what an earlier one left there. Computes only the bars the tests read. The run guarantees
+// what an earlier one left there. Reads only the bars the tests read. The run guarantees
 // screen_bar >= FirstBar + 52; a screen_bar outside 5..300 fails every criterion.
 class CriteriaEvaluator {
  public:
   CriteriaEvaluator(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
-                    float year_start_bar, const CriteriaSwitches& switches);
+                    float year_start_bar, const CriteriaSwitches& switches,
+                    CriteriaIndicators& indicators);
 
   // Tests `criterion`; call in kDailyCriteriaOrder, each criterion at most once.
   CriterionReading Read(Criterion criterion);
@@ -48,7 +88,7 @@ class CriteriaEvaluator {
   CriterionReading YearHigh();
   CriterionReading DipCheck();
   CriterionReading BandBearish();
-  // The typical price, its middle line at bars t - 5 to t and the band deviations at t - 1 and t.
+  // The middle line at bars t - 5 to t and the band deviations at t - 1 and t.
   void PrepareBands();
 
   const PriceSeries& daily_;
@@ -56,11 +96,12 @@ class CriteriaEvaluator {
   const CriteriaParams& params_;
   const float year_start_bar_;
   const CriteriaSwitches& switches_;
+  CriteriaIndicators& indicators_;
   // The two shared average series (the price cross's average and the short averages; the long
   // averages); only bars t - 1 and t are read.
   Series average1_, average2_;
   bool bands_ready_ = false;
-  Series typical_, middle_, deviation_;
+  Series middle_, deviation_;
 };
 
 // True when the stock loaded and split-adjusted in `daily` passes its ticked daily criteria at
@@ -68,5 +109,10 @@ class CriteriaEvaluator {
 // ticked). Reads bars up to screen_bar and from year_start_bar on; keeps nothing between calls.
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
                       float year_start_bar, const CriteriaSwitches& switches);
+
+// The same with the indicators taken from `indicators`.
+bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,
+                      float year_start_bar, const CriteriaSwitches& switches,
+                      CriteriaIndicators& indicators);
 
 }  // namespace korvane

@@ -265,7 +265,8 @@ bool ExplainDailyStage(const PriceSeries& daily, int screen_bar, const CriteriaP
   steps.push_back(CloseStep(StageCheck::kDailyClose, daily.Close[screen_bar], result(has_close)));
   reached = reached && has_close;
   bool all_pass = enough_history && has_close;
-  CriteriaEvaluator evaluator(daily, screen_bar, params, year_start_bar, switches);
+  ComputedIndicators indicators(daily);
+  CriteriaEvaluator evaluator(daily, screen_bar, params, year_start_bar, switches, indicators);
   for (const Criterion criterion : kDailyCriteriaOrder) {
     if (!switches.Ticked(criterion)) continue;
     const CriterionReading reading = evaluator.Read(criterion);
