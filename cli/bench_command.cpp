@@ -19,6 +19,7 @@
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
 #include "reference/screening.h"
+#include "screening/backtest.h"
 #include "screening/screening_run.h"
 #include "settings/settings_file.h"
 
@@ -146,6 +147,33 @@ RunResult Screen(const std::filesystem::path& workdir, const ScreeningSettings& 
   return result;
 }
 
+// The bars of the timed backtest: the last ones of the calendar.
+constexpr int kBacktestBars = 250;
+
+struct BacktestRun {
+  Status status;
+  double seconds = 0;
+};
+
+// A backtest as `korvane-cli backtest` makes it: the working directory opened afresh, then every
+// one of the last kBacktestBars bars screened and followed.
+BacktestRun Backtest(const std::filesystem::path& workdir, const ScreeningSettings& settings) {
+  BacktestRun result;
+  const double start = Now();
+  auto market = OpenMarket(workdir);
+  if (!market.ok()) {
+    result.status = market.status();
+    return result;
+  }
+  BacktestOptions options;
+  options.to_bar = market->default_screen_bar;
+  options.from_bar = std::max(1, options.to_bar - kBacktestBars + 1);
+  auto backtest = RunBacktest(*market, settings, options);
+  result.seconds = Now() - start;
+  if (!backtest.ok()) result.status = backtest.status();
+  return result;
+}
+
 int RunBench(const BenchOptions& options) {
   auto data_path = ReadDriverFile(options.workdir);
   if (!data_path.ok()) {
@@ -219,11 +247,17 @@ int RunBench(const BenchOptions& options) {
         engine.passed, plain.seconds * 1e3);
   }
 
-  std::vector<double> floor, default_run, all_run;
+  std::vector<double> floor, default_run, all_run, backtest_run;
   for (int r = 0; r < options.repeat; ++r) {
     const double start = Now();
     ReadEveryFile(files);
     floor.push_back(Now() - start);
+    const BacktestRun backtest = Backtest(temp.path(), every);
+    if (!backtest.status.ok()) {
+      Error(backtest.status.message());
+      return 1;
+    }
+    backtest_run.push_back(backtest.seconds);
     for (auto [settings, times] :
          {std::pair{&defaults, &default_run}, std::pair{&every, &all_run}}) {
       const RunResult run = Screen(temp.path(), *settings, nullptr);
@@ -235,13 +269,17 @@ int RunBench(const BenchOptions& options) {
     }
   }
   const double a = Median(floor), b = Median(default_run), c = Median(all_run);
+  const double d = Median(backtest_run);
   std::printf("medians of %d rounds:\n", options.repeat);
   std::printf("  (a) open, read and close every series file: %.2f ms (%.2f us a file)\n", a * 1e3,
               a * 1e6 / static_cast<double>(files.size()));
   std::printf("  (b) run with the default criteria:          %.2f ms\n", b * 1e3);
   std::printf("  (c) run with every criterion ticked:        %.2f ms\n", c * 1e3);
+  std::printf("  (d) backtest of the last %d bars, every criterion ticked: %.2f ms\n",
+              kBacktestBars, d * 1e3);
   std::printf("ratio default: %.2f\n", b / a);
   std::printf("ratio all: %.2f\n", c / a);
+  std::printf("ratio backtest: %.2f\n", d / c);
   return 0;
 }
 
