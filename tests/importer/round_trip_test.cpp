@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,8 +42,10 @@ class RoundTrip : public ::testing::Test {
     for (const SampleSeriesHistory& s : history->series) {
       if (!s.weekly_file) no_weekly_code_ = s.code;
     }
+    history_ = new SampleMarketHistory(std::move(*history));
   }
   static void TearDownTestSuite() {
+    delete history_;
     delete csv_;
     delete sample_;
   }
@@ -73,19 +76,42 @@ class RoundTrip : public ::testing::Test {
     ASSERT_EQ(expected_list.str(), ListFiles(sample));
     ASSERT_GT(files.size(), 200u);
     for (const std::string& name : files) {
-      ASSERT_EQ(ReadFile(imported / name), ReadFile(sample / name)) << name;
+      ASSERT_TRUE(ReadFile(imported / name) == ReadFile(sample / name)) << name;
     }
     std::filesystem::remove(imported / extra_weekly);
   }
 
   static TempDir* sample_;
   static TempDir* csv_;
+  static SampleMarketHistory* history_;
   static int no_weekly_code_;
 };
 
 TempDir* RoundTrip::sample_ = nullptr;
 TempDir* RoundTrip::csv_ = nullptr;
+SampleMarketHistory* RoundTrip::history_ = nullptr;
 int RoundTrip::no_weekly_code_ = 0;
+
+// The files below `dir` and their bytes.
+std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  std::istringstream listed(ListFiles(dir));
+  for (std::string name; std::getline(listed, name);) files[name] = ReadFile(dir / name);
+  return files;
+}
+
+// A split that falls inside its week and month, after a trading day of the same week: the day
+// before it is where an update may cut the rows to continue the week's and month's bars.
+size_t DayBeforeASplitInsideItsWeek(const SampleMarketHistory& history) {
+  for (const SampleSeriesHistory& s : history.series) {
+    for (size_t d = history.days.size() - 250; d < history.days.size(); ++d) {
+      if (s.days[d].split == 0 || !s.days[d - 1].traded()) continue;
+      const int day = history.days[d], before = history.days[d - 1];
+      if (day - before == 1 && day / 100 == before / 100) return d - 1;
+    }
+  }
+  return 0;
+}
 
 // The settings of a screening run: the criteria ticked and the universe choice.
 std::string Settings(const std::string& ticked, int universe) {
@@ -126,6 +152,51 @@ TEST_F(RoundTrip, LongFileAndPerCodeFolderGiveTheSampleFilesAndTheSameScreening)
         EXPECT_EQ(written, results) << workdir << " " << run.ticked << " " << run.universe;
       }
     }
+  }
+}
+
+// Adding days with --update gives the files of importing all the rows at once: the windows move
+// on, the bars of the week and month the cut falls in take the later days (a split among them),
+// and only files whose bytes change are rewritten. With the reference index formed from the
+// stocks, the index goes on from where it stood.
+TEST_F(RoundTrip, UpdateGivesTheFilesOfOneImport) {
+  const size_t cut = DayBeforeASplitInsideItsWeek(*history_);
+  ASSERT_GT(cut, 0u);
+  for (const bool with_index : {true, false}) {
+    testing::RowSelection all, before, after;
+    if (!with_index) all.leave_out = before.leave_out = after.leave_out = {1001};
+    before.last_day = cut;
+    after.first_day = cut - 20;  // rows already imported are passed over
+    testing::WriteLongPriceCsv(*history_, *csv_ / "all.csv", all);
+    testing::WriteLongPriceCsv(*history_, *csv_ / "before.csv", before);
+    testing::WriteLongPriceCsv(*history_, *csv_ / "after.csv", after);
+    const std::string stocks = " --stocks " + ShellQuote(*csv_ / "stocks.csv");
+
+    TempDir once, updated;
+    auto r = RunCli(once.path(), "import " + ShellQuote(*csv_ / "all.csv") + " --to data" + stocks);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = RunCli(updated.path(),
+               "import " + ShellQuote(*csv_ / "before.csv") + " --to data" + stocks);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto index_before = std::filesystem::last_write_time(updated / "data/INDEX5");
+    r = RunCli(updated.path(),
+               "import " + ShellQuote(*csv_ / "after.csv") + " --to data --update" + stocks);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("Added the new days"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("dated on or before the last day imported"), std::string::npos) << r.out;
+
+    const auto want = Files(once / "data");
+    const auto got = Files(updated / "data");
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [name, bytes] : want) {
+      if (name == "import-manifest.txt") continue;
+      ASSERT_TRUE(got.count(name)) << name;
+      ASSERT_TRUE(got.at(name) == bytes) << name << (with_index ? "" : " (equal-weighted index)");
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(updated / "data/INDEX5"), index_before);
+    EXPECT_NE(want.at("import-manifest.txt")
+                  .find(with_index ? "reference-index given" : "reference-index equal-weighted"),
+              std::string::npos);
   }
 }
 

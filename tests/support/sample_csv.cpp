@@ -37,13 +37,15 @@ std::string ShortestText(double value) {
   return std::string(text, end);
 }
 
-void WriteLongPriceCsv(const SampleMarketHistory& history, const std::filesystem::path& file) {
+void WriteLongPriceCsv(const SampleMarketHistory& history, const std::filesystem::path& file,
+                       const RowSelection& selection) {
   std::string text = "Date,Code,Open,High,Low,Close,Volume,AdjustmentFactor\n";
-  for (size_t d = 0; d < history.days.size(); ++d) {
+  const size_t end = std::min(history.days.size() - 1, selection.last_day) + 1;
+  for (size_t d = selection.first_day; d < end; ++d) {
     const std::string date = DateText(history.days[d], true);
     for (const SampleSeriesHistory& s : history.series) {
       const SeriesBar& bar = s.days[d];
-      if (!bar.traded()) continue;
+      if (!bar.traded() || selection.leave_out.count(s.code)) continue;
       const std::string factor =
           bar.split == 0 ? "1" : ShortestText(1.0 / (1.0 + bar.split / 100.0));
       text += date + "," + std::to_string(s.code) + "," + Prices(bar) + "," + factor + "\n";
