@@ -2,7 +2,6 @@
 // file's bytes alone. After the benchmarks the program prints the ratio of the two medians.
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <algorithm>

@@ -127,9 +127,10 @@ int RunImport(const ImportArgs& args) {
     progress->Record(done, total);
   };
   callbacks.bad_row = [&](const BadRow& row) {
-    if (++bad_rows > kShownBadRows) return;
+    // Under --strict the failure message names the row.
+    if (args.strict || ++bad_rows > kShownBadRows) return;
     if (progress) progress->Break();
-    std::fprintf(stderr, "%s: %s\n", args.strict ? "error" : "skipped", row.message.c_str());
+    std::fprintf(stderr, "skipped: %s\n", row.message.c_str());
     if (bad_rows == kShownBadRows) {
       std::fprintf(stderr, "(further bad rows are counted in the summary, not shown)\n");
     }

@@ -365,8 +365,8 @@ std::optional<std::string> Import::ReadSources() {
   int64_t total = 0;
   for (const Source& f : files) total += static_cast<int64_t>(fs::file_size(f.path, ec));
   int64_t done = 0;
-  constexpr int64_t kMiB = 1 << 20;
-  Progress("reading", "MB", 0, total / kMiB);
+  constexpr int64_t kKiB = 1 << 10;
+  Progress("reading", "KB", 0, total / kKiB);
   for (const Source& f : files) {
     auto bytes = ReadWholeFile(f.path);
     if (!bytes.ok()) return bytes.status().message();
@@ -384,7 +384,7 @@ std::optional<std::string> Import::ReadSources() {
            " rows) passed over: the files hold four-digit codes only");
     };
     file_callbacks.progress = [&](size_t bytes_read) {
-      Progress("reading", "MB", (done + static_cast<int64_t>(bytes_read)) / kMiB, total / kMiB);
+      Progress("reading", "KB", (done + static_cast<int64_t>(bytes_read)) / kKiB, total / kKiB);
     };
     auto read = ReadPriceFile(*bytes, file_options, file_callbacks, rows_);
     if (!read.ok()) return read.status().message();
@@ -395,7 +395,7 @@ std::optional<std::string> Import::ReadSources() {
     summary_.rows_unstorable += read->unstorable;
     if (read->stopped) break;
   }
-  Progress("reading", "MB", total / kMiB, total / kMiB);
+  Progress("reading", "KB", total / kKiB, total / kKiB);
   return std::nullopt;
 }
 

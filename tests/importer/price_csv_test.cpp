@@ -15,12 +15,23 @@ TEST(ParseImportDate, AcceptedFormsAndRealDatesOnly) {
     const char* text;
     int yyyymmdd;  // 0: not a date
   } cases[] = {
-      {"20240104", 20240104},   {"2024-01-04", 20240104}, {"2024/01/04", 20240104},
-      {"2024/1/4", 20240104},   {" 2024-1-04 ", 20240104}, {"2024-01-04 00:00:00", 20240104},
-      {"2024-01-04T09:00:00+09:00", 20240104},            {"2024-02-29", 20240229},
-      {"2023-02-29", 0},        {"2024-00-10", 0},        {"2024-01-32", 0},
-      {"2024-01/04", 0},        {"240104", 0},            {"2024-01-", 0},
-      {"", 0},                  {"2024-001-04", 0},       {"abcdefgh", 0},
+      {"20240104", 20240104},
+      {"2024-01-04", 20240104},
+      {"2024/01/04", 20240104},
+      {"2024/1/4", 20240104},
+      {" 2024-1-04 ", 20240104},
+      {"2024-01-04 00:00:00", 20240104},
+      {"2024-01-04T09:00:00+09:00", 20240104},
+      {"2024-02-29", 20240229},
+      {"2023-02-29", 0},
+      {"2024-00-10", 0},
+      {"2024-01-32", 0},
+      {"2024-01/04", 0},
+      {"240104", 0},
+      {"2024-01-", 0},
+      {"", 0},
+      {"2024-001-04", 0},
+      {"abcdefgh", 0},
   };
   for (const auto& c : cases) {
     const std::optional<int> day = ParseImportDate(c.text);
@@ -48,10 +59,10 @@ TEST(CodeOfFileName, PerCodeFileNames) {
     const char* name;
     int code;
     const char* code_text;
-  } cases[] = {{"7203.csv", 7203, "7203"},      {"7203.T.csv", 7203, "7203"},
-               {"7203.JP.CSV", 7203, "7203"},   {"130A.csv", 0, "130A"},
-               {"7203.txt", 0, ""},             {"prices.csv", 0, "prices"},
-               {"7203.1.csv", 0, "7203"},       {"72030.csv", 0, "72030"}};
+  } cases[] = {{"7203.csv", 7203, "7203"},    {"7203.T.csv", 7203, "7203"},
+               {"7203.JP.CSV", 7203, "7203"}, {"130A.csv", 0, "130A"},
+               {"7203.txt", 0, ""},           {"prices.csv", 0, "prices"},
+               {"7203.1.csv", 0, "7203"},     {"72030.csv", 0, "72030"}};
   for (const auto& c : cases) {
     std::string text;
     EXPECT_EQ(CodeOfFileName(c.name, &text), c.code) << c.name;
@@ -63,7 +74,8 @@ TEST(CodeOfFileName, PerCodeFileNames) {
 // both; the header is matched without regard to case, blanks and "_".
 TEST(ReadPriceFile, RowsByCodeInEitherOrder) {
   const std::string csv =
-      "\xEF\xBB\xBF" "date , CODE,Open,HIGH,low,close,Vol_ume,Adjustment_Factor\n"
+      "\xEF\xBB\xBF"
+      "date , CODE,Open,HIGH,low,close,Vol_ume,Adjustment_Factor\n"
       "2024-01-05,1301,1,2,1,2,10,1\n"
       "2024-01-05,1302,1,2,1,2,10,1\n"
       "2024-01-04,1301,1,2,1,2,10,1\n"
