@@ -447,6 +447,55 @@ TEST(ImportDirectory, RefusesOtherDataAndWritesOverAnEarlierImport) {
   EXPECT_EQ(ReadFile(dir / "work/driver"), "\"/somewhere/else/\"\r\n");
 }
 
+// --index gives the reference index from a file in the per-code layout; rows of 1001 from two
+// places are refused.
+TEST(ReferenceIndex, FromAnIndexFileOrTheSourcesButNotBoth) {
+  TempDir dir;
+  WriteFile(dir / "prices.csv", kLongCsv);
+  WriteFile(dir / "nikkei.csv",
+            "Date,Open,High,Low,Close,Volume\n2024-01-08,33000,33100,32900,33050,1.5e9\n"
+            "2024-02-01,36000,36100,35900,36050,2e9\n");
+  ImportOptions options;
+  options.sources = {dir / "prices.csv"};
+  options.data_dir = dir / "data";
+  options.index_file = dir / "nikkei.csv";
+  const ImportSummary summary = MustImport(options);
+  EXPECT_NE(summary.reference.find("nikkei.csv"), std::string::npos) << summary.reference;
+  const auto index = Bars(dir / "data", formats::kDaily, 1001);
+  EXPECT_EQ(index[292], Expected({33000, 33100, 32900, 33050, 1.5e9, 0}));
+  EXPECT_EQ(index[293], SeriesBar{});
+  EXPECT_EQ(index[299], Expected({36000, 36100, 35900, 36050, 2e9, 0}));
+  EXPECT_NE(ReadFile(dir / "data/import-manifest.txt").find("reference-index given"),
+            std::string::npos);
+
+  WriteFile(dir / "with1001.csv", std::string(kLongCsv) + "2024-02-02,1001,1,1,1,1,1,1\n");
+  options.sources = {dir / "with1001.csv"};
+  options.data_dir = dir / "data2";
+  const ImportOutcome outcome = ImportPrices(options, {});
+  EXPECT_FALSE(outcome.status.ok());
+  EXPECT_NE(outcome.status.message().find("both from --index and from"), std::string::npos);
+}
+
+// An import interrupted while renaming its files leaves the manifest marked: an update is
+// refused, a new import writes over the folder.
+TEST(ImportDirectory, AnInterruptedImportIsNotUpdated) {
+  TempDir dir;
+  WriteFile(dir / "prices.csv", kLongCsv);
+  ImportOptions options;
+  options.sources = {dir / "prices.csv"};
+  options.data_dir = dir / "data";
+  MustImport(options);
+  const std::string manifest = ReadFile(dir / "data/import-manifest.txt");
+  WriteFile(dir / "data/import-manifest.txt", manifest + "incomplete\r\n");
+  options.update = true;
+  const ImportOutcome outcome = ImportPrices(options, {});
+  EXPECT_FALSE(outcome.status.ok());
+  EXPECT_NE(outcome.status.message().find("interrupted"), std::string::npos);
+  options.update = false;
+  MustImport(options);
+  EXPECT_EQ(ReadFile(dir / "data/import-manifest.txt"), manifest);
+}
+
 TEST(ImportCommand, ExitStatusAndSummary) {
   TempDir dir;
   WriteFile(dir / "prices.csv", std::string(kLongCsv) + "2024-02-02,1301,5,4,6,5,1,1\n");
