@@ -39,7 +39,7 @@ Decimal ToDecimal(double value, int digits) {
 
 // Reads a decimal text to the nearest value of T; nothing when it is out of T's range.
 template <class T>
-std::optional<T> FromChars(const std::string& text) {
+std::optional<T> FromChars(std::string_view text) {
   T value{};
   const char* begin = text.data();
   if (*begin == '+') ++begin;
@@ -140,7 +140,7 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Checks the strict number syntax and returns the trimmed text, or nothing.
-std::optional<std::string> NumberSyntax(std::string_view text) {
+std::optional<std::string_view> NumberSyntax(std::string_view text) {
   size_t b = 0;
   size_t e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
@@ -163,7 +163,7 @@ std::optional<std::string> NumberSyntax(std::string_view text) {
     if (exp_digits == 0) return std::nullopt;
   }
   if (i != t.size()) return std::nullopt;
-  return std::string(t);
+  return t;
 }
 
 }  // namespace

@@ -11,5 +11,6 @@ void AddSampleDataCommand(CLI::App& app, int& exit_code);
 void AddScreenCommand(CLI::App& app, int& exit_code);
 void AddShowCommand(CLI::App& app, int& exit_code);
 void AddBenchCommand(CLI::App& app, int& exit_code);
+void AddImportCommand(CLI::App& app, int& exit_code);
 
 }  // namespace korvane::cli

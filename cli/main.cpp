@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   korvane::cli::AddSummaryCommand(app, exit_code);
   korvane::cli::AddSampleDataCommand(app, exit_code);
+  korvane::cli::AddImportCommand(app, exit_code);
   korvane::cli::AddScreenCommand(app, exit_code);
   korvane::cli::AddShowCommand(app, exit_code);
   korvane::cli::AddBenchCommand(app, exit_code);

@@ -1,6 +1,3 @@
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +6,7 @@
 
 #include "base/number_text.h"
 #include "cli/commands.h"
+#include "cli/progress.h"
 #include "data/formats.h"
 #include "data/market.h"
 #include "screening/screening_run.h"
@@ -28,73 +26,6 @@ struct ScreenOptions {
 void Error(const std::string& message) {
   std::fprintf(stderr, "korvane-cli screen: %s\n", message.c_str());
 }
-
-std::string Clock(double seconds) {
-  const long long s = seconds < 0 ? 0 : static_cast<long long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
-  return text;
-}
-
-// Progress of the run on stderr: a bar redrawn in place on a terminal, a line per tenth of the
-// universe otherwise.
-class Progress {
- public:
-  Progress() : terminal_(::isatty(STDERR_FILENO) == 1), start_(Now()) {}
-
-  void Record(int record, int total) {
-    if (record == 1) walk_start_ = Now();
-    if (terminal_) {
-      const double now = Now();
-      if (record != total && now - last_draw_ < 0.1) return;
-      last_draw_ = now;
-      Draw(record, total, now);
-    } else {
-      const int tenth = total > 0 ? record * 10 / total : 10;
-      if (tenth > last_tenth_) {
-        last_tenth_ = tenth;
-        std::fprintf(stderr, "screening: %d of %d stocks (%d%%)\n", record, total,
-                     record * 100 / total);
-      }
-    }
-  }
-
-  // Ends the bar's line before other messages appear below it.
-  void Break() {
-    if (terminal_ && last_draw_ > 0) std::fputc('\n', stderr);
-    last_draw_ = 0;
-  }
-
-  double Elapsed() const { return Now() - start_; }
-
- private:
-  static double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
-  void Draw(int record, int total, double now) {
-    constexpr int kWidth = 30;
-    const double fraction = total > 0 ? static_cast<double>(record) / total : 1;
-    const int filled = static_cast<int>(fraction * kWidth);
-    std::string bar(filled, '#');
-    bar.append(kWidth - filled, '.');
-    // The rate and the time left show once the walk has run long enough to measure.
-    const double spent = now - walk_start_;
-    const double rate = spent >= 0.1 ? record / spent : 0;
-    const std::string rate_text = rate > 0 ? std::to_string(static_cast<long long>(rate)) : "-";
-    const std::string left = rate > 0 ? Clock((total - record) / rate) : "-:--";
-    std::fprintf(stderr, "\r[%s] %d/%d %3d%% %6s/s %s left ", bar.c_str(), record, total,
-                 static_cast<int>(fraction * 100), rate_text.c_str(), left.c_str());
-    std::fflush(stderr);
-  }
-
-  bool terminal_;
-  double start_;
-  double walk_start_ = 0;
-  double last_draw_ = 0;
-  int last_tenth_ = 0;
-};
 
 // The bar of `date` (YYYYMMDD) in the daily calendar, or a message naming the nearest listed dates.
 StatusOr<int> BarOfDate(const TradingCalendar& calendar, const std::string& text) {
@@ -160,7 +91,7 @@ int RunScreen(const ScreenOptions& options) {
     Error("warning: no screening date (the reference series 1001 has no bars); no stock can pass");
   }
 
-  Progress progress;
+  Progress progress("screening", "stocks");
   bool universe_failed = false;
   ScreeningCallbacks callbacks;
   callbacks.yield = [&progress](int record, int total) {

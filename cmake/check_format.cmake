@@ -10,7 +10,9 @@ file(GLOB_RECURSE files
   ${SOURCE_DIR}/cmake/*.cpp
   ${SOURCE_DIR}/data/*.cpp ${SOURCE_DIR}/data/*.h
   ${SOURCE_DIR}/fuzz/*.cpp ${SOURCE_DIR}/fuzz/*.h
+  ${SOURCE_DIR}/importer/*.cpp ${SOURCE_DIR}/importer/*.h
   ${SOURCE_DIR}/indicators/*.cpp ${SOURCE_DIR}/indicators/*.h
+  ${SOURCE_DIR}/marketfiles/*.cpp ${SOURCE_DIR}/marketfiles/*.h
   ${SOURCE_DIR}/reference/*.cpp ${SOURCE_DIR}/reference/*.h
   ${SOURCE_DIR}/samplemarket/*.cpp ${SOURCE_DIR}/samplemarket/*.h
   ${SOURCE_DIR}/screening/*.cpp ${SOURCE_DIR}/screening/*.h

@@ -2,19 +2,20 @@ cmake_minimum_required(VERSION 3.25)
 # Checks that every file of a core layer includes headers of its own layer and the layers below it
 # only. Run as `cmake -DSOURCE_DIR=... -P check_layers.cmake`; fails listing each wrong include.
 set(order base data indicators tradingindex screening settings)
-# Beside the core: the generator may use data and base, the plain reference the whole core.
-set(allowed_samplemarket base data samplemarket)
+# Beside the core: the file writers, the generator and the importer may use data and base (the
+# latter two the writers too), the plain reference the whole core.
+set(allowed_marketfiles base data marketfiles)
+set(allowed_samplemarket base data marketfiles samplemarket)
+set(allowed_importer base data marketfiles importer)
 set(allowed_reference base data indicators tradingindex screening reference)
 
 set(allowed "")
 set(problems "")
-foreach(layer IN LISTS order samplemarket reference)
-  if(layer STREQUAL "samplemarket")
-    set(allowed ${allowed_samplemarket})
-  elseif(layer STREQUAL "reference")
-    set(allowed ${allowed_reference})
+foreach(layer IN LISTS order marketfiles samplemarket importer reference)
+  if(layer IN_LIST order)
+    list(APPEND allowed ${layer})  # a core layer: its own and every layer below
   else()
-    list(APPEND allowed ${layer})
+    set(allowed ${allowed_${layer}})
   endif()
   file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(file IN LISTS files)

@@ -19,6 +19,11 @@
 #include "base/file_io.h"
 #include "data/formats.h"
 #include "data/price_series.h"
+#include "data/stock_entry.h"
+#include "marketfiles/calendar_dates.h"
+#include "marketfiles/periods.h"
+#include "marketfiles/series_bars.h"
+#include "marketfiles/stock_files.h"
 
 namespace korvane {
 namespace {
@@ -100,48 +105,11 @@ double Exp2(double x) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Dates: day numbers counted from 1970-01-01.
-
-struct CivilDate {
-  int year = 0, month = 0, day = 0;
-};
-
-int DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-CivilDate CivilFromDays(int z) {
-  z += 719468;
-  const int era = (z >= 0 ? z : z - 146096) / 146097;
-  const int doe = z - era * 146097;
-  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int mp = (5 * doy + 2) / 153;
-  const int d = doy - (153 * mp + 2) / 5 + 1;
-  const int m = mp < 10 ? mp + 3 : mp - 9;
-  return {yoe + era * 400 + (m <= 2), m, d};
-}
-
-// 0 Sunday .. 6 Saturday.
-int Weekday(int days) { return ((days % 7) + 11) % 7; }
+// Dates: day numbers counted from 1970-01-01 (marketfiles/calendar_dates.h).
 
 int NthMonday(int year, int month, int n) {
   const int first = DaysFromCivil(year, month, 1);
   return first + (8 - Weekday(first)) % 7 + 7 * (n - 1);
-}
-
-int LastDayOfMonth(int year, int month) {
-  return month == 12 ? DaysFromCivil(year + 1, 1, 1) - 1 : DaysFromCivil(year, month + 1, 1) - 1;
-}
-
-int Yyyymmdd(int days) {
-  const CivilDate c = CivilFromDays(days);
-  return c.year * 10000 + c.month * 100 + c.day;
 }
 
 // The days on which the exchange is closed besides weekends: the national holidays with their
@@ -207,12 +175,6 @@ std::set<int> MarketHolidays(int first_year, int last_year) {
   return closed;
 }
 
-// One bar of a period: a run of trading days (indices into MarketCalendar::days) and its date.
-struct PeriodBar {
-  int first = 0, last = 0;
-  int date = 0;  // YYYYMMDD
-};
-
 // The trading days from January 2002 to the fixed last day, and the 300 bars of each period.
 // Weekly bars are dated by the Saturday that ends their week, monthly bars by the last calendar day
 // of their month, so every trading day lies before the date of its own weekly bar and after the
@@ -243,34 +205,14 @@ MarketCalendar BuildCalendar() {
     const int wd = Weekday(d);
     if (wd != 0 && wd != 6 && !closed.count(d)) cal.days.push_back(d);
   }
-  const int n = static_cast<int>(cal.days.size());
-  std::vector<PeriodBar> weeks, months;
-  for (int i = 0; i < n; ++i) {
-    const int d = cal.days[static_cast<size_t>(i)];
-    const int saturday = d + (6 - Weekday(d));
-    if (weeks.empty() || weeks.back().date != Yyyymmdd(saturday)) {
-      weeks.push_back({i, i, Yyyymmdd(saturday)});
-    } else {
-      weeks.back().last = i;
-    }
-    const CivilDate c = CivilFromDays(d);
-    const int month_end = Yyyymmdd(LastDayOfMonth(c.year, c.month));
-    if (months.empty() || months.back().date != month_end) {
-      months.push_back({i, i, month_end});
-    } else {
-      months.back().last = i;
-    }
-  }
-  for (int i = n - kBarCount; i < n; ++i) {
-    cal.daily.push_back({i, i, Yyyymmdd(cal.days[static_cast<size_t>(i)])});
-  }
+  const std::vector<PeriodBar> days = GroupTradingDays(cal.days, formats::kDaily);
+  const std::vector<PeriodBar> weeks = GroupTradingDays(cal.days, formats::kWeekly);
+  const std::vector<PeriodBar> months = GroupTradingDays(cal.days, formats::kMonthly);
+  cal.daily.assign(days.end() - kBarCount, days.end());
   cal.weekly.assign(weeks.end() - kBarCount, weeks.end());
   cal.monthly.assign(months.end() - kBarCount, months.end());
   return cal;
 }
-
-// YYMMDD as the package writes it: a plain integer, so leading zeros drop (20050131 -> 50131).
-std::string CalendarNumber(int yyyymmdd) { return std::to_string(yyyymmdd % 1000000); }
 
 // ---------------------------------------------------------------------------------------------
 // Stock names: 16 bytes of CP932, filled up with blanks and never cut inside a character.
@@ -306,26 +248,10 @@ std::vector<std::string_view> SectorWords(int code) {
   return {"運輸", "海運", "倉庫", "電力", "ガス", "通信", "鉄道", "サービス", "陸運"};
 }
 
-// Drops the last UTF-8 character of `text`.
-void DropLastCharacter(std::string& text) {
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text.back());
-    text.pop_back();
-    if ((c & 0xC0) != 0x80) break;
-  }
-}
-
-// The 16 name bytes of `utf8`: encoded, shortened by whole characters to 16 bytes, blank-filled.
-StatusOr<std::string> NameBytes(std::string utf8) {
-  while (true) {
-    auto encoded = EncodeCp932(utf8);
-    if (!encoded.ok()) return encoded.status();
-    if (encoded->size() <= formats::kStockNameSize) {
-      encoded->resize(formats::kStockNameSize, ' ');
-      return encoded;
-    }
-    DropLastCharacter(utf8);
-  }
+// The 16 name bytes of a UTF-8 name.
+std::string NameText(std::string_view utf8) {
+  const auto bytes = StockNameBytes(utf8);
+  return std::string(bytes.data(), bytes.size());
 }
 
 template <class T, size_t N>
@@ -506,9 +432,7 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   for (const MarketIndex& index : kIndices) {
     SeriesPlan s;
     s.code = index.code;
-    auto name = NameBytes(std::string(index.name));
-    if (!name.ok()) return name.status();
-    s.name = *name;
+    s.name = NameText(index.name);
     s.segment = Segment::kIndex;
     s.ticks = TickTable::kIndex;
     s.end_price = index.end_price;
@@ -526,9 +450,7 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
     s.code = codes[static_cast<size_t>(i)];
     s.segment = segments[static_cast<size_t>(i)];
     Rng stock_rng(options.seed, static_cast<uint64_t>(s.code) << 8);
-    auto name = NameBytes(MakeName(stock_rng, s.code));
-    if (!name.ok()) return name.status();
-    s.name = *name;
+    s.name = NameText(MakeName(stock_rng, s.code));
     // Today's price: about 1,600 yen in the middle of Prime, rarely below 100 or above 40,000.
     const double level = stock_rng.Normal();
     s.beta = stock_rng.Uniform(0.3, 1.4);
@@ -949,47 +871,37 @@ void Append(std::string& out, T value) {
   out.append(bytes, sizeof value);
 }
 
-// The 300 records of one period: the traded days of each bar, in the share basis of the bar's
-// last day, give the open of the first, the highest high, the lowest low, the close of the last
-// and the sum of the volumes; a bar without a traded day is a zero record.
-void EncodeSeries(const SeriesPlan& s, const std::vector<PeriodBar>& bars,
-                  const std::vector<DayRecord>& days, std::string& out) {
+// The days of a series as its daily file holds them: each traded day's prices as floats and its
+// volume, with the split percentage on the day the split takes effect; a day without trading is
+// the zero bar.
+std::vector<SeriesBar> DailyBars(const SeriesPlan& s, const std::vector<DayRecord>& days) {
+  std::vector<SeriesBar> bars(days.size());
+  for (size_t d = 0; d < days.size(); ++d) {
+    const DayRecord& r = days[d];
+    if (!r.traded) continue;
+    SeriesBar& b = bars[d];
+    b.open = static_cast<float>(r.open);
+    b.high = static_cast<float>(r.high);
+    b.low = static_cast<float>(r.low);
+    b.close = static_cast<float>(r.close);
+    b.volume = r.volume;
+    for (const Split& split : s.splits) {
+      if (split.day == static_cast<int>(d)) b.split = CombineSplits(b.split, split.pct);
+    }
+  }
+  return bars;
+}
+
+// The 300 records of one period: each bar gathers its days by the period rules (AddDayToBar), so
+// weekly and monthly bars come out as the importer forms them from daily rows.
+void EncodeSeries(const std::vector<PeriodBar>& bars, const std::vector<SeriesBar>& days,
+                  std::string& out) {
   out.clear();
   out.reserve(formats::kPriceFileSize);
   for (const PeriodBar& bar : bars) {
-    double open = 0, high = 0, low = 0, close = 0, volume = 0;
-    bool any = false;
-    for (int d = bar.first; d <= bar.last; ++d) {
-      const DayRecord& r = days[static_cast<size_t>(d)];
-      if (!r.traded) continue;
-      double o = r.open, h = r.high, l = r.low, c = r.close;
-      const double factor = SplitFactor(s.splits, d, bar.last);
-      if (factor != 1.0) {
-        const int tick = TickHundredths(o / factor, s.ticks);
-        o = RoundToTick(o / factor, tick);
-        h = RoundToTick(h / factor, tick);
-        l = RoundToTick(l / factor, tick);
-        c = RoundToTick(c / factor, tick);
-      }
-      if (!any) {
-        open = o;
-        high = h;
-        low = l;
-      }
-      high = std::max(high, h);
-      low = std::min(low, l);
-      close = c;
-      volume += r.volume;
-      any = true;
-    }
-    const double split = SplitFactor(s.splits, bar.first - 1, bar.last);
-    const int16_t pct = static_cast<int16_t>(std::round((split - 1.0) * 100.0));
-    Append(out, static_cast<float>(open));
-    Append(out, static_cast<float>(high));
-    Append(out, static_cast<float>(low));
-    Append(out, static_cast<float>(close));
-    Append(out, volume);
-    Append(out, pct);
+    SeriesBar record;
+    for (int d = bar.first; d <= bar.last; ++d) AddDayToBar(record, days[static_cast<size_t>(d)]);
+    AppendSeriesRecord(out, record);
   }
 }
 
@@ -1019,23 +931,10 @@ Status WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
   return Status();
 }
 
-std::string CodeTableText(const std::vector<int>& codes) {
-  std::string text;
-  for (size_t i = 0; i < codes.size(); ++i) {
-    text += std::to_string(codes[i]);
-    text += (i % 10 == 9 || i + 1 == codes.size()) ? "\r\n" : ",";
-  }
-  return text;
-}
-
-// Calendar text: one number a line, or ten a line separated by commas.
-std::string CalendarText(const std::vector<PeriodBar>& bars, bool ten_a_line) {
-  std::string text;
-  for (size_t i = 0; i < bars.size(); ++i) {
-    text += CalendarNumber(bars[i].date);
-    text += (!ten_a_line || i % 10 == 9 || i + 1 == bars.size()) ? "\r\n" : ",";
-  }
-  return text;
+std::vector<int> PeriodDates(const std::vector<PeriodBar>& bars) {
+  std::vector<int> dates;
+  for (const PeriodBar& bar : bars) dates.push_back(bar.date);
+  return dates;
 }
 
 std::string MyFundBytes(const std::string& title, const std::vector<int>& codes,
@@ -1131,13 +1030,14 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
   std::string bytes;
   for (const SeriesPlan& s : plan.series) {
     SimulateDays(s, market, options.seed, days);
+    const std::vector<SeriesBar> daily = DailyBars(s, days);
     const std::pair<int, const std::vector<PeriodBar>*> periods[] = {
         {formats::kDaily, &plan.cal.daily},
         {formats::kWeekly, &plan.cal.weekly},
         {formats::kMonthly, &plan.cal.monthly}};
     for (const auto& [period, bars] : periods) {
       if (period == formats::kWeekly && !s.weekly_file) continue;
-      EncodeSeries(s, *bars, days, bytes);
+      EncodeSeries(*bars, daily, bytes);
       const fs::path path = data / SeriesFilePath(period, static_cast<float>(s.code));
       if (Status st = WriteNewFile(path, bytes); !st.ok()) return st;
       ++files;
@@ -1146,21 +1046,16 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
 
   // Stock master: record r of INDEXd is the slot of code 1000 d + r, r = 1 to 1000, so 7000 is
   // record 1000 of INDEX6.
+  std::vector<StockEntry> entries;
+  for (const SeriesPlan& s : plan.series) {
+    StockEntry entry;
+    entry.code = static_cast<float>(s.code);
+    std::memcpy(entry.name.data(), s.name.data(), formats::kStockNameSize);
+    entries.push_back(entry);
+  }
+  const std::array<std::string, 10> index_files = EncodeIndexFiles(entries);
   for (int digit = 1; digit <= 9; ++digit) {
-    std::string index;
-    for (int r = 1; r <= static_cast<int>(formats::kIndexSlotsPerFile); ++r) {
-      Append(index, 0.0f);
-      index.append(formats::kStockNameSize, ' ');
-    }
-    for (const SeriesPlan& s : plan.series) {
-      if ((s.code - 1) / 1000 != digit) continue;
-      const size_t at = static_cast<size_t>((s.code - 1) % 1000) * formats::kStockEntrySize;
-      const float code = static_cast<float>(s.code);
-      std::memcpy(index.data() + at + formats::kStockEntryCode, &code, sizeof code);
-      std::memcpy(index.data() + at + formats::kStockEntryName, s.name.data(),
-                  formats::kStockNameSize);
-    }
-    if (Status st = WriteNewFile(data / ("INDEX" + std::to_string(digit)), index); !st.ok()) {
+    if (Status st = WriteNewFile(data / IndexFileName(digit), index_files[digit]); !st.ok()) {
       return st;
     }
     ++files;
@@ -1172,9 +1067,9 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
   }
 
   const std::pair<const char*, std::string> calendars[] = {
-      {formats::kDailyCalendar, CalendarText(plan.cal.daily, false)},
-      {formats::kWeekDatesFile, CalendarText(plan.cal.weekly, true)},
-      {formats::kMonthlyCalendar, CalendarText(plan.cal.monthly, false)}};
+      {formats::kDailyCalendar, CalendarText(PeriodDates(plan.cal.daily), false)},
+      {formats::kWeekDatesFile, CalendarText(PeriodDates(plan.cal.weekly), true)},
+      {formats::kMonthlyCalendar, CalendarText(PeriodDates(plan.cal.monthly), false)}};
   for (const auto& [name, text] : calendars) {
     if (Status st = WriteNewFile(data / name, text); !st.ok()) return st;
     ++files;
@@ -1198,6 +1093,28 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
   summary.indices = plan.indices;
   summary.files = files;
   return summary;
+}
+
+StatusOr<SampleMarketHistory> SampleDailyHistory(const SampleMarketOptions& options) {
+  if (options.stocks < kSampleMinStocks || options.stocks > kSampleMaxStocks) {
+    return Status::Error("the number of stocks must lie between " +
+                         std::to_string(kSampleMinStocks) + " and " +
+                         std::to_string(kSampleMaxStocks));
+  }
+  auto planned = MakePlan(options);
+  if (!planned.ok()) return planned.status();
+  const Plan& plan = *planned;
+  SampleMarketHistory history;
+  for (int day : plan.cal.days) history.days.push_back(Yyyymmdd(day));
+  const std::vector<double> market =
+      MarketMoves(options.seed, static_cast<int>(plan.cal.days.size()));
+  std::vector<DayRecord> days;
+  for (const SeriesPlan& s : plan.series) {
+    SimulateDays(s, market, options.seed, days);
+    history.series.push_back({s.code, s.name, DailyBars(s, days), s.weekly_file});
+  }
+  history.tables = plan.tables;
+  return history;
 }
 
 }  // namespace korvane

@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/status.h"
+#include "marketfiles/series_bars.h"
 
 namespace korvane {
 
@@ -39,5 +43,23 @@ struct SampleMarketSummary {
 // sample's data folder is removed and written afresh.
 StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& workdir,
                                                 const SampleMarketOptions& options);
+
+// The whole daily path the generator draws for a market, from which its weekly and monthly bars
+// are formed: for exporting the sample as daily rows.
+struct SampleSeriesHistory {
+  int code = 0;
+  std::string name;             // the 16 name bytes: CP932, filled up with blanks
+  std::vector<SeriesBar> days;  // one per trading day; the zero bar on a day without trading
+  bool weekly_file = true;      // false for the stock whose weekly file is left out
+};
+struct SampleMarketHistory {
+  std::vector<int> days;                    // every trading day drawn, YYYYMMDD, oldest first
+  std::vector<SampleSeriesHistory> series;  // the indices, then the stocks, ascending codes
+  std::vector<std::pair<std::string, std::vector<int>>> tables;  // code table file, codes
+};
+
+// The daily history behind WriteSampleMarket(options): the series files it writes hold bars of
+// exactly these days.
+StatusOr<SampleMarketHistory> SampleDailyHistory(const SampleMarketOptions& options);
 
 }  // namespace korvane

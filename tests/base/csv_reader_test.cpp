@@ -49,5 +49,28 @@ TEST(CsvReader, ReportsLineAndColumn) {
   EXPECT_FALSE(reader.Next());
 }
 
+TEST(CsvReader, RowsGiveTheItemsOfEachLine) {
+  CsvReader reader("Date,Code\r\n\r\n2024-01-04, 7203 ,\n\"a,b\",\"x\ny\"\nlast");
+  std::vector<std::string_view> items;
+  const std::vector<std::pair<int, std::vector<std::string_view>>> rows = {
+      {1, {"Date", "Code"}}, {3, {"2024-01-04", "7203", ""}}, {4, {"a,b", "x\ny"}}, {6, {"last"}}};
+  for (const auto& [line, want] : rows) {
+    ASSERT_TRUE(reader.NextRow(items));
+    EXPECT_EQ(reader.row_line(), line);
+    EXPECT_EQ(items, want);
+  }
+  EXPECT_FALSE(reader.NextRow(items));
+}
+
+// A line end inside a quoted item still counts, so later items name their own line.
+TEST(CsvReader, LinesInsideQuotesAreCounted) {
+  CsvReader reader("\"one\r\ntwo\rthree\"\nx");
+  auto quoted = reader.Next();
+  auto x = reader.Next();
+  ASSERT_TRUE(quoted && x);
+  EXPECT_EQ(quoted->line, 1);
+  EXPECT_EQ(x->line, 4);
+}
+
 }  // namespace
 }  // namespace korvane

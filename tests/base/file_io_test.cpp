@@ -33,5 +33,32 @@ TEST(ReadWholeFile, MissingFileNamesIt) {
   EXPECT_NE(contents.status().message().find("not found"), std::string::npos);
 }
 
+// Nothing at the final paths changes before Commit(); a set that is not committed leaves no
+// temporary file.
+TEST(FileSet, ChangesNothingUntilCommittedAndCleansUpOtherwise) {
+  TempDir dir;
+  testing::WriteFile(dir / "a", "old a");
+  {
+    FileSet files;
+    ASSERT_TRUE(files.Add(dir / "a", "new a").ok());
+    ASSERT_TRUE(files.Add(dir / "b", "new b").ok());
+    EXPECT_EQ(*ReadWholeFile(dir / "a"), "old a");
+    EXPECT_FALSE(std::filesystem::exists(dir / "b"));
+    const Status failed = files.Add(dir / "no-folder" / "c", "c");
+    EXPECT_FALSE(failed.ok());
+    EXPECT_NE(failed.message().find("no-folder"), std::string::npos);
+  }
+  EXPECT_EQ(ListFiles(dir.path()), "a\n");
+  EXPECT_EQ(*ReadWholeFile(dir / "a"), "old a");
+
+  FileSet files;
+  ASSERT_TRUE(files.Add(dir / "a", "new a").ok());
+  ASSERT_TRUE(files.Add(dir / "b", "new b").ok());
+  ASSERT_TRUE(files.Commit().ok());
+  EXPECT_EQ(ListFiles(dir.path()), "a\nb\n");
+  EXPECT_EQ(*ReadWholeFile(dir / "a"), "new a");
+  EXPECT_EQ(*ReadWholeFile(dir / "b"), "new b");
+}
+
 }  // namespace
 }  // namespace korvane
