@@ -55,6 +55,15 @@ void PrintError(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "korvane-cli %s: %s\n", command.c_str(), message.c_str());
 }
 
+std::string UniverseFailureText(const UniverseFailure& failure) {
+  std::string message = failure.message;
+  for (size_t at = message.find("\n\r"); at != std::string::npos; at = message.find("\n\r", at)) {
+    message.replace(at, 2, " ");
+  }
+  return failure.title + ": " + message +
+         (failure.detail.empty() ? "" : " (" + failure.detail + ")");
+}
+
 int DisplayWidth(const std::string& text) {
   int width = 0;
   for (size_t at = 0; at < text.size();) width += IsWide(NextCodePoint(text, at)) ? 2 : 1;

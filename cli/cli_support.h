@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "data/universe_builder.h"
 #include "screening/result_table.h"
 
 namespace korvane::cli {
@@ -25,6 +26,9 @@ std::filesystem::path Workdir(const std::optional<std::string>& own, const Globa
 
 // Prints "korvane-cli COMMAND: MESSAGE" on stderr.
 void PrintError(const std::string& command, const std::string& message);
+
+// A failure of the universe builder on one line: its title, its two lines and the detail.
+std::string UniverseFailureText(const UniverseFailure& failure);
 
 // The columns a text takes on a terminal: East Asian wide and full-width characters take two.
 int DisplayWidth(const std::string& utf8);

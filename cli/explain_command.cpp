@@ -263,8 +263,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   ScreeningCallbacks callbacks;
   callbacks.universe_failure = [&exit_code](const UniverseFailure& failure) {
     exit_code = 1;
-    Error("the universe build failed: " + failure.title +
-          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
+    Error(UniverseFailureText(failure));
   };
   callbacks.warning = [](const std::string& message) { Error("warning: " + message); };
   auto explained = ExplainStocks(setup, FixedScreeningInputs(*settings), codes, callbacks);

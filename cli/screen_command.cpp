@@ -244,12 +244,7 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
   callbacks.universe_failure = [&](const UniverseFailure& failure) {
     universe_failed = true;
     progress.Break();
-    std::string message = failure.message;
-    for (size_t at = message.find("\n\r"); at != std::string::npos; at = message.find("\n\r", at)) {
-      message.replace(at, 2, " ");
-    }
-    Error(failure.title + ": " + message +
-          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
+    Error(UniverseFailureText(failure));
   };
   callbacks.warning = [&progress](const std::string& message) {
     progress.Break();

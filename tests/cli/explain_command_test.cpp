@@ -157,6 +157,15 @@ TEST_F(ExplainCommand, PlainTextSaysFirstWhetherAndWhy) {
     EXPECT_EQ(r.exit_code, 2) << bad;
     EXPECT_NE(r.err.find("\"" + bad + "\" is not a stock code"), std::string::npos) << r.err;
   }
+  // A universe that cannot be built: reported, exit status 1, and the codes still explained.
+  std::filesystem::remove(m_.data() / "T1Code.Tbl");
+  r = Run("explain -C " + Quote(m_.workdir()) + " 7203");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("検索対象の銘柄ファイルがありません。"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("7203 トヨタ自動車 on 2024/01/12 (bar 300): not in the universe"),
+            std::string::npos)
+      << r.out;
+
   r = Run("explain -C " + Quote(m_.workdir()) + " 7203 --date 2024/01/06");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("the nearest are 20240105 (bar 295) and 20240108 (bar 296)"),
