@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ namespace korvane::cli {
 namespace {
 
 struct BenchOptions {
-  std::string workdir = ".";
+  std::optional<std::string> workdir;
   int repeat = 7;
 };
 
@@ -174,8 +175,8 @@ BacktestRun Backtest(const std::filesystem::path& workdir, const ScreeningSettin
   return result;
 }
 
-int RunBench(const BenchOptions& options) {
-  auto data_path = ReadDriverFile(options.workdir);
+int RunBench(const BenchOptions& options, const GlobalOptions& global) {
+  auto data_path = ReadDriverFile(Workdir(options.workdir, global));
   if (!data_path.ok()) {
     Error(data_path.status().message());
     return 2;
@@ -285,18 +286,17 @@ int RunBench(const BenchOptions& options) {
 
 }  // namespace
 
-void AddBenchCommand(CLI::App& app, int& exit_code) {
+void AddBenchCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand("bench",
                                      "Time whole runs over every stock (universe choice 0, the "
                                      "last date) against the bare reading "
                                      "of the series files");
   auto options = std::make_shared<BenchOptions>();
-  command->add_option("-C,--workdir", options->workdir,
-                      "Working directory whose \"driver\" names the market (default: .)");
+  AddWorkdirOption(*command, options->workdir);
   command->add_option("--repeat", options->repeat, "Timed rounds; the medians are reported")
       ->check(CLI::Range(1, 1000))
       ->capture_default_str();
-  command->callback([options, &exit_code] { exit_code = RunBench(*options); });
+  command->callback([options, &exit_code, &global] { exit_code = RunBench(*options, global); });
 }
 
 }  // namespace korvane::cli

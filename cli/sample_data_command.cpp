@@ -16,7 +16,7 @@ struct SampleDataArgs {
 int RunSampleData(const SampleDataArgs& args) {
   auto written = WriteSampleMarket(args.workdir, args.options);
   if (!written.ok()) {
-    std::fprintf(stderr, "korvane-cli: %s\n", written.status().message().c_str());
+    PrintError("sample-data", written.status().message());
     return 2;
   }
   const SampleMarketSummary& s = *written;
@@ -33,7 +33,7 @@ int RunSampleData(const SampleDataArgs& args) {
 
 }  // namespace
 
-void AddSampleDataCommand(CLI::App& app, int& exit_code) {
+void AddSampleDataCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "sample-data",
       "Write a sample working directory: a whole market's data in data/, the driver file, "
@@ -46,7 +46,14 @@ void AddSampleDataCommand(CLI::App& app, int& exit_code) {
       ->capture_default_str();
   command->add_option("--seed", args->options.seed, "Seed of the random numbers")
       ->capture_default_str();
-  command->callback([args, &exit_code] { exit_code = RunSampleData(*args); });
+  command->callback([args, &exit_code, &global] {
+    if (global.workdir) {
+      PrintError("sample-data", "-C does not apply; name the directory to write as DIR");
+      exit_code = 2;
+      return;
+    }
+    exit_code = RunSampleData(*args);
+  });
 }
 
 }  // namespace korvane::cli

@@ -4,11 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "base/file_io.h"
 #include "base/number_text.h"
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
+#include "cli/screening_flags.h"
 #include "data/formats.h"
 #include "data/market.h"
+#include "data/trading_calendar.h"
+#include "screening/criteria_params.h"
+#include "screening/fixed_periods.h"
+#include "screening/result_table.h"
 #include "screening/screening_run.h"
 #include "settings/settings_file.h"
 
@@ -16,73 +23,139 @@ namespace korvane::cli {
 namespace {
 
 struct ScreenOptions {
-  std::string workdir = ".";
+  std::optional<std::string> workdir;
   std::optional<int> bar;
   std::optional<std::string> date;
-  std::optional<std::string> settings_file;
+  SettingsFlags settings;
   bool save_settings = false;
+  std::optional<std::string> out;
+  bool keep_history = false;
 };
 
-void Error(const std::string& message) {
-  std::fprintf(stderr, "korvane-cli screen: %s\n", message.c_str());
+constexpr const char* kHistoryFolder = "history";
+
+void Error(const std::string& message) { PrintError("screen", message); }
+
+// The daily bars the ticked criteria need before the screening bar: the history check's 52, or the
+// longest period of a ticked criterion when that is longer; `by` names what needs them.
+int DailyBarsNeeded(const CriteriaSwitches& switches, const CriteriaParams& p, std::string& by) {
+  int needed = kHistoryBars;
+  by = "the daily history check";
+  const auto need = [&](Criterion criterion, std::initializer_list<float> periods) {
+    if (!switches.Ticked(criterion)) return;
+    for (const float period : periods) {
+      if (period > static_cast<float>(needed)) {
+        needed = static_cast<int>(period);
+        by = std::string(CriterionCaption(criterion));
+      }
+    }
+  };
+  need(Criterion::kPriceCross, {p.price_cross_period});
+  need(Criterion::kGoldenCross, {p.golden_cross.short_period, p.golden_cross.long_period});
+  need(Criterion::kDeadCross, {p.dead_cross.short_period, p.dead_cross.long_period});
+  need(Criterion::kVolumeIncrease, {p.volume.period});
+  need(Criterion::kBandBearish, {kBandAveragePeriod, kBandDeviationWindow});
+  need(Criterion::kBandUpperZone, {kBandAveragePeriod, kBandDeviationWindow});
+  need(Criterion::kTovin, {kTovinRsiPeriod, kTovinRciPeriod});
+  need(Criterion::kDipCheck, {p.dip.range_period, p.dip.percent_d_period, p.dip.slow_period});
+  return needed;
 }
 
-// The bar of `date` (YYYYMMDD) in the daily calendar, or a message naming the nearest listed dates.
-StatusOr<int> BarOfDate(const TradingCalendar& calendar, const std::string& text) {
-  auto value = ParseDouble(text);
-  if (text.size() != 8 || !value || *value != static_cast<int32_t>(*value)) {
-    return Status::Error("--date " + text + ": a date is written YYYYMMDD, e.g. 20240115");
+// Warnings after a run whose settings let no stock pass, or every stock.
+void WarnAboutSettings(const ScreeningSettings& settings, const ScreeningOutcome& outcome,
+                       int screen_bar) {
+  const CriteriaSwitches& switches = settings.switches;
+  if (std::none_of(switches.ticked.begin(), switches.ticked.end(), [](bool t) { return t; })) {
+    Error("warning: no criterion is ticked: every stock with enough history passes");
   }
-  const auto date = static_cast<int32_t>(*value);
-  int before = 0, after = 0;
-  for (int k = 1; k <= kBarCount; ++k) {
-    const int32_t d = calendar.yyyymmdd[k];
-    if (d == date) return k;
-    if (d < date && (before == 0 || d > calendar.yyyymmdd[before])) before = k;
-    if (d > date && (after == 0 || d < calendar.yyyymmdd[after])) after = k;
+  if (screen_bar == 0) return;
+  auto params = ConvertCriteriaParams(settings);
+  if (!params.ok()) return;
+  std::string by;
+  const int needed = DailyBarsNeeded(switches, *params, by);
+  if (screen_bar - 1 < needed) {
+    Error("warning: bar " + std::to_string(screen_bar) + " has " + std::to_string(screen_bar - 1) +
+          " daily bars before it, and " + by + " needs " + std::to_string(needed) +
+          ": no stock can pass");
   }
-  std::string message = "--date " + text + ": not a date of the daily calendar";
-  if (before != 0 || after != 0) message += "; the nearest are";
-  if (before != 0) {
-    message +=
-        " " + std::to_string(calendar.yyyymmdd[before]) + " (bar " + std::to_string(before) + ")";
+  const int week = outcome.screen_week_bar;
+  if (week - 1 < kHistoryBars) {
+    Error("warning: the screening week (weekly bar " + std::to_string(week) + ") has " +
+          std::to_string(std::max(week - 1, 0)) + " weekly bars before it, and the weekly " +
+          "history check needs " + std::to_string(kHistoryBars) + ": no stock can pass");
   }
-  if (before != 0 && after != 0) message += " and";
-  if (after != 0) {
-    message +=
-        " " + std::to_string(calendar.yyyymmdd[after]) + " (bar " + std::to_string(after) + ")";
-  }
-  return Status::Error(message);
 }
 
-int RunScreen(const ScreenOptions& options) {
-  const std::filesystem::path workdir = options.workdir;
+// Checks before the run that a results file can go where --out says.
+Status CheckOutPath(const std::filesystem::path& out) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(out, ec)) {
+    return Status::Error("--out " + out.string() + ": a directory; name the results file");
+  }
+  const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, ec)) {
+    return Status::Error("--out " + out.string() + ": the folder " + folder.string() +
+                         " does not exist");
+  }
+  return {};
+}
+
+// Keeps a copy of the results in history/YYYYMMDD.TXT, the same bytes as the results file.
+Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutcome& outcome) {
+  if (outcome.screen_date == 0) {
+    return Status::Error("--keep-history: no screening date, so no copy is kept");
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(history, ec);
+  if (ec) {
+    return Status::Error("--keep-history: cannot make the folder " + history.string() + ": " +
+                         ec.message());
+  }
+  const std::filesystem::path copy = history / (std::to_string(outcome.screen_date) + ".TXT");
+  const Status written =
+      WriteFileAtomically(copy, EncodeResultsFile(outcome.screen_date, outcome.rows));
+  if (!written.ok()) return Status::Error("--keep-history: " + written.message());
+  std::fprintf(stderr, "history copy written to %s\n", copy.c_str());
+  return {};
+}
+
+int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
+  const std::filesystem::path workdir = Workdir(options.workdir, global);
+  const std::filesystem::path history = workdir / kHistoryFolder;
+  if (options.out) {
+    if (Status st = CheckOutPath(*options.out); !st.ok()) {
+      Error(st.message());
+      return 2;
+    }
+  }
+  std::error_code ec;
+  if (options.keep_history && std::filesystem::exists(history, ec) &&
+      !std::filesystem::is_directory(history, ec)) {
+    Error("--keep-history: " + history.string() + " is not a directory");
+    return 2;
+  }
   auto market = OpenMarket(workdir);
   if (!market.ok()) {
     Error(market.status().message());
     return 2;
   }
-
-  const std::filesystem::path settings_path = workdir / formats::kSettingsFile;
-  ScreeningSettings settings;
-  if (options.settings_file || std::filesystem::exists(settings_path)) {
-    auto restored = RestoreSettings(
-        options.settings_file ? std::filesystem::path(*options.settings_file) : settings_path);
-    if (!restored.ok()) {
-      Error(restored.status().message());
-      return 2;
-    }
-    settings = *restored;
+  auto resolved = ResolveSettings(workdir, options.settings);
+  if (!resolved.ok()) {
+    Error(resolved.status().message());
+    return 2;
   }
+  const ScreeningSettings& settings = *resolved;
 
   ScreeningSetup setup;
   setup.market = &*market;
   setup.screen_bar = market->default_screen_bar;
+  if (options.out) setup.results_file = *options.out;
   if (options.bar) setup.screen_bar = *options.bar;
   if (options.date) {
-    auto bar = BarOfDate(market->calendar, *options.date);
+    auto date = ParseDateText(*options.date);
+    auto bar = date.ok() ? DailyBarOfDate(market->calendar, *date) : StatusOr<int>(date.status());
     if (!bar.ok()) {
-      Error(bar.status().message());
+      Error("--date " + *options.date + ": " + bar.status().message());
       return 2;
     }
     setup.screen_bar = *bar;
@@ -101,12 +174,7 @@ int RunScreen(const ScreenOptions& options) {
   callbacks.universe_failure = [&](const UniverseFailure& failure) {
     universe_failed = true;
     progress.Break();
-    std::string message = failure.message;
-    for (size_t at = message.find("\n\r"); at != std::string::npos; at = message.find("\n\r", at)) {
-      message.replace(at, 2, " ");
-    }
-    Error(failure.title + ": " + message +
-          (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
+    Error(UniverseFailureText(failure));
   };
   callbacks.warning = [&progress](const std::string& message) {
     progress.Break();
@@ -120,19 +188,30 @@ int RunScreen(const ScreenOptions& options) {
     return 2;
   }
   const std::string date = StatusDateText(outcome->screen_date);
+  const std::string criteria = TickedCaptions(settings.switches);
   std::fprintf(stderr,
-               "screened %s (bar %d): %d stocks examined of %d listed, %zu passed, in %.1f s\n",
-               date.c_str(), setup.screen_bar, outcome->examined, outcome->records,
-               outcome->rows.size(), progress.Elapsed());
+               "screened %s (bar %d) in %s with %s: %d stocks examined of %d listed, %zu passed, "
+               "in %.1f s\n",
+               date.c_str(), setup.screen_bar, UniverseDescription(settings.universe).c_str(),
+               criteria.empty() ? "no criterion" : criteria.c_str(), outcome->examined,
+               outcome->records, outcome->rows.size(), progress.Elapsed());
+  WarnAboutSettings(settings, *outcome, setup.screen_bar);
   int exit_code = universe_failed ? 1 : 0;
   if (!outcome->write_status.ok()) {
     Error(outcome->write_status.message());
     exit_code = 1;
   } else {
     std::fprintf(stderr, "results written to %s\n", outcome->results_file.c_str());
+    if (options.keep_history) {
+      const Status kept = KeepHistoryCopy(history, *outcome);
+      if (!kept.ok()) {
+        Error(kept.message());
+        exit_code = 1;
+      }
+    }
   }
   if (options.save_settings) {
-    const Status saved = SaveSettings(settings_path, settings);
+    const Status saved = SaveSettings(workdir / formats::kSettingsFile, settings);
     if (!saved.ok()) {
       Error(saved.message());
       exit_code = 1;
@@ -143,23 +222,30 @@ int RunScreen(const ScreenOptions& options) {
 
 }  // namespace
 
-void AddScreenCommand(CLI::App& app, int& exit_code) {
+void AddScreenCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "screen",
       "Screen the chosen universe on one date and write Zarek8.TXT, as the run button does");
   auto options = std::make_shared<ScreenOptions>();
-  command->add_option("-C,--workdir", options->workdir,
-                      "Working directory holding \"driver\"; receives Zarek8.TXT (default: .)");
+  AddWorkdirOption(*command, options->workdir);
   auto* bar = command->add_option("--bar", options->bar, "Screen on daily bar N (1 to 300)")
                   ->check(CLI::Range(1, kBarCount));
-  command->add_option("--date", options->date, "Screen on the daily bar of this date (YYYYMMDD)")
+  command
+      ->add_option("--date", options->date,
+                   "Screen on the daily bar of this date: 20261211, 2026-12-11, 2026/12/11 or "
+                   "26/12/11")
       ->excludes(bar);
-  command->add_option("--settings", options->settings_file,
-                      "Settings file to use (default: Zarek8Env.csv of the working directory when "
-                      "it exists, else the design values)");
+  AddSettingsFlags(*command, options->settings);
   command->add_flag("--save-settings", options->save_settings,
-                    "Rewrite Zarek8Env.csv of the working directory with the settings used");
-  command->callback([options, &exit_code] { exit_code = RunScreen(*options); });
+                    "Rewrite Zarek8Env.csv of the working directory with the settings used "
+                    "(the flags included)");
+  command->add_option("--out", options->out,
+                      "Write the results to FILE instead of Zarek8.TXT of the working directory "
+                      "(which is left alone)");
+  command->add_flag("--keep-history", options->keep_history,
+                    "Also keep a copy of the results as history/YYYYMMDD.TXT in the working "
+                    "directory, by screening date");
+  command->callback([options, &exit_code, &global] { exit_code = RunScreen(*options, global); });
 }
 
 }  // namespace korvane::cli

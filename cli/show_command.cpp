@@ -1,94 +1,125 @@
-#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/file_io.h"
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
+#include "screening/results_export.h"
+#include "screening/results_query.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
 namespace {
 
-// Decodes one UTF-8 character at `at`, advancing it; a stray byte counts as one character.
-char32_t NextCodePoint(const std::string& s, size_t& at) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(at);
-  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (at + length > s.size()) length = 1;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (int k = 1; k < length; ++k) c = (c << 6) | (byte(at + k) & 0x3F);
-  at += length;
-  return c;
-}
+struct ShowOptions {
+  std::optional<std::string> file;
+  std::optional<std::string> workdir;
+  OutputFormat format = OutputFormat::kTable;
+  bool bom = false;
+  std::optional<std::string> sort;
+  std::optional<std::string> filter;
+};
 
-// East Asian wide and full-width characters take two columns.
-bool IsWide(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-         (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
+void Error(const std::string& message) { PrintError("show", message); }
 
-int DisplayWidth(const std::string& text) {
-  int width = 0;
-  for (size_t at = 0; at < text.size();) width += IsWide(NextCodePoint(text, at)) ? 2 : 1;
-  return width;
-}
-
-std::string Pad(const std::string& text, int width, bool right) {
-  const std::string blanks(std::max(0, width - DisplayWidth(text)), ' ');
-  return right ? blanks + text : text + blanks;
-}
-
-int RunShow(const std::string& file) {
-  auto bytes = ReadWholeFile(file);
-  if (!bytes.ok()) {
-    std::fprintf(stderr, "korvane-cli show: results file %s\n", bytes.status().message().c_str());
+int RunShow(const ShowOptions& options, const GlobalOptions& global) {
+  if (options.bom && options.format != OutputFormat::kCsv && options.format != OutputFormat::kTsv) {
+    Error("--bom goes with --format csv or tsv");
     return 2;
   }
-  auto view = ParseResultsFile(*bytes, file);
+  std::optional<RowFilter> filter;
+  if (options.filter) {
+    auto parsed = ParseRowFilter(*options.filter);
+    if (!parsed.ok()) {
+      Error("--filter \"" + *options.filter + "\": " + parsed.status().message());
+      return 2;
+    }
+    filter = std::move(*parsed);
+  }
+  std::optional<RowOrder> order;
+  if (options.sort) {
+    auto parsed = ParseRowOrder(*options.sort);
+    if (!parsed.ok()) {
+      Error("--sort \"" + *options.sort + "\": " + parsed.status().message());
+      return 2;
+    }
+    order = *parsed;
+  }
+
+  auto view = ReadResults(options.file ? std::filesystem::path(*options.file)
+                                       : Workdir(options.workdir, global));
   if (!view.ok()) {
-    std::fprintf(stderr, "korvane-cli show: %s\n", view.status().message().c_str());
+    Error(view.status().message());
     return 2;
+  }
+  if (filter) {
+    std::vector<std::vector<std::string>> kept;
+    for (auto& row : view->rows) {
+      if (filter->Matches(row)) kept.push_back(std::move(row));
+    }
+    view->rows = std::move(kept);
+  }
+  if (order) SortRows(view->rows, *order);
+
+  switch (options.format) {
+    case OutputFormat::kCsv:
+    case OutputFormat::kTsv: {
+      const char separator = options.format == OutputFormat::kCsv ? ',' : '\t';
+      const std::string text = ExportSeparated(*view, separator, options.bom);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return 0;
+    }
+    case OutputFormat::kJson: {
+      const std::string text = ExportJson(*view);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return 0;
+    }
+    case OutputFormat::kTable:
+      break;
   }
   std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(),
               view->count);
+  if (filter) std::printf("shown: %zu (--filter %s)\n", view->rows.size(), options.filter->c_str());
   if (view->rows.empty()) return 0;
-
-  const size_t columns = view->titles.size();
-  std::vector<int> widths(columns, 0);
-  for (size_t k = 0; k < columns; ++k) widths[k] = DisplayWidth(view->titles[k]);
-  for (const auto& row : view->rows) {
-    for (size_t k = 0; k < columns; ++k) widths[k] = std::max(widths[k], DisplayWidth(row[k]));
-  }
-  // Numbers are right-aligned, texts (written in quotes) left-aligned.
-  const auto line = [&](const std::vector<std::string>& cells) {
-    std::string out;
-    for (size_t k = 0; k < columns; ++k) {
-      const bool right = !view->quoted[k];
-      out += Pad(cells[k], k + 1 == columns && !right ? 0 : widths[k], right);
-      if (k + 1 < columns) out += "  ";
-    }
-    std::printf("%s\n", out.c_str());
-  };
-  std::printf("\n");
-  line(view->titles);
-  for (const auto& row : view->rows) line(row);
+  // Numbers are right-aligned, texts left-aligned.
+  std::vector<bool> right;
+  for (int k = 0; k < kResultsColumns; ++k) right.push_back(!IsTextColumn(k));
+  std::printf("\n%s", FormatTable(view->titles, view->rows, right).c_str());
   return 0;
 }
 
 }  // namespace
 
-void AddShowCommand(CLI::App& app, int& exit_code) {
-  auto* command = app.add_subcommand("show", "Print a results file as a table");
-  auto file = std::make_shared<std::string>("Zarek8.TXT");
-  command->add_option("file", *file, "Results file (default: ./Zarek8.TXT)");
-  command->callback([file, &exit_code] { exit_code = RunShow(*file); });
+void AddShowCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+  auto* command = app.add_subcommand(
+      "show", "Print a results file as a table, or as CSV, TSV or JSON for other programs");
+  auto options = std::make_shared<ShowOptions>();
+  command->add_option("FILE", options->file,
+                      "Results file, or a directory holding Zarek8.TXT (default: Zarek8.TXT of "
+                      "the working directory)");
+  AddWorkdirOption(*command, options->workdir);
+  AddFormatOption(*command, options->format);
+  command->add_flag("--bom", options->bom,
+                    "Start CSV or TSV with a UTF-8 byte-order mark, for spreadsheet programs");
+  command->add_option("--sort", options->sort,
+                      "Sort by a column title or number (1 to 14); a leading - sorts descending, "
+                      "e.g. -売買指数 or -9");
+  command->add_option("--filter", options->filter,
+                      "Keep the rows that match, e.g. \"売買指数<30,出来倍>=1.5\" (see below)");
+  command->footer(
+      "Filter: conditions joined by \",\", all of which must hold. A condition is a column (its\n"
+      "title or number), a comparison and a value:\n"
+      "  < <= > >=   numbers: 売買指数<30, 出来倍>=1.5, 9<30\n"
+      "  = !=        numbers as numbers (銘柄コード=7203), texts as texts (５移平=∨)\n"
+      "  ~ !~        contains, does not contain: 銘柄名~トヨタ\n"
+      "Titles and texts match with full-width letters and digits read as ASCII and without\n"
+      "regard to letter case (No., 5移平, tovin). Quote a value holding a comma: 銘柄名=\"A,B\".\n"
+      "Columns: Ｎｏ． 銘柄コード 銘柄名 終値 前日比① 前日比② 前日比③ 出来高 売買指数 カイリ\n"
+      "         ５移平 ２５移平 出来倍 Tovin (1 to 14)");
+  command->callback([options, &exit_code, &global] { exit_code = RunShow(*options, global); });
 }
 
 }  // namespace korvane::cli

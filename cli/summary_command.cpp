@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -11,7 +13,7 @@ namespace {
 int RunSummary(const std::filesystem::path& workdir) {
   auto market = OpenMarket(workdir);
   if (!market.ok()) {
-    std::fprintf(stderr, "korvane-cli: %s\n", market.status().message().c_str());
+    PrintError("summary", market.status().message());
     return 2;
   }
   const TradingCalendar& calendar = market->calendar;
@@ -27,11 +29,12 @@ int RunSummary(const std::filesystem::path& workdir) {
 
 }  // namespace
 
-void AddSummaryCommand(CLI::App& app, int& exit_code) {
+void AddSummaryCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand("summary", "Load the calendars and print what was read");
-  auto workdir = std::make_shared<std::string>(".");
-  command->add_option("-C,--workdir", *workdir, "Working directory holding \"driver\"");
-  command->callback([workdir, &exit_code] { exit_code = RunSummary(*workdir); });
+  auto workdir = std::make_shared<std::optional<std::string>>();
+  AddWorkdirOption(*command, *workdir);
+  command->callback(
+      [workdir, &exit_code, &global] { exit_code = RunSummary(Workdir(*workdir, global)); });
 }
 
 }  // namespace korvane::cli

@@ -1,6 +1,8 @@
 #include "data/trading_calendar.h"
 
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "base/csv_reader.h"
 #include "base/file_io.h"
@@ -47,7 +49,77 @@ const char* CalendarFileName(int period) {
   }
 }
 
+// The digits of `text`, as a number, when it holds only 1 to `max_digits` ASCII digits.
+std::optional<int> Digits(std::string_view text, size_t min_digits, size_t max_digits) {
+  if (text.size() < min_digits || text.size() > max_digits) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
+
+StatusOr<int32_t> ParseDateText(std::string_view text) {
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string_view t = TrimBlanks(text);
+  // -1: not found.
+  int y = -1, m = -1, d = -1;
+  bool two_digit_year = false;
+  if (t.size() == 8 && Digits(t, 8, 8)) {
+    y = Digits(t.substr(0, 4), 4, 4).value_or(-1);
+    m = Digits(t.substr(4, 2), 2, 2).value_or(-1);
+    d = Digits(t.substr(6, 2), 2, 2).value_or(-1);
+  } else if (const size_t first = t.find_first_of("-/"); first != std::string_view::npos) {
+    const char separator = t[first];
+    const size_t second = t.find(separator, first + 1);
+    if (second != std::string_view::npos) {
+      const std::string_view year_text = t.substr(0, first);
+      two_digit_year = year_text.size() == 2;
+      y = year_text.size() == 3 ? -1 : Digits(year_text, 2, 4).value_or(-1);
+      m = Digits(t.substr(first + 1, second - first - 1), 1, 2).value_or(-1);
+      d = Digits(t.substr(second + 1), 1, 2).value_or(-1);
+    }
+  }
+  if (y < 0 || m < 0 || d < 0) {
+    return Status::Error(quoted +
+                         " is not a date; write it 20261211, 2026-12-11, 2026/12/11 or 26/12/11");
+  }
+  if (two_digit_year) y = FourDigitYear(static_cast<float>(y * 10000 + m * 100 + d)) / 10000;
+  const std::chrono::year_month_day date{std::chrono::year(y),
+                                         std::chrono::month(static_cast<unsigned>(m)),
+                                         std::chrono::day(static_cast<unsigned>(d))};
+  if (!date.ok()) return Status::Error(quoted + " is not a day of the calendar");
+  return y * 10000 + m * 100 + d;
+}
+
+StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date) {
+  int before = 0, after = 0;
+  for (int k = 1; k <= formats::kCalendarDates; ++k) {
+    const int32_t d = calendar.yyyymmdd[k];
+    if (d == date) return k;
+    if (d < date && (before == 0 || d > calendar.yyyymmdd[before])) before = k;
+    if (d > date && (after == 0 || d < calendar.yyyymmdd[after])) after = k;
+  }
+  const auto named = [&calendar](int bar) {
+    return std::to_string(calendar.yyyymmdd[bar]) + " (bar " + std::to_string(bar) + ")";
+  };
+  std::string message = std::to_string(date) + " is not a date of the daily calendar";
+  if (before != 0 && after != 0) {
+    message += "; the nearest are " + named(before) + " and " + named(after);
+  } else if (before != 0 || after != 0) {
+    message += "; the nearest is " + named(before != 0 ? before : after);
+  }
+  return Status::Error(message);
+}
 
 int32_t FourDigitYear(float yymmdd) {
   const double century = yymmdd > 800000.0f ? 19000000.0 : 20000000.0;

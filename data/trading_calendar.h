@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/status.h"
@@ -34,6 +35,16 @@ int32_t FourDigitYear(float yymmdd);
 // The date-list text of a YYMMDD value: at least six digits with leading zeros, "/" before the last
 // four and the last two digits (51230 -> "05/12/30", 0 -> "00/00/00").
 std::string ListDateText(float yymmdd);
+
+// A date as a person types it: "20261211", "2026-12-11", "2026/12/11" or "26/12/11" (the date
+// list's form), blanks around it allowed; in the forms with separators the month and the day may
+// have one digit. A two-digit year takes its century as the calendar files do (FourDigitYear).
+// YYYYMMDD; fails, quoting the text, on any other form and on a day the month does not have.
+StatusOr<int32_t> ParseDateText(std::string_view text);
+
+// The daily bar (1 to 300) of the YYYYMMDD `date`. A date the daily calendar does not list fails
+// with a message naming the nearest listed dates before and after it with their bars.
+StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date);
 
 // Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
 // calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is

@@ -144,6 +144,19 @@ constexpr std::array<ValueName, 9> kComponentNames = {{
     {"VolumeBalance6", "出来高バランス(6)"},
 }};
 
+// The scores of the components, named apart from the components themselves.
+constexpr std::array<ValueName, 9> kScoreNames = {{
+    {"Rsi14 score", "RSI(14)の点数"},
+    {"PsychLine12 score", "サイコロジカルライン(12)の点数"},
+    {"VwmaExcursion13 score", "VWMA乖離(13)の点数"},
+    {"TurnoverGap4x13 score", "売買代金乖離(4/13)の点数"},
+    {"VwmaGap4x13 score", "VWMA乖離(4/13)の点数"},
+    {"PercentR30 score", "%R(30)の点数"},
+    {"MaGap26 score", "移動平均乖離(26)の点数"},
+    {"Rci9 score", "RCI(9)の点数"},
+    {"VolumeBalance6 score", "出来高バランス(6)の点数"},
+}};
+
 }  // namespace
 
 std::string StepCaption(const ExplainedStep& step, bool japanese) {
@@ -219,7 +232,7 @@ ExplainedStep TradingIndexStep(const PriceSeries& weekly, int week_bar, float va
     }
     for (int k = 0; k < 9; ++k) {
       const float component = (*series[k])[week_bar];
-      step.values.push_back({kComponentNames[k].name, kComponentNames[k].name_ja,
+      step.values.push_back({kScoreNames[k].name, kScoreNames[k].name_ja,
                              ScoreOnLadder(kTradingIndexLadders[k], component)});
     }
   }

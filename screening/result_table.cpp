@@ -34,7 +34,7 @@ const Symbols& TheSymbols() {
   return symbols;
 }
 
-constexpr std::array<std::string_view, 14> kHeaderTitles = {
+constexpr std::array<std::string_view, kResultsColumns> kHeaderTitles = {
     "Ｎｏ．", "銘柄コード", "銘柄名", "終値",   "前日比①",  "前日比②", "前日比③",
     "出来高", "売買指数",   "カイリ", "５移平", "２５移平", "出来倍",  "Tovin"};
 
@@ -270,6 +270,11 @@ bool IsPlainDecimal(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view ResultsColumnTitle(int column) {
+  if (column < 0 || column >= kResultsColumns) return {};
+  return kHeaderTitles[column];
+}
 
 StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::string& file_name) {
   const std::string text = DecodeCp932(bytes);

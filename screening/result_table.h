@@ -70,6 +70,11 @@ std::string FormatDoubleColumn(double value);
 // then one line per row with its running number.
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows);
 
+// The number of columns of a results row, and the title of column `column` (0 to 13) as the
+// header writes it, in UTF-8 ("Ｎｏ．", "銘柄コード", ...); empty outside 0..13.
+inline constexpr int kResultsColumns = 14;
+std::string_view ResultsColumnTitle(int column);
+
 // A results file read back for display: every text decoded to UTF-8.
 struct ResultsFileView {
   int32_t screen_date = 0;

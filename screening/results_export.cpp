@@ -35,20 +35,25 @@ std::string ExportSeparated(const ResultsFileView& view, char separator, bool bo
   return out;
 }
 
-std::string ExportJson(const ResultsFileView& view) {
+std::string ExportJsonObject(const std::vector<std::string>& titles,
+                             const std::vector<std::string>& row) {
   // Written here rather than through a JSON value, so that a number keeps the very digits of the
   // results file (a JSON library would print 0.00001 as 1e-05). The reader has checked that a
   // number column holds a plain decimal number, which is valid JSON as it stands.
+  std::string out = "{";
+  for (size_t k = 0; k < row.size() && k < titles.size(); ++k) {
+    if (k > 0) out += ", ";
+    out += nlohmann::json(titles[k]).dump() + ": ";
+    out += IsTextColumn(static_cast<int>(k)) ? nlohmann::json(row[k]).dump() : row[k];
+  }
+  return out + "}";
+}
+
+std::string ExportJson(const ResultsFileView& view) {
   std::string out = "[";
   for (size_t r = 0; r < view.rows.size(); ++r) {
-    out += r == 0 ? "\n  {" : ",\n  {";
-    const std::vector<std::string>& row = view.rows[r];
-    for (size_t k = 0; k < row.size() && k < view.titles.size(); ++k) {
-      if (k > 0) out += ", ";
-      out += nlohmann::json(view.titles[k]).dump() + ": ";
-      out += IsTextColumn(static_cast<int>(k)) ? nlohmann::json(row[k]).dump() : row[k];
-    }
-    out += "}";
+    out += r == 0 ? "\n  " : ",\n  ";
+    out += ExportJsonObject(view.titles, view.rows[r]);
   }
   return out + (view.rows.empty() ? "]\n" : "\n]\n");
 }

@@ -22,4 +22,9 @@ std::string ExportSeparated(const ResultsFileView& view, char separator, bool bo
 // digits the results file writes), texts as strings.
 std::string ExportJson(const ResultsFileView& view);
 
+// One row of ExportJson: `{"Ｎｏ．": 1, "銘柄コード": 7203, "銘柄名": "トヨタ自動車", ...}`, the
+// cells keyed by `titles`.
+std::string ExportJsonObject(const std::vector<std::string>& titles,
+                             const std::vector<std::string>& row);
+
 }  // namespace korvane

@@ -72,6 +72,8 @@ class Run {
       : market_(*setup.market),
         engine_(setup.engine ? *setup.engine : ProductEngine()),
         screen_bar_(setup.screen_bar),
+        results_file_(setup.results_file.empty() ? market_.workdir / formats::kResultsFile
+                                                 : setup.results_file),
         inputs_(inputs),
         callbacks_(callbacks),
         params_(params),
@@ -111,6 +113,7 @@ class Run {
   const Market& market_;
   const ScreeningEngine& engine_;
   const int screen_bar_;
+  const std::filesystem::path results_file_;
   const ScreeningInputs& inputs_;
   const ScreeningCallbacks& callbacks_;
   const CriteriaParams params_;
@@ -281,7 +284,7 @@ ScreeningOutcome Run::Go() {
 
   outcome.completed = true;
   if (!write_results_) return outcome;
-  outcome.results_file = market_.workdir / formats::kResultsFile;
+  outcome.results_file = results_file_;
   outcome.write_status = WriteFileAtomically(outcome.results_file,
                                              EncodeResultsFile(outcome.screen_date, outcome.rows));
   return outcome;

@@ -45,6 +45,8 @@ struct ScreeningSetup {
   int screen_bar = 0;
   // The computations per stock; null: the product's.
   const ScreeningEngine* engine = nullptr;
+  // Where the results file goes; empty: "Zarek8.TXT" in the working directory.
+  std::filesystem::path results_file;
 };
 
 // The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then
@@ -89,9 +91,9 @@ std::string StatusDateText(int32_t yyyymmdd);
 // Screens the universe chosen in the inputs on the screening date: builds the universe work file in
 // the data directory, walks it stock by stock (weekly stage with the trading index and its
 // criterion, daily stage with the daily criteria), keeps a row for every passing stock and finally
-// writes "Zarek8.TXT" in the working directory in one pass. Fails without doing anything when a
-// parameter text is unusable or the screening bar lies outside 0..300. Saving the settings and what
-// follows a run are the caller's.
+// writes the results file (setup.results_file, by default "Zarek8.TXT" in the working directory)
+// in one pass. Fails without doing anything when a parameter text is unusable or the screening bar
+// lies outside 0..300. Saving the settings and what follows a run are the caller's.
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks);
 

@@ -1,39 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/cp932.h"
+#include "tests/cli/run_cli.h"
 #include "tests/screening/market_fixture.h"
 
 namespace korvane {
 namespace {
 
+using testing::CliResult;
 using testing::MarketFixture;
 using testing::ReadFile;
 using testing::WriteFile;
 
-struct CliResult {
-  int exit_code = -1;
-  std::string out, err;
-};
-
-// Runs korvane-cli with `args` (already quoted for the shell), stdout and stderr captured.
 CliResult RunCli(const MarketFixture& m, const std::string& args) {
-  const auto out = m.workdir() / "cli.out";
-  const auto err = m.workdir() / "cli.err";
-  const std::string command = std::string("'") + KORVANE_CLI_PATH + "' " + args + " >'" +
-                              out.string() + "' 2>'" + err.string() + "' </dev/null";
-  const int status = std::system(command.c_str());
-  CliResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(out);
-  result.err = ReadFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return result;
+  return testing::RunCli(m.workdir(), args);
 }
 
 std::string Dir(const MarketFixture& m) { return "'" + m.workdir().string() + "'"; }
@@ -88,20 +72,27 @@ TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   // Bar 299 is Thursday 11 January 2024.
-  for (const std::string option : {"--bar 299", "--date 20240111"}) {
+  for (const std::string option : {"--bar 299", "--date 20240111", "--date 2024-01-11",
+                                   "--date 2024/01/11", "--date 24/01/11", "--date 2024-1-11"}) {
     const CliResult r = RunCli(m, "screen -C " + Dir(m) + " " + option);
     EXPECT_EQ(r.exit_code, 0) << option << ": " << r.err;
     EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 12), " 20240111 \r\n") << option;
   }
   // A Saturday is not listed: the message names the Friday before and the Monday after.
-  CliResult r = RunCli(m, "screen -C " + Dir(m) + " --date 20240106");
+  CliResult r = RunCli(m, "screen -C " + Dir(m) + " --date 24/01/06");
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("20240105 (bar 295) and 20240108 (bar 296)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--date 24/01/06: 20240106 is not a date of the daily calendar; the nearest "
+                       "are 20240105 (bar 295) and 20240108 (bar 296)"),
+            std::string::npos)
+      << r.err;
   for (const std::string bad :
-       {"--bar 0", "--bar 301", "--date 2024011", "--bar 3 --date 20240111"}) {
+       {"--bar 0", "--bar 301", "--date 2024011", "--date 2024/02/30", "--bar 3 --date 20240111"}) {
     r = RunCli(m, "screen -C " + Dir(m) + " " + bad);
     EXPECT_EQ(r.exit_code, 2) << bad;
   }
+  r = RunCli(m, "screen -C " + Dir(m) + " --date 2024.01.11");
+  EXPECT_NE(r.err.find("write it 20261211, 2026-12-11, 2026/12/11 or 26/12/11"), std::string::npos)
+      << r.err;
 }
 
 TEST(ScreenCommand, UnreadableInputs) {
@@ -143,47 +134,143 @@ TEST(ScreenCommand, UniverseFailureReportedAndResultsWritten) {
   EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 17), " 20240112 \r\n 0 \r\n");
 }
 
-TEST(ShowCommand, PrintsAnAlignedTable) {
+TEST(ScreenCommand, FlagsOverTheSettingsItemByItem) {
   MarketFixture m;
-  std::filesystem::copy_file(kExpected, m.workdir() / "Zarek8.TXT");
-  const CliResult r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
+  testing::WriteScreeningMarket(m);
+  // The design values with the two criteria of the fixture's settings given as flags.
+  CliResult r = RunCli(m, "screen -C " + Dir(m) +
+                              " --criterion trading-index=0..50 --criterion volume=5x1.3 "
+                              "--universe prime --save-settings");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string expected =
-      "検索日付: 2024/01/12\n"
-      "合格銘柄数: 3\n"
-      "\n"
-      "Ｎｏ．  銘柄コード  銘柄名        終値  前日比①  前日比②  前日比③  出来高  売買指数  カイリ "
-      " "
-      "５移平  ２５移平  出来倍  Tovin\n"
-      "     1        1301  極洋           510  △             15        3    2000        43     1.9 "
-      " "
-      "∨       ∨              2   70.8\n"
-      "     2        7203  トヨタ自動車  1005  ▼             -5     -0.5    9000        32     0.4 "
-      " "
-      "↑       ↑            1.7   79.2\n"
-      "     3        8306  三菱ＵＦＪ     800  ＝             0        0    1500        43       0 "
-      " "
-      "＝      ＝           1.5   93.3\n";
-  // "①" to "③" are narrow (ambiguous width), so the change columns are 7 wide.
-  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), ReadFile(kExpected));
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8Env.csv"), testing::ScreeningMarketSettingsFile());
+  // The summary names the universe and the ticked criteria.
+  EXPECT_NE(r.err.find("in 東証プライム (prime) with 売買指数, 出来高増加: 8 stocks examined of 9 "
+                       "listed, 3 passed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+
+  // Over the saved file: the trading index unticked, its bounds kept; the file is not rewritten.
+  r = RunCli(m, "screen -C " + Dir(m) + " --no-criterion trading-index --universe 0");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("in 全銘柄 (all) with 出来高増加: 8 stocks examined of 9 listed, 4 passed"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8Env.csv"), testing::ScreeningMarketSettingsFile());
+
+  r = RunCli(m, "screen -C " + Dir(m) + " --no-criterion all");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("with no criterion: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("warning: no criterion is ticked: every stock with enough history passes"),
+            std::string::npos)
+      << r.err;
+
+  r = RunCli(m, "screen -C " + Dir(m) + " --criterion volume=5x");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  r = RunCli(m, "screen -C " + Dir(m) + " --criterion volume=5y1.3");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("--criterion volume=5y1.3: write volume=NxM"), std::string::npos) << r.err;
 }
 
-TEST(ShowCommand, MissingOrMalformedFile) {
+TEST(ScreenCommand, WarnsWhenTheScreeningBarHasTooLittleHistory) {
   MarketFixture m;
-  CliResult r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("file not found"), std::string::npos) << r.err;
+  testing::WriteScreeningMarket(m);
+  const struct {
+    std::string options;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"--bar 53 --criterion volume", ""},
+      {"--bar 52 --criterion volume",
+       "warning: bar 52 has 51 daily bars before it, and the daily history check needs 52"},
+      {"--bar 60 --criterion golden-cross=5,75",
+       "warning: bar 60 has 59 daily bars before it, and ゴールデンクロス needs 75: no stock can "
+       "pass"},
+      {"--bar 80 --criterion golden-cross=5,75", ""},
+      {"--bar 299 --criterion dead-cross=5,299", "and デッドクロス needs 299"},
+      {"--bar 300 --criterion dead-cross=5,299", ""},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = RunCli(m, "screen -C " + Dir(m) + " " + c.options);
+    EXPECT_EQ(r.exit_code, 0) << c.options << ": " << r.err;
+    if (c.warning.empty()) {
+      EXPECT_EQ(r.err.find("before it"), std::string::npos) << c.options << ": " << r.err;
+    } else {
+      EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.options << ": " << r.err;
+    }
+  }
+}
 
-  std::string file = DecodeCp932(ReadFile(kExpected));
-  file.replace(file.find(",93.3"), 5, "");  // a row one item short
-  WriteFile(m.workdir() / "Zarek8.TXT", EncodeCp932(file).value());
-  r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
-  EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.err.find("line 6: the row holds 13 items"), std::string::npos) << r.err;
+TEST(ScreenCommand, OutWritesTheSameBytesElsewhereAndKeepHistoryKeepsACopyPerDate) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  WriteFile(m.workdir() / "Zarek8Env.csv", testing::ScreeningMarketSettingsFile());
+  WriteFile(m.workdir() / "Zarek8.TXT", "earlier results");
+  const auto out = m.workdir() / "elsewhere" / "today.TXT";
+  std::filesystem::create_directories(out.parent_path());
+  CliResult r =
+      RunCli(m, "screen -C " + Dir(m) + " --out " + testing::Quote(out) + " --keep-history");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(out), ReadFile(kExpected));
+  EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240112.TXT"), ReadFile(kExpected));
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), "earlier results");
+  EXPECT_NE(r.err.find("results written to " + out.string()), std::string::npos) << r.err;
 
-  WriteFile(m.workdir() / "Zarek8.TXT", " 20240112 \r\n 2 \r\n");
-  r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
-  EXPECT_EQ(r.exit_code, 2);
+  // Another date adds its own copy; the same date again replaces its copy.
+  r = RunCli(m, "screen -C " + Dir(m) + " --bar 299 --keep-history");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string day_before = ReadFile(m.workdir() / "Zarek8.TXT");
+  EXPECT_EQ(day_before.substr(0, 12), " 20240111 \r\n");
+  EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240111.TXT"), day_before);
+  EXPECT_EQ(testing::ListFiles(m.workdir() / "history"), "20240111.TXT\n20240112.TXT\n");
+
+  // --out naming a folder, or a file in a folder that does not exist: refused before screening.
+  for (const auto& bad : {m.workdir() / "elsewhere", m.workdir() / "missing" / "x.TXT"}) {
+    r = RunCli(m, "screen -C " + Dir(m) + " --out " + testing::Quote(bad));
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_NE(r.err.find("--out " + bad.string()), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(m.workdir() / "missing"));
+}
+
+TEST(ScreenCommand, ARunThatFailsBeforeScreeningReplacesNoResultsFile) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  const auto out = m.workdir() / "out.TXT";
+  const struct {
+    std::string options;
+    std::function<void()> prepare;
+    std::string message;
+  } cases[] = {
+      {"--criterion volume=0x1", [] {}, "\"0\" is not a period"},
+      {"--universe everything", [] {}, "--universe everything: not a universe"},
+      {"--date 20240106", [] {}, "not a date of the daily calendar"},
+      {"--settings missing.csv", [] {}, "missing.csv"},
+      {"", [&m] { WriteFile(m.workdir() / "Zarek8Env.csv", "1,0\r\n"); }, "Zarek8Env.csv"},
+      {"",
+       [&m] {
+         std::string settings = testing::ScreeningMarketSettingsFile();
+         settings.replace(settings.find("\"5\",\"1.3\""), 9, "\"5 days\",\"1.3\"");
+         WriteFile(m.workdir() / "Zarek8Env.csv", settings);
+       },
+       "\"5 days\" is not a number"},
+      {"", [&m] { std::filesystem::remove(m.workdir() / "driver"); }, "driver"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(m.workdir() / "Zarek8Env.csv");
+    WriteFile(m.workdir() / "driver", "\"data/\"\r\n");
+    WriteFile(m.workdir() / "Zarek8.TXT", "earlier results");
+    WriteFile(out, "earlier out");
+    c.prepare();
+    for (const std::string& where : {std::string(), " --out " + testing::Quote(out)}) {
+      const CliResult r = RunCli(m, "screen -C " + Dir(m) + " --keep-history " + c.options + where);
+      EXPECT_EQ(r.exit_code, 2) << c.options << where;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), "earlier results") << c.options << where;
+      EXPECT_EQ(ReadFile(out), "earlier out") << c.options << where;
+      EXPECT_FALSE(std::filesystem::exists(m.workdir() / "history")) << c.options << where;
+    }
+  }
 }
 
 }  // namespace

@@ -125,5 +125,77 @@ TEST(FindWeekIndex, FirstStrictlyLaterWeek) {
   }
 }
 
+TEST(ParseDateText, TheFourFormsAndTheCenturyOfTwoDigitYears) {
+  const struct {
+    const char* text;
+    int32_t date;  // 0: refused
+  } cases[] = {
+      {"20261211", 20261211},
+      {"2026-12-11", 20261211},
+      {"2026/12/11", 20261211},
+      {"26/12/11", 20261211},
+      {" 26/12/11 ", 20261211},
+      {"2026-1-5", 20260105},
+      {"99/12/31", 19991231},
+      {"80/01/01", 19800101},
+      {"79/12/31", 20791231},
+      {"00/01/04", 20000104},
+      {"20240229", 20240229},
+      {"24-02-29", 20240229},
+      {"20230229", 0},
+      {"2026/13/01", 0},
+      {"2026/12/32", 0},
+      {"2026/00/10", 0},
+      {"2026-12/11", 0},
+      {"2026121", 0},
+      {"202612110", 0},
+      {"261211", 0},
+      {"202/12/11", 0},
+      {"2026/123/1", 0},
+      {"", 0},
+      {"2026/12/", 0},
+      {"+2026/12/11", 0},
+      {"2026.12.11", 0},
+      {"2026/12/11x", 0},
+  };
+  for (const auto& c : cases) {
+    const StatusOr<int32_t> date = ParseDateText(c.text);
+    if (c.date == 0) {
+      ASSERT_FALSE(date.ok()) << c.text;
+      EXPECT_NE(date.status().message().find(std::string("\"") + c.text + "\""), std::string::npos)
+          << date.status().message();
+    } else {
+      ASSERT_TRUE(date.ok()) << c.text << ": " << date.status().message();
+      EXPECT_EQ(*date, c.date) << c.text;
+    }
+  }
+}
+
+TEST(DailyBarOfDate, ListedDateOrTheNearestTradingDays) {
+  TradingCalendar calendar;
+  // Weekdays from Monday 1 January 2024 on, as the calendar writes them: 5 days a week.
+  for (int k = 1; k <= 300; ++k) {
+    const int week = (k - 1) / 5, day = (k - 1) % 5;
+    calendar.yyyymmdd[k] = 20240101 + week * 7 + day;  // dates stay comparable; days may overflow
+  }
+  EXPECT_EQ(*DailyBarOfDate(calendar, 20240101), 1);
+  EXPECT_EQ(*DailyBarOfDate(calendar, 20240108), 6);
+  const struct {
+    int32_t date;
+    const char* message;
+  } cases[] = {
+      {20240106,
+       "20240106 is not a date of the daily calendar; the nearest are 20240105 (bar 5) "
+       "and 20240108 (bar 6)"},
+      {20231231, "20231231 is not a date of the daily calendar; the nearest is 20240101 (bar 1)"},
+      {20991231, "the nearest is"},
+  };
+  for (const auto& c : cases) {
+    const StatusOr<int> bar = DailyBarOfDate(calendar, c.date);
+    ASSERT_FALSE(bar.ok()) << c.date;
+    EXPECT_NE(bar.status().message().find(c.message), std::string::npos) << bar.status().message();
+  }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -72,7 +72,10 @@ std::vector<Named> SettingsToCompare() {
 // The rows a run on `bar` writes: code and raw close.
 std::vector<std::pair<int, float>> RunRows(const Market& market, const ScreeningSettings& settings,
                                            int bar) {
-  auto outcome = RunScreening({&market, bar, nullptr}, FixedScreeningInputs(settings), {});
+  ScreeningSetup setup;
+  setup.market = &market;
+  setup.screen_bar = bar;
+  auto outcome = RunScreening(setup, FixedScreeningInputs(settings), {});
   EXPECT_TRUE(outcome.ok()) << outcome.status().message();
   std::vector<std::pair<int, float>> rows;
   if (outcome.ok()) {

@@ -84,7 +84,7 @@ void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int
   for (const Named& named : SettingsToCompare()) {
     for (const int bar : bars) {
       SCOPED_TRACE(named.name + ", bar " + std::to_string(bar));
-      const ScreeningSetup setup{&*market, bar, nullptr};
+      const ScreeningSetup setup{&*market, bar, nullptr, {}};
       const FixedScreeningInputs inputs(named.settings);
       auto run = RunScreening(setup, inputs, ScreeningCallbacks{});
       ASSERT_TRUE(run.ok()) << run.status().message();
@@ -140,7 +140,7 @@ class ExplainOnTheScreeningMarket : public ::testing::Test {
   }
 
   StockExplanation Explain(int code) {
-    const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr};
+    const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}};
     auto explained = ExplainStocks(setup, FixedScreeningInputs(settings_), {code});
     EXPECT_TRUE(explained.ok()) << explained.status().message();
     return explained.ok() ? explained->front() : StockExplanation{};
@@ -260,7 +260,7 @@ TEST_F(ExplainOnTheScreeningMarket, StocksTheRunDoesNotScreen) {
 }
 
 TEST_F(ExplainOnTheScreeningMarket, CodesComeBackInTheOrderAsked) {
-  const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr};
+  const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}};
   auto explained = ExplainStocks(setup, FixedScreeningInputs(settings_), {8306, 1301, 8306, 4502});
   ASSERT_TRUE(explained.ok());
   std::vector<int> codes;

@@ -11,9 +11,12 @@
 
 #include "base/cp932.h"
 #include "screening/result_table.h"
+#include "tests/support/separated_text.h"
 
 namespace korvane {
 namespace {
+
+using testing::ReadSeparated;
 
 // Rows with the shapes the columns take: negative and fractional numbers, a zero, every symbol,
 // names with a comma, a quote and a tab, a full-width name and an empty one.
@@ -56,40 +59,6 @@ ResultsFileView View() {
   auto view = ParseResultsFile(EncodeResultsFile(20240115, Rows()), "Zarek8.TXT");
   EXPECT_TRUE(view.ok()) << view.status().message();
   return *view;
-}
-
-// A CSV or TSV line split as RFC 4180 reads it.
-std::vector<std::vector<std::string>> ReadSeparated(const std::string& text, char separator) {
-  std::vector<std::vector<std::string>> lines(1);
-  std::string cell;
-  bool quoted = false;
-  for (size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    if (quoted) {
-      if (c == '"' && at + 1 < text.size() && text[at + 1] == '"') {
-        cell += '"';
-        ++at;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cell += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == separator) {
-      lines.back().push_back(cell);
-      cell.clear();
-    } else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
-      lines.back().push_back(cell);
-      cell.clear();
-      lines.emplace_back();
-      ++at;
-    } else {
-      cell += c;
-    }
-  }
-  if (lines.back().empty()) lines.pop_back();
-  return lines;
 }
 
 TEST(ResultsExport, SeparatedTextRoundTripsEveryColumn) {

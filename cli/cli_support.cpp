@@ -1,0 +1,121 @@
+#include "cli/cli_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "base/file_io.h"
+#include "data/formats.h"
+
+namespace korvane::cli {
+namespace {
+
+// Decodes one UTF-8 character at `at`, advancing it; a stray byte counts as one character.
+char32_t NextCodePoint(const std::string& s, size_t& at) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(at);
+  int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (at + length > s.size()) length = 1;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) c = (c << 6) | (byte(at + k) & 0x3F);
+  at += length;
+  return c;
+}
+
+// East Asian wide and full-width characters take two columns.
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+         (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+std::string Pad(const std::string& text, int width, bool right) {
+  const std::string blanks(std::max(0, width - DisplayWidth(text)), ' ');
+  return right ? blanks + text : text + blanks;
+}
+
+}  // namespace
+
+void AddWorkdirOption(CLI::App& command, std::optional<std::string>& workdir) {
+  command.add_option("-C,--workdir", workdir,
+                     "Working directory holding \"driver\" (default: the one given before the "
+                     "command, else .)");
+}
+
+std::filesystem::path Workdir(const std::optional<std::string>& own, const GlobalOptions& global) {
+  if (own) return *own;
+  if (global.workdir) return *global.workdir;
+  return ".";
+}
+
+void PrintError(const std::string& command, const std::string& message) {
+  std::fprintf(stderr, "korvane-cli %s: %s\n", command.c_str(), message.c_str());
+}
+
+std::string UniverseFailureText(const UniverseFailure& failure) {
+  std::string message = failure.message;
+  for (size_t at = message.find("\n\r"); at != std::string::npos; at = message.find("\n\r", at)) {
+    message.replace(at, 2, " ");
+  }
+  return failure.title + ": " + message +
+         (failure.detail.empty() ? "" : " (" + failure.detail + ")");
+}
+
+int DisplayWidth(const std::string& text) {
+  int width = 0;
+  for (size_t at = 0; at < text.size();) width += IsWide(NextCodePoint(text, at)) ? 2 : 1;
+  return width;
+}
+
+std::string FormatTable(const std::vector<std::string>& titles,
+                        const std::vector<std::vector<std::string>>& rows,
+                        const std::vector<bool>& right) {
+  const size_t columns = titles.size();
+  std::vector<int> widths(columns, 0);
+  for (size_t k = 0; k < columns; ++k) widths[k] = DisplayWidth(titles[k]);
+  for (const auto& row : rows) {
+    for (size_t k = 0; k < columns && k < row.size(); ++k) {
+      widths[k] = std::max(widths[k], DisplayWidth(row[k]));
+    }
+  }
+  std::string out;
+  const auto line = [&](const std::vector<std::string>& cells) {
+    for (size_t k = 0; k < columns; ++k) {
+      const bool align_right = k < right.size() && right[k];
+      const std::string cell = k < cells.size() ? cells[k] : "";
+      // The last column, left-aligned, gets no trailing blanks.
+      out += Pad(cell, k + 1 == columns && !align_right ? 0 : widths[k], align_right);
+      if (k + 1 < columns) out += "  ";
+    }
+    out += "\n";
+  };
+  line(titles);
+  for (const auto& row : rows) line(row);
+  return out;
+}
+
+StatusOr<ResultsFileView> ReadResults(const std::filesystem::path& file_or_directory,
+                                      std::string* shown) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::is_directory(file_or_directory, ec)
+                                         ? file_or_directory / formats::kResultsFile
+                                         : file_or_directory;
+  if (shown) *shown = file.string();
+  auto bytes = ReadWholeFile(file);
+  if (!bytes.ok()) return Status::Error("results file " + bytes.status().message());
+  return ParseResultsFile(*bytes, file.string());
+}
+
+void AddFormatOption(CLI::App& command, OutputFormat& format) {
+  const std::map<std::string, OutputFormat> formats = {{"table", OutputFormat::kTable},
+                                                       {"csv", OutputFormat::kCsv},
+                                                       {"tsv", OutputFormat::kTsv},
+                                                       {"json", OutputFormat::kJson}};
+  command.add_option("--format", format, "Output: table (default), csv, tsv or json (UTF-8)")
+      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+}
+
+}  // namespace korvane::cli

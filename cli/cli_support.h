@@ -1,0 +1,53 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "data/universe_builder.h"
+#include "screening/result_table.h"
+
+namespace korvane::cli {
+
+// Options given before the subcommand: `korvane-cli -C DIR screen`.
+struct GlobalOptions {
+  std::optional<std::string> workdir;
+};
+
+// Adds -C/--workdir to a command that reads a working directory.
+void AddWorkdirOption(CLI::App& command, std::optional<std::string>& workdir);
+
+// The working directory of a command: its own -C, else the one given before the subcommand, else
+// the current directory.
+std::filesystem::path Workdir(const std::optional<std::string>& own, const GlobalOptions& global);
+
+// Prints "korvane-cli COMMAND: MESSAGE" on stderr.
+void PrintError(const std::string& command, const std::string& message);
+
+// A failure of the universe builder on one line: its title, its two lines and the detail.
+std::string UniverseFailureText(const UniverseFailure& failure);
+
+// The columns a text takes on a terminal: East Asian wide and full-width characters take two.
+int DisplayWidth(const std::string& utf8);
+
+// Rows as an aligned text table, a header row first: columns two blanks apart, each as wide as its
+// widest cell, right-aligned where `right` says; lines end in "\n".
+std::string FormatTable(const std::vector<std::string>& titles,
+                        const std::vector<std::vector<std::string>>& rows,
+                        const std::vector<bool>& right);
+
+// A results file named as a file or as a directory (its Zarek8.TXT). `shown` receives the path of
+// the file read, for messages.
+StatusOr<ResultsFileView> ReadResults(const std::filesystem::path& file_or_directory,
+                                      std::string* shown = nullptr);
+
+// The output formats of the commands that print results rows.
+enum class OutputFormat { kTable, kCsv, kTsv, kJson };
+
+// Adds --format table|csv|tsv|json.
+void AddFormatOption(CLI::App& command, OutputFormat& format);
+
+}  // namespace korvane::cli

@@ -1,0 +1,464 @@
+#include "cli/screening_flags.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "data/formats.h"
+#include "data/universe_builder.h"
+#include "screening/criteria_params.h"
+#include "settings/settings_file.h"
+
+namespace korvane::cli {
+namespace {
+
+// The names of the universe choices, by choice number.
+constexpr std::array<const char*, kUniverseChoices> kUniverseNames = {
+    "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
+    "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
+constexpr const char* kTokyoAlias = "tse";
+
+// What a criterion flag name sets.
+enum class Target {
+  kCriterion,    // the criterion itself
+  kBandBelow,    // the +1 sigma criterion's test "fell below +1 sigma"
+  kBandBetween,  // its test "between +1 sigma and the middle line"
+};
+
+struct CriterionFlag {
+  const char* name;
+  Criterion criterion;
+  Target target;
+  const char* form;  // how it is written, for the help
+  const char* what;  // what it tests, in English
+};
+
+using C = Criterion;
+constexpr std::array<CriterionFlag, 12> kCriterionFlags = {{
+    {"trading-index", C::kTradingIndex, Target::kCriterion, "trading-index[=LOW..HIGH]",
+     "weekly trading index from LOW to HIGH"},
+    {"price-cross", C::kPriceCross, Target::kCriterion, "price-cross[=N][:up|:down]",
+     "close crosses its N-day average upwards or downwards"},
+    {"golden-cross", C::kGoldenCross, Target::kCriterion, "golden-cross[=SHORT,LONG]",
+     "SHORT-day average crosses the LONG-day average upwards"},
+    {"dead-cross", C::kDeadCross, Target::kCriterion, "dead-cross[=SHORT,LONG]",
+     "SHORT-day average crosses the LONG-day average downwards"},
+    {"volume", C::kVolumeIncrease, Target::kCriterion, "volume[=NxM]",
+     "volume at least M times the mean of the N days before"},
+    {"bollinger-1sigma", C::kBandBearish, Target::kCriterion, "bollinger-1sigma",
+     "a bearish bar at the +1 sigma band, by its tests (the two below)"},
+    {"bollinger-below-1sigma", C::kBandBearish, Target::kBandBelow, "bollinger-below-1sigma",
+     "... that fell below +1 sigma"},
+    {"bollinger-between-1sigma-mid", C::kBandBearish, Target::kBandBetween,
+     "bollinger-between-1sigma-mid", "... between +1 sigma and the middle line"},
+    {"bollinger-2-3sigma", C::kBandUpperZone, Target::kCriterion, "bollinger-2-3sigma",
+     "close between +2 and +3 sigma, the middle line rising"},
+    {"tovin", C::kTovin, Target::kCriterion, "tovin[=LOW..HIGH]", "Tovin line from LOW to HIGH"},
+    {"year-high", C::kYearHigh, Target::kCriterion, "year-high",
+     "close above every high of the past year"},
+    {"dip-check", C::kDipCheck, Target::kCriterion, "dip-check[=R,D,S][:LOW..HIGH][:gc|:dc]",
+     "stochastics %D (range R, %D D, slow S bars) from LOW to HIGH, crossing the slow line "
+     "upwards (gc) or downwards (dc)"},
+}};
+
+// The Japanese caption beside a flag in the help: the criterion's, or the test's for the two
+// tests of the +1 sigma criterion.
+std::string FlagCaption(const CriterionFlag& flag) {
+  switch (flag.target) {
+    case Target::kBandBelow:
+      return "＋１シグマを下抜けた";
+    case Target::kBandBetween:
+      return "＋１シグマと中心線の間にある";
+    case Target::kCriterion:
+      break;
+  }
+  return std::string(CriterionCaption(flag.criterion));
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0;;) {
+    const size_t next = text.find(separator, at);
+    if (next == std::string_view::npos) {
+      parts.push_back(text.substr(at));
+      return parts;
+    }
+    parts.push_back(text.substr(at, next - at));
+    at = next + separator.size();
+  }
+}
+
+const CriterionFlag* FindCriterionFlag(std::string_view name) {
+  const std::string lower = Lower(Trim(name));
+  for (const CriterionFlag& flag : kCriterionFlags) {
+    if (lower == flag.name) return &flag;
+  }
+  return nullptr;
+}
+
+std::string CriterionNameList() {
+  std::string list;
+  for (const CriterionFlag& flag : kCriterionFlags)
+    list += std::string(list.empty() ? "" : ", ") + flag.name;
+  return list;
+}
+
+// Applies the value of one --criterion flag; `where` names the flag for messages.
+class CriterionValue {
+ public:
+  CriterionValue(std::string where, ScreeningSettings& settings)
+      : where_(std::move(where)), settings_(settings) {}
+
+  // A whole number of bars from 1 to 300 into `parameter`.
+  Status Period(std::string_view text, Parameter parameter) {
+    const std::string_view t = Trim(text);
+    if (!ParamPeriod(t)) {
+      return Fail("\"" + std::string(t) +
+                  "\" is not a period; a period is a whole number of days " + "from 1 to 300");
+    }
+    settings_.parameters[parameter] = std::string(t);
+    return {};
+  }
+
+  Status Number(std::string_view text, Parameter parameter) {
+    const std::string_view t = Trim(text);
+    if (!ParamNumber(t)) return Fail("\"" + std::string(t) + "\" is not a number");
+    settings_.parameters[parameter] = std::string(t);
+    return {};
+  }
+
+  // LOW..HIGH into two parameters.
+  Status Range(std::string_view text, Parameter low, Parameter high) {
+    const std::vector<std::string_view> ends = Split(text, "..");
+    if (ends.size() != 2) {
+      return Fail("\"" + std::string(text) + "\" is not a range; write LOW..HIGH, e.g. 0..30");
+    }
+    if (Status s = Number(ends[0], low); !s.ok()) return s;
+    if (Status s = Number(ends[1], high); !s.ok()) return s;
+    if (*ParamNumber(Trim(ends[0])) > *ParamNumber(Trim(ends[1]))) {
+      return Fail("the range " + std::string(text) + " is empty; write LOW..HIGH with LOW <= HIGH");
+    }
+    return {};
+  }
+
+  // SHORT,LONG into two period parameters.
+  Status Pair(std::string_view text, Parameter first, Parameter second, const char* form) {
+    const std::vector<std::string_view> periods = Split(text, ",");
+    if (periods.size() != 2) return Fail("write " + std::string(form));
+    if (Status s = Period(periods[0], first); !s.ok()) return s;
+    return Period(periods[1], second);
+  }
+
+  Status Fail(const std::string& what) const { return Status::Error(where_ + ": " + what); }
+
+ private:
+  std::string where_;
+  ScreeningSettings& settings_;
+};
+
+Status ApplyCriterionValue(const CriterionFlag& flag, std::string_view value, CriterionValue& apply,
+                           ScreeningSettings& s) {
+  using P = Parameter;
+  switch (flag.criterion) {
+    case C::kTradingIndex:
+      return apply.Range(value, P::kTradingIndexLow, P::kTradingIndexHigh);
+    case C::kTovin:
+      return apply.Range(value, P::kTovinLow, P::kTovinHigh);
+    case C::kGoldenCross:
+      return apply.Pair(value, P::kGoldenCrossShort, P::kGoldenCrossLong, "golden-cross=5,25");
+    case C::kDeadCross:
+      return apply.Pair(value, P::kDeadCrossShort, P::kDeadCrossLong, "dead-cross=5,25");
+    case C::kVolumeIncrease: {
+      const std::string lower = Lower(value);
+      const std::vector<std::string_view> parts = Split(lower, "x");
+      if (parts.size() != 2 || (Trim(parts[0]).empty() && Trim(parts[1]).empty())) {
+        return apply.Fail("write volume=NxM, e.g. volume=5x1.3 (N days, M times)");
+      }
+      // Either side may be left out to keep the settings' value.
+      const std::string period(Trim(value.substr(0, parts[0].size())));
+      const std::string multiple(Trim(value.substr(parts[0].size() + 1)));
+      if (!period.empty()) {
+        if (Status st = apply.Period(period, P::kVolumePeriod); !st.ok()) return st;
+      }
+      if (!multiple.empty()) return apply.Number(multiple, P::kVolumeMultiple);
+      return {};
+    }
+    case C::kPriceCross:
+    case C::kDipCheck: {
+      // Parts separated by ":", each known by its form, in any order.
+      const bool price = flag.criterion == C::kPriceCross;
+      for (const std::string_view raw : Split(value, ":")) {
+        const std::string_view part = Trim(raw);
+        const std::string lower = Lower(part);
+        if (part.empty()) continue;
+        if (price && (lower == "up" || lower == "down")) {
+          s.switches.price_cross =
+              lower == "up" ? CrossDirection::kUpward : CrossDirection::kDownward;
+        } else if (!price && (lower == "gc" || lower == "dc")) {
+          s.switches.dip_cross =
+              lower == "gc" ? CrossDirection::kUpward : CrossDirection::kDownward;
+        } else if (price) {
+          if (Status st = apply.Period(part, P::kPriceCrossPeriod); !st.ok()) return st;
+        } else if (part.find("..") != std::string_view::npos) {
+          if (Status st = apply.Range(part, P::kDipLow, P::kDipHigh); !st.ok()) return st;
+        } else {
+          const std::vector<std::string_view> windows = Split(part, ",");
+          if (windows.size() != 3) {
+            return apply.Fail("\"" + std::string(part) +
+                              "\" is none of R,D,S (three periods), LOW..HIGH, gc or dc; e.g. "
+                              "dip-check=9,3,3:0..20:gc");
+          }
+          const Parameter ps[] = {P::kDipRangePeriod, P::kDipPercentDPeriod, P::kDipSlowPeriod};
+          for (int k = 0; k < 3; ++k) {
+            if (Status st = apply.Period(windows[k], ps[k]); !st.ok()) return st;
+          }
+        }
+      }
+      return {};
+    }
+    default:
+      return apply.Fail(std::string(flag.name) + " takes no value");
+  }
+}
+
+Status ApplyCriterion(const std::string& text, ScreeningSettings& s) {
+  const std::string where = "--criterion " + text;
+  const size_t equals = text.find('=');
+  const CriterionFlag* flag = FindCriterionFlag(std::string_view(text).substr(0, equals));
+  if (flag == nullptr) {
+    return Status::Error(where + ": not a criterion; the criteria are " + CriterionNameList() +
+                         " (korvane-cli screen --help shows what each takes)");
+  }
+  if (equals != std::string::npos) {
+    if (flag->target != Target::kCriterion) {
+      return Status::Error(where + ": " + flag->name + " takes no value");
+    }
+    CriterionValue apply(where, s);
+    const std::string_view value = std::string_view(text).substr(equals + 1);
+    if (Trim(value).empty())
+      return apply.Fail("no value after \"=\"; write " + std::string(flag->form));
+    if (Status st = ApplyCriterionValue(*flag, value, apply, s); !st.ok()) return st;
+  }
+  s.switches.Tick(flag->criterion);
+  if (flag->target == Target::kBandBelow) s.switches.band_fell_below_one_sigma = true;
+  if (flag->target == Target::kBandBetween) s.switches.band_between_one_sigma_and_middle = true;
+  return {};
+}
+
+Status UntickCriterion(const std::string& text, ScreeningSettings& s) {
+  if (Lower(Trim(text)) == "all") {
+    s.switches.ticked = {};
+    return {};
+  }
+  const CriterionFlag* flag = FindCriterionFlag(text);
+  if (flag == nullptr || text.find('=') != std::string::npos) {
+    return Status::Error("--no-criterion " + text + ": not a criterion; write one of " +
+                         CriterionNameList() + ", or all");
+  }
+  switch (flag->target) {
+    case Target::kCriterion:
+      s.switches.Tick(flag->criterion, false);
+      break;
+    case Target::kBandBelow:
+    case Target::kBandBetween: {
+      (flag->target == Target::kBandBelow ? s.switches.band_fell_below_one_sigma
+                                          : s.switches.band_between_one_sigma_and_middle) = false;
+      // Without either test the criterion passes every stock: untick it.
+      if (!s.switches.band_fell_below_one_sigma && !s.switches.band_between_one_sigma_and_middle) {
+        s.switches.Tick(flag->criterion, false);
+      }
+      break;
+    }
+  }
+  return {};
+}
+
+StatusOr<UniverseRequest> ParseUniverse(const std::string& text, const UniverseRequest& before) {
+  const std::string lower = Lower(Trim(text));
+  UniverseRequest universe = before;
+  const size_t colon = lower.find(':');
+  const std::string head = lower.substr(0, colon);
+  if (head == "myfund" || head == "13") {
+    universe.choice = kUniverseMyFund;
+    if (colon != std::string::npos) {
+      const std::string number = lower.substr(colon + 1);
+      if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return Status::Error("--universe " + text +
+                             ": the my-fund number is written in digits, e.g. myfund:3");
+      }
+      universe.my_fund_text = number;
+    }
+    return universe;
+  }
+  if (colon == std::string::npos) {
+    for (int k = 0; k < kUniverseChoices; ++k) {
+      if (lower == kUniverseNames[k] || lower == std::to_string(k)) {
+        universe.choice = k;
+        return universe;
+      }
+    }
+    if (lower == kTokyoAlias) {
+      universe.choice = 1;
+      return universe;
+    }
+  }
+  std::string choices;
+  for (int k = 0; k < kUniverseChoices; ++k) {
+    choices += std::string(k ? ", " : "") + kUniverseNames[k] +
+               (k == kUniverseMyFund ? "[:N]" : "") + " (" + std::to_string(k) + ")";
+  }
+  return Status::Error("--universe " + text + ": not a universe; the choices are " + choices);
+}
+
+std::string Footer() {
+  std::string text =
+      "Criteria (--criterion NAME[=VALUE], repeatable; --no-criterion NAME or all "
+      "unticks; a value left out keeps the settings' numbers):\n";
+  for (const CriterionFlag& flag : kCriterionFlags) {
+    char line[512];
+    std::snprintf(line, sizeof line, "  %-40s %s\n  %-40s   %s\n", flag.form,
+                  FlagCaption(flag).c_str(), "", flag.what);
+    text += line;
+  }
+  text += "\nUniverses (--universe NAME or NUMBER):\n";
+  for (int k = 0; k < kUniverseChoices; ++k) {
+    char line[256];
+    std::string name = kUniverseNames[k];
+    if (k == 1) name += ", " + std::string(kTokyoAlias);
+    if (k == kUniverseMyFund) name += "[:N], 13[:N]";
+    std::snprintf(line, sizeof line, "  %2d  %-22s %s\n", k, name.c_str(),
+                  std::string(UniverseCaption(k)).c_str());
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+void AddSettingsFlags(CLI::App& command, SettingsFlags& flags) {
+  command.add_option("--settings", flags.settings_file,
+                     "Settings file to start from (default: Zarek8Env.csv of the working "
+                     "directory when it exists, else the window's start-up values)");
+  command.add_option("--universe", flags.universe,
+                     "Universe by name or number, e.g. prime, nikkei225, myfund:3 (listed below)");
+  command
+      .add_option("--criterion", flags.criteria,
+                  "Tick a criterion, with its numbers: e.g. trading-index=0..30, volume=5x1.3 "
+                  "(repeatable; listed below)")
+      ->allow_extra_args(false);
+  command
+      .add_option("--no-criterion", flags.no_criteria,
+                  "Untick a criterion of the settings file, or all of them (repeatable)")
+      ->allow_extra_args(false);
+  command.footer(Footer());
+}
+
+Status ApplySettingsFlags(const SettingsFlags& flags, ScreeningSettings& settings) {
+  ScreeningSettings s = settings;
+  for (const std::string& name : flags.no_criteria) {
+    for (const std::string& ticked : flags.criteria) {
+      const std::string_view ticked_name = std::string_view(ticked).substr(0, ticked.find('='));
+      if (Lower(Trim(ticked_name)) == Lower(Trim(name))) {
+        return Status::Error("--criterion " + ticked + " and --no-criterion " + name +
+                             " contradict each other");
+      }
+    }
+    if (Status st = UntickCriterion(name, s); !st.ok()) return st;
+  }
+  for (size_t k = 0; k < flags.criteria.size(); ++k) {
+    const std::string& text = flags.criteria[k];
+    const std::string name = Lower(Trim(std::string_view(text).substr(0, text.find('='))));
+    for (size_t j = 0; j < k; ++j) {
+      const std::string& other = flags.criteria[j];
+      if (Lower(Trim(std::string_view(other).substr(0, other.find('=')))) == name) {
+        return Status::Error("--criterion " + name + " is given twice (" + other + ", " + text +
+                             ")");
+      }
+    }
+    if (Status st = ApplyCriterion(text, s); !st.ok()) return st;
+  }
+  if (flags.universe) {
+    StatusOr<UniverseRequest> universe = ParseUniverse(*flags.universe, s.universe);
+    if (!universe.ok()) return universe.status();
+    s.universe = *universe;
+  }
+  settings = s;
+  return {};
+}
+
+StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir,
+                                            const SettingsFlags& flags) {
+  const std::filesystem::path own = workdir / formats::kSettingsFile;
+  ScreeningSettings settings;
+  if (flags.settings_file || std::filesystem::exists(own)) {
+    auto restored =
+        RestoreSettings(flags.settings_file ? std::filesystem::path(*flags.settings_file) : own);
+    if (!restored.ok()) return restored.status();
+    settings = *restored;
+  }
+  if (Status st = ApplySettingsFlags(flags, settings); !st.ok()) return st;
+  return settings;
+}
+
+std::string UniverseName(const UniverseRequest& universe) {
+  if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
+    return std::to_string(universe.choice);
+  }
+  std::string name = kUniverseNames[universe.choice];
+  if (universe.choice == kUniverseMyFund) name += ":" + universe.my_fund_text;
+  return name;
+}
+
+std::string UniverseDescription(const UniverseRequest& universe) {
+  return std::string(UniverseCaption(universe.choice)) + " (" + UniverseName(universe) + ")";
+}
+
+std::string CriterionName(Criterion criterion) {
+  for (const CriterionFlag& flag : kCriterionFlags) {
+    if (flag.criterion == criterion && flag.target == Target::kCriterion) return flag.name;
+  }
+  return "";
+}
+
+std::string TickedCaptions(const CriteriaSwitches& switches) {
+  std::string text;
+  for (int k = 0; k < kCriterionCount; ++k) {
+    if (!switches.ticked[k]) continue;
+    text += (text.empty() ? "" : ", ") + std::string(CriterionCaption(static_cast<Criterion>(k)));
+  }
+  return text;
+}
+
+std::vector<std::string> UniverseWords() {
+  std::vector<std::string> words(kUniverseNames.begin(), kUniverseNames.end());
+  words.push_back(kTokyoAlias);
+  words.push_back("myfund:");
+  for (int k = 0; k < kUniverseChoices; ++k) words.push_back(std::to_string(k));
+  return words;
+}
+
+std::vector<std::string> CriterionWords(bool with_values) {
+  std::vector<std::string> words;
+  for (const CriterionFlag& flag : kCriterionFlags) {
+    words.push_back(flag.name);
+    if (with_values && std::string_view(flag.form).find('=') != std::string_view::npos) {
+      words.push_back(std::string(flag.name) + "=");
+    }
+  }
+  if (!with_values) words.push_back("all");
+  return words;
+}
+
+}  // namespace korvane::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "screening/screening_settings.h"
+
+namespace korvane::cli {
+
+// The options that choose what a screening is asked to do: where the settings come from, and the
+// universe and criteria given as flags over them, item by item. Every command that screens takes
+// them (screen, explain).
+struct SettingsFlags {
+  std::optional<std::string> settings_file;
+  std::optional<std::string> universe;
+  std::vector<std::string> criteria;     // --criterion NAME[=VALUE], in the order given
+  std::vector<std::string> no_criteria;  // --no-criterion NAME
+};
+
+// Adds --settings, --universe, --criterion and --no-criterion to `command`, with a footer listing
+// the universe choices and the criteria with their Japanese captions.
+void AddSettingsFlags(CLI::App& command, SettingsFlags& flags);
+
+// The settings of the flags: read from --settings FILE when given, else from Zarek8Env.csv in
+// `workdir` when it exists, else the window's start-up values; then the flags applied over them.
+// Fails, naming the file or the flag and saying what to write, on a settings file that cannot be
+// read and on a flag that cannot be applied.
+StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir,
+                                            const SettingsFlags& flags);
+
+// Applies the universe and criterion flags to `settings`: first every --no-criterion, then every
+// --criterion, then --universe. Leaves `settings` as it was when a flag fails.
+Status ApplySettingsFlags(const SettingsFlags& flags, ScreeningSettings& settings);
+
+// The name a flag gives a universe choice: "prime", "myfund:3"; and with its caption as the
+// window labels it: "東証プライム (prime)".
+std::string UniverseName(const UniverseRequest& universe);
+std::string UniverseDescription(const UniverseRequest& universe);
+
+// The flag name of a criterion: "volume", "bollinger-1sigma".
+std::string CriterionName(Criterion criterion);
+
+// The captions of the ticked criteria, in the window's order: "売買指数, 出来高増加"; empty when
+// none.
+std::string TickedCaptions(const CriteriaSwitches& switches);
+
+// Words for shell completion: the universe names and numbers, the criterion forms.
+std::vector<std::string> UniverseWords();
+std::vector<std::string> CriterionWords(bool with_values);
+
+}  // namespace korvane::cli

@@ -1,0 +1,98 @@
+// What the program does before any command runs: its version, a word that is not a command, the
+// working directory given before the command, and the bash completion made from its options.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/cli/run_cli.h"
+#include "tests/screening/market_fixture.h"
+
+namespace korvane {
+namespace {
+
+using testing::CliResult;
+using testing::Quote;
+using testing::ReadFile;
+using testing::TempDir;
+
+TEST(Program, Version) {
+  TempDir dir;
+  const CliResult r = testing::RunCli(dir.path(), "--version");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out.rfind("korvane-cli ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find_first_of("0123456789"), std::string::npos) << r.out;
+}
+
+TEST(Program, AWordThatIsNotACommandIsNamedWithTheClosestCommand) {
+  TempDir dir;
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"scren", "\"scren\" is not a command; did you mean \"screen\"?"},
+      {"-C . shwo", "\"shwo\" is not a command; did you mean \"show\"?"},
+      {"explian 7203", "did you mean \"explain\"?"},
+      {"dif a b", "did you mean \"diff\"?"},
+      {"exp", "did you mean \"explain\"?"},
+      {"frobnicate",
+       "\"frobnicate\" is not a command\nThe commands: summary, sample-data, import, screen"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = testing::RunCli(dir.path(), c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  // Without any word, CLI11 asks for a command.
+  EXPECT_EQ(testing::RunCli(dir.path(), "").exit_code, 2);
+}
+
+TEST(Program, WorkingDirectoryBeforeTheCommandAndTheCommandsOwnWins) {
+  testing::MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  TempDir elsewhere;
+  CliResult r = testing::RunCli(m.workdir(), "-C " + Quote(m.workdir()) + " summary");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("daily calendar"), std::string::npos) << r.out;
+  r = testing::RunCli(m.workdir(), "-C " + Quote(elsewhere.path()) + " screen -C " +
+                                       Quote(m.workdir()) + " --bar 299");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 12), " 20240111 \r\n");
+  r = testing::RunCli(m.workdir(), "-C " + Quote(elsewhere.path()) + " screen");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("driver"), std::string::npos) << r.err;
+  r = testing::RunCli(m.workdir(),
+                      "-C " + Quote(elsewhere.path()) + " sample-data " + Quote(elsewhere / "x"));
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("-C does not apply"), std::string::npos) << r.err;
+}
+
+TEST(Program, BashCompletionFromTheOptions) {
+  TempDir dir;
+  const CliResult r = testing::RunCli(dir.path(), "completion bash");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string part :
+       {"complete -o filenames -F _korvane_cli korvane-cli", "screen)", "explain)", "diff)",
+        "--keep-history", "--criterion)", "trading-index", "bollinger-between-1sigma-mid",
+        "--universe)", "nikkei225", "--format)", "table csv tsv json"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+  // The script is valid bash, and the build writes it beside the program.
+  testing::WriteFile(dir / "completion.bash", r.out);
+  EXPECT_EQ(std::system(("bash -n " + Quote(dir / "completion.bash")).c_str()), 0);
+  const auto built = std::filesystem::path(KORVANE_CLI_PATH).parent_path() / "korvane-cli.bash";
+  EXPECT_EQ(ReadFile(built), r.out);
+  // Completing "korvane-cli screen --universe ni" offers nikkei225.
+  const std::string probe = "source " + Quote(dir / "completion.bash") +
+                            "; COMP_WORDS=(korvane-cli screen --universe ni); COMP_CWORD=3; "
+                            "_korvane_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  testing::WriteFile(dir / "probe.bash", probe);
+  const std::string out = (dir / "probe.out").string();
+  ASSERT_EQ(std::system(("bash " + Quote(dir / "probe.bash") + " > " + Quote(out)).c_str()), 0);
+  EXPECT_EQ(ReadFile(out), "nikkei225\n");
+}
+
+}  // namespace
+}  // namespace korvane
