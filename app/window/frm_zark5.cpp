@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -484,14 +485,6 @@ void FrmZark5::ConnectHandlers() {
   connect(controls_.cmdEnd, &QPushButton::clicked, this, &FrmZark5::SaveSettingsAndExit);
   connect(controls_.cmdREad, &QPushButton::clicked, this, &FrmZark5::RestoreSettingsClicked);
   connect(controls_.cmdDateRead, &QPushButton::clicked, this, &FrmZark5::LoadTradingCalendar);
-
-  // A run changes the status lines inside a loop that seldom yields; painting them at once keeps
-  // them current.
-  for (QLineEdit* line : controls_.txtBmenu) {
-    connect(line, &QLineEdit::textChanged, this, [this] {
-      for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
-    });
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,7 +551,9 @@ void FrmZark5::RunScreeningClicked() {
   }
   if (!runner_) return;
   running_ = true;
+  HoldStatusLines(true);
   const RunOutcome outcome = runner_(*this);
+  HoldStatusLines(false);
   running_ = false;
   if (outcome == RunOutcome::kCompleted && !stop_requested_) SaveSettingsAndExit();
 }
@@ -601,6 +596,11 @@ void FrmZark5::closeEvent(QCloseEvent* event) {
 // Messages
 
 void FrmZark5::ShowCritical(const QString& title, const QString& text) {
+  // A box in the middle of a run shows the status lines as they stand.
+  if (status_held_) {
+    ShowPendingStatusLines();
+    for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
+  }
   if (message_sink_) message_sink_(title, text);
 }
 
@@ -624,12 +624,51 @@ int FrmZark5::SelectedDatePosition() const {
 
 void FrmZark5::SetStatusLine(int index, const std::string& text) {
   if (index < 0 || index >= static_cast<int>(controls_.txtBmenu.size())) return;
+  if (isSignalConnected(QMetaMethod::fromSignal(&FrmZark5::statusLineChanged))) {
+    emit statusLineChanged(index, QString::fromStdString(text));
+  }
+  if (status_held_) {
+    pending_status_[index] = text;
+    return;
+  }
+  // Outside a run a change is rare: it is painted at once.
   controls_.txtBmenu[index]->setText(QString::fromStdString(text));
+  for (int line = 0; line <= 4; ++line) controls_.txtBmenu[line]->repaint();
 }
 
 bool FrmZark5::Yield() {
+  // The status lines change for every stock, far more often than anyone can read them: while a
+  // run holds them they take their latest texts at most kStatusPaintsPerSecond times a second,
+  // here, and are painted by the events processed below.
+  if (status_held_ && status_paint_clock_.elapsed() >= status_paint_interval_ms_) {
+    status_paint_clock_.restart();
+    ShowPendingStatusLines();
+  }
   QCoreApplication::processEvents();
   return !stop_requested_;
+}
+
+void FrmZark5::ShowPendingStatusLines() {
+  for (size_t index = 0; index < pending_status_.size(); ++index) {
+    if (!pending_status_[index]) continue;
+    controls_.txtBmenu[index]->setText(QString::fromStdString(*pending_status_[index]));
+    pending_status_[index].reset();
+  }
+}
+
+void FrmZark5::HoldStatusLines(bool hold) {
+  status_held_ = hold;
+  if (hold) {
+    status_paint_clock_.start();
+    return;
+  }
+  // The texts the run left, on the screen before anything else happens.
+  ShowPendingStatusLines();
+  for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
+}
+
+void FrmZark5::SetStatusPaintInterval(int milliseconds) {
+  status_paint_interval_ms_ = milliseconds;
 }
 
 void FrmZark5::ShowUniverseBuildFailure(const std::string& title, const std::string& text) {

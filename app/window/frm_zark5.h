@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/window/run_host.h"
@@ -13,6 +16,9 @@
 class QCloseEvent;
 
 namespace korvane {
+
+// How often a run shows its status lines at most.
+inline constexpr int kStatusPaintsPerSecond = 30;
 
 // The main window "frmZark5": every input of a screening run, the three command buttons and the
 // status lines, with the start-up that loads the calendars and the handlers of the buttons. Message
@@ -59,14 +65,25 @@ class FrmZark5 : public QWidget, public RunHost {
   // Shows a critical-error box through the message sink.
   void ShowCritical(const QString& title, const QString& text);
 
+  // The shortest time between two showings of the status lines during a run (default: a thirtieth
+  // of a second); 0 shows them at every yield.
+  void SetStatusPaintInterval(int milliseconds);
+
   // RunHost
   const SessionState& session() const override { return session_; }
   ScreeningSettings ReadInputs() const override;
   int SelectedDatePosition() const override;
+  // Sets status line txtBmenu(`index`). During a run the line takes the text at the next showing
+  // (see SetStatusPaintInterval) or when the run ends, whichever comes first; otherwise at once,
+  // painted before this returns.
   void SetStatusLine(int index, const std::string& text) override;
   bool Yield() override;
   void ShowUniverseBuildFailure(const std::string& title, const std::string& text) override;
   void ShowError(const std::string& text) override;
+
+ signals:
+  // Every change of a status line as the run makes it, before the line shows it.
+  void statusLineChanged(int index, const QString& text);
 
  protected:
   // Closing from the title bar ends the program without saving; a run in progress is abandoned.
@@ -82,6 +99,10 @@ class FrmZark5 : public QWidget, public RunHost {
   void ConnectHandlers();
   void CentreOnScreen();
   void ShowDefaultMessageBox(const QString& title, const QString& text);
+  // While a run holds the status lines, their changes are kept and shown only from Yield, at a
+  // bounded rate; releasing them shows and paints the latest texts at once.
+  void HoldStatusLines(bool hold);
+  void ShowPendingStatusLines();
 
   QRect Twips(int left, int top, int width, int height) const;
   int Px(int twips) const;
@@ -94,6 +115,10 @@ class FrmZark5 : public QWidget, public RunHost {
   ScreeningRunner runner_;
   bool running_ = false;
   bool stop_requested_ = false;
+  bool status_held_ = false;
+  QElapsedTimer status_paint_clock_;
+  int status_paint_interval_ms_ = 1000 / kStatusPaintsPerSecond;
+  std::array<std::optional<std::string>, 6> pending_status_;
 };
 
 }  // namespace korvane
