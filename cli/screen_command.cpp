@@ -177,9 +177,9 @@ int RunScreen(const ScreenOptions& options) {
     Error(failure.title + ": " + message +
           (failure.detail.empty() ? "" : " (" + failure.detail + ")"));
   };
-  callbacks.warning = [&progress](const std::string& message) {
+  callbacks.warning = [&progress](const SeriesWarning& warning) {
     progress.Break();
-    Error("warning: " + message);
+    Error("warning: " + warning.message);
   };
 
   auto outcome = RunScreening(setup, FixedScreeningInputs(settings), callbacks);

@@ -99,13 +99,7 @@ void CriteriaEvaluator::PrepareBands() {
   if (bands_ready_) return;
   bands_ready_ = true;
   const int t = t_;
-  // The typical price of bars 1 to LastBar; bars after it hold zero.
-  const int last = std::clamp(daily_.last_bar(), 0, kBarCount);
-  for (int j = 1; j <= t; ++j) {
-    const double sum =
-        static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
-    typical_[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
-  }
+  ComputeTypicalPrice(daily_, t, typical_);
   const BarRange rising = {t - kBandRisingBars, t};
   std::fill(&middle_[rising.from], &middle_[rising.to] + 1, 0.0f);
   ComputeMovingAverage(kBandAveragePeriod, middle_, typical_, rising);
@@ -194,6 +188,14 @@ CriterionReading CriteriaEvaluator::BandBearish() {
   return {passed,
           true,
           {daily_.AdjOpen[t], close[t], upper1[t], middle_[t], close[t - 1], upper1[t - 1]}};
+}
+
+void ComputeTypicalPrice(const PriceSeries& daily, int to, Series& typical) {
+  const int last = std::clamp(daily.last_bar(), 0, kBarCount);
+  for (int j = 1; j <= std::min(to, kBarCount); ++j) {
+    const double sum = static_cast<double>(daily.AdjHigh[j]) + daily.AdjLow[j] + daily.AdjClose[j];
+    typical[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
+  }
 }
 
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,

@@ -19,6 +19,7 @@
 #include "app/window/artwork.h"
 #include "app/window/etched_frame.h"
 #include "app/window/layout.h"
+#include "app/window/messages.h"
 #include "app/window/select_all_line_edit.h"
 #include "app/window/settings_binding.h"
 #include "app/window/wrapped_button.h"
@@ -94,7 +95,10 @@ FrmZark5::FrmZark5(std::filesystem::path workdir, QWidget* parent)
   setFixedSize(Px(kWindowWidth), Px(kWindowHeight));
 
   message_sink_ = [this](const QString& title, const QString& text) {
-    ShowDefaultMessageBox(title, text);
+    ShowDefaultMessageBox(QMessageBox::Critical, title, text);
+  };
+  information_sink_ = [this](const QString& title, const QString& text) {
+    ShowDefaultMessageBox(QMessageBox::Information, title, text);
   };
   program_end_ = [this] {
     close();
@@ -108,6 +112,8 @@ FrmZark5::FrmZark5(std::filesystem::path workdir, QWidget* parent)
 FrmZark5::~FrmZark5() = default;
 
 void FrmZark5::SetMessageSink(MessageSink sink) { message_sink_ = std::move(sink); }
+void FrmZark5::SetInformationSink(MessageSink sink) { information_sink_ = std::move(sink); }
+void FrmZark5::SetRunCompleted(RunCompleted completed) { run_completed_ = std::move(completed); }
 void FrmZark5::SetProgramEnd(ProgramEnd end) { program_end_ = std::move(end); }
 void FrmZark5::SetScreeningRunner(ScreeningRunner runner) { runner_ = std::move(runner); }
 
@@ -521,7 +527,8 @@ void FrmZark5::LoadTradingCalendar() {
   auto market = OpenMarket(session_.workdir);
   if (!market.ok()) {
     session_.market.reset();
-    session_.load_failure = market.status().message();
+    session_.load_failure =
+        MarketFailureText(session_.workdir, market.status().message()).toStdString();
     ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
     return;
   }
@@ -542,11 +549,7 @@ void FrmZark5::LoadTradingCalendar() {
 void FrmZark5::RunScreeningClicked() {
   if (running_ || stop_requested_) return;
   if (!session_.data_loaded()) {
-    QString text = QStringLiteral("No market data is loaded, so the screening cannot run.");
-    if (!session_.load_failure.empty()) {
-      text += QStringLiteral("\n\n") + QString::fromStdString(session_.load_failure);
-    }
-    ShowCritical(kProgramName, text);
+    ShowCritical(kProgramName, NoMarketText(QString::fromStdString(session_.load_failure)));
     return;
   }
   if (!runner_) return;
@@ -555,18 +558,31 @@ void FrmZark5::RunScreeningClicked() {
   const RunOutcome outcome = runner_(*this);
   HoldStatusLines(false);
   running_ = false;
-  if (outcome == RunOutcome::kCompleted && !stop_requested_) SaveSettingsAndExit();
+  if (outcome != RunOutcome::kCompleted || stop_requested_) return;
+  if (!run_completed_) {
+    SaveSettingsAndExit();
+    return;
+  }
+  const int position = SelectedDatePosition();
+  CompletedRun done{session_.workdir, session_.market, ReadInputs(),
+                    position < 0 ? 0 : position + 1};
+  stop_requested_ = true;
+  SaveCurrentSettings();
+  run_completed_(done);
+}
+
+void FrmZark5::SaveCurrentSettings() {
+  const ScreeningSettings settings = SettingsFromControls(controls_);
+  const Status saved = SaveSettings(session_.settings_path(), settings);
+  if (!saved.ok())
+    ShowCritical(kProgramName, SettingsNotSavedText(session_.settings_path(), settings));
 }
 
 void FrmZark5::SaveSettingsAndExit() {
   if (stop_requested_) return;
   // From here on a run in progress gets false from Yield and returns without writing anything.
   stop_requested_ = true;
-  const Status saved = SaveSettings(session_.settings_path(), SettingsFromControls(controls_));
-  if (!saved.ok()) {
-    ShowCritical(kProgramName, QStringLiteral("The settings were not saved.\n\n") +
-                                   QString::fromStdString(saved.message()));
-  }
+  SaveCurrentSettings();
   program_end_();
 }
 
@@ -574,16 +590,17 @@ void FrmZark5::RestoreSettingsClicked() {
   // The inputs of a run in progress stay as they are.
   if (running_ || stop_requested_) return;
   const std::filesystem::path path = session_.settings_path();
-  auto restored = RestoreSettings(path);
-  if (!restored.ok()) {
-    ShowCritical(kProgramName, QString::fromStdString(restored.status().message()));
+  const SavedSettings saved = ReadSavedSettings(path);
+  if (!saved.settings) {
+    if (saved.information) {
+      ShowInformation(kProgramName, saved.message);
+    } else {
+      ShowCritical(kProgramName, saved.message);
+    }
     return;
   }
-  const Status applied = ApplySettingsToControls(*restored, controls_);
-  if (!applied.ok()) {
-    ShowCritical(kProgramName, QStringLiteral("Settings file \"%1\": %2")
-                                   .arg(QString::fromStdString(path.string()),
-                                        QString::fromStdString(applied.message())));
+  if (!ApplySettingsToControls(*saved.settings, controls_).ok()) {
+    ShowCritical(kProgramName, SettingsUnreadableText(path));
   }
 }
 
@@ -604,11 +621,15 @@ void FrmZark5::ShowCritical(const QString& title, const QString& text) {
   if (message_sink_) message_sink_(title, text);
 }
 
-void FrmZark5::ShowDefaultMessageBox(const QString& title, const QString& text) {
+void FrmZark5::ShowInformation(const QString& title, const QString& text) {
+  if (information_sink_) information_sink_(title, text);
+}
+
+void FrmZark5::ShowDefaultMessageBox(QMessageBox::Icon icon, const QString& title,
+                                     const QString& text) {
   QString shown = text;
   shown.remove(QLatin1Char('\r'));
-  QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok,
-                  isVisible() ? this : nullptr);
+  QMessageBox box(icon, title, shown, QMessageBox::Ok, isVisible() ? this : nullptr);
   box.exec();
 }
 

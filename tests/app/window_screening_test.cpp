@@ -283,11 +283,14 @@ class WindowScreeningTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
     QTest::newRow("ratio abc") << 6 << "abc"
-                               << "\"出来高増加\" box 2";
+                               << "出来高増加 の2番目の欄「abc」は数値ではありません";
     QTest::newRow("period empty") << 5 << ""
-                                  << "\"出来高増加\" box 1";
-    QTest::newRow("bound of an unticked criterion") << 7 << "1,5"
-                                                    << "\"Tovinライン\" box 1";
+                                  << "出来高増加 の1番目の欄が空です";
+    QTest::newRow("period 0") << 5 << "0"
+                              << "出来高増加 の1番目の欄「0」は日数として使えません";
+    QTest::newRow("bound of an unticked criterion")
+        << 7 << "1,5"
+        << "Tovinライン の1番目の欄「1,5」は数値ではありません";
   }
   void unusable_parameter_refuses_run() {
     QFETCH(int, box);
@@ -299,7 +302,7 @@ class WindowScreeningTest : public QObject {
     window_->controls().cmdExe->click();
 
     QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_[0].startsWith("Korvane|The screening did not start."),
+    QVERIFY2(messages_[0].startsWith("Korvane|検索を開始できませんでした。"),
              qPrintable(messages_[0]));
     QVERIFY2(messages_[0].contains(named), qPrintable(messages_[0]));
     QCOMPARE(ended_, 0);
@@ -346,8 +349,7 @@ class WindowScreeningTest : public QObject {
     StartWithMarketSettings();
     window_->controls().cmdExe->click();
     QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_[0].startsWith("Korvane|The results file was not written."),
-             qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].startsWith("Korvane|検索結果ファイル「"), qPrintable(messages_[0]));
     QVERIFY2(messages_[0].contains(QString::fromStdString(Workdir(kResultsFile).string())),
              qPrintable(messages_[0]));
     QVERIFY(std::filesystem::is_directory(Workdir(kResultsFile)));
