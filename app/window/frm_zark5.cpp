@@ -22,6 +22,7 @@
 #include "app/window/messages.h"
 #include "app/window/select_all_line_edit.h"
 #include "app/window/settings_binding.h"
+#include "app/window/settings_summary.h"
 #include "app/window/wrapped_button.h"
 #include "data/market.h"
 #include "settings/settings_file.h"
@@ -399,33 +400,15 @@ void FrmZark5::BuildUniverseFrame(QWidget* frame) {
   controls_.fraKubun = universe;
   controls_.optKubunGroup = new QButtonGroup(this);
 
-  struct Choice {
-    const char* caption;
-    int top;  // -1: never shown
-  };
-  const Choice choices[15] = {
-      {"全銘柄", 360},
-      {"東証", 720},
-      {"東証プライム", 1080},
-      {"東証スタンダード", 1440},
-      {"大証", -1},
-      {"東証グロース", 1800},
-      {"大証２部", -1},
-      {"名証", -1},
-      {"店頭銘柄", -1},
-      {"日経平均採用銘柄", 2160},
-      {"JPX400採用銘柄", 2520},
-      {"信用銘柄", 2880},
-      {"貸借銘柄", 3240},
-      {"マイファンド(1～100)", 3600},
-      {"表示しない", -1},
-  };
+  // The place of each choice from the top of the frame; -1: never shown.
+  constexpr int kTops[15] = {360, 720,  1080, 1440, -1,   1800, -1, -1,
+                             -1,  2160, 2520, 2880, 3240, 3600, -1};
   for (int k = 0; k < 15; ++k) {
-    const QString caption = QString::fromUtf8(choices[k].caption);
+    const QString caption = FromUtf8(UniverseCaption(k));
     QRadioButton* option =
         k == 13 ? new WrappedRadioButton(caption, universe) : new QRadioButton(caption, universe);
     option->setObjectName(Indexed("optKubun", k));
-    if (choices[k].top < 0) {
+    if (kTops[k] < 0) {
       // Hidden choices keep the default font and colours; only a restored settings file sets them.
       QFont plain = QApplication::font();
       plain.setResolveMask(QFont::AllPropertiesResolved);  // nothing inherited from the frame
@@ -433,11 +416,11 @@ void FrmZark5::BuildUniverseFrame(QWidget* frame) {
       option->setGeometry(Twips(120, 0, 2415, 255));
       option->setVisible(false);
     } else if (k == 13) {
-      option->setGeometry(Twips(120, choices[k].top, 1575, 615));
+      option->setGeometry(Twips(120, kTops[k], 1575, 615));
       option->setToolTip(QStringLiteral("マイファンド番号を入力します。"));
       SetBack(option, kFrameBack);
     } else {
-      option->setGeometry(Twips(120, choices[k].top, 2415, 255));
+      option->setGeometry(Twips(120, kTops[k], 2415, 255));
       SetBack(option, kFrameBack);
     }
     controls_.optKubunGroup->addButton(option, k);

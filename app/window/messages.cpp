@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/window/settings_summary.h"
 #include "base/cp932.h"
 #include "base/csv_reader.h"
 #include "base/file_io.h"
@@ -19,8 +20,7 @@ QString Path(const std::filesystem::path& path) { return QString::fromStdString(
 QString BoxName(Parameter parameter) {
   const ParameterPlace place = PlaceOf(parameter);
   return QStringLiteral("%1 の%2番目の欄")
-      .arg(QString::fromUtf8(CriterionCaption(place.criterion).data(),
-                             static_cast<qsizetype>(CriterionCaption(place.criterion).size())))
+      .arg(FromUtf8(CriterionCaption(place.criterion)))
       .arg(place.position);
 }
 
