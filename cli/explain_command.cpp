@@ -265,7 +265,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
     exit_code = 1;
     Error(UniverseFailureText(failure));
   };
-  callbacks.warning = [](const std::string& message) { Error("warning: " + message); };
+  callbacks.warning = [](const SeriesWarning& warning) { Error("warning: " + warning.message); };
   auto explained = ExplainStocks(setup, FixedScreeningInputs(*settings), codes, callbacks);
   if (!explained.ok()) {
     Error(explained.status().message());

@@ -176,9 +176,9 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
     progress.Break();
     Error(UniverseFailureText(failure));
   };
-  callbacks.warning = [&progress](const std::string& message) {
+  callbacks.warning = [&progress](const SeriesWarning& warning) {
     progress.Break();
-    Error("warning: " + message);
+    Error("warning: " + warning.message);
   };
 
   auto outcome = RunScreening(setup, FixedScreeningInputs(settings), callbacks);

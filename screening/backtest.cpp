@@ -81,12 +81,7 @@ class SeriesIndicators : public CriteriaIndicators {
       middle_->fill(0);
       deviation_->fill(0);
       Series typical{};
-      const int last = std::clamp(daily_.last_bar(), 0, kBarCount);
-      for (int j = 1; j <= last; ++j) {
-        const double sum =
-            static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
-        typical[j] = ToFloat(sum / 3);
-      }
+      ComputeTypicalPrice(daily_, kBarCount, typical);
       ComputeMovingAverage(kBandAveragePeriod, *middle_, typical);
       ComputeBandDeviations(daily_, kBandAveragePeriod, kBandDeviationWindow, typical, *middle_,
                             *deviation_, kAllBars);

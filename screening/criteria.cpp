@@ -43,16 +43,9 @@ void ComputedIndicators::TovinOscillators(int bar, Series& rsi, Series& rci) {
 
 void ComputedIndicators::BandMiddleAndDeviations(BarRange middle_bars, Series& middle,
                                                  BarRange deviation_bars, Series& deviation) {
-  // The typical price of bars 1 to LastBar, as far as the bars asked for read it; bars after
-  // LastBar hold zero.
-  const int to = std::max(middle_bars.to, deviation_bars.to);
-  const int last = std::clamp(daily_.last_bar(), 0, kBarCount);
+  // The typical price as far as the bars asked for read it.
   Series typical;
-  for (int j = 1; j <= to; ++j) {
-    const double sum =
-        static_cast<double>(daily_.AdjHigh[j]) + daily_.AdjLow[j] + daily_.AdjClose[j];
-    typical[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
-  }
+  ComputeTypicalPrice(daily_, std::max(middle_bars.to, deviation_bars.to), typical);
   ComputeMovingAverage(kBandAveragePeriod, middle, typical, middle_bars);
   ComputeBandDeviations(daily_, kBandAveragePeriod, kBandDeviationWindow, typical, middle,
                         deviation, deviation_bars);
@@ -226,6 +219,14 @@ CriterionReading CriteriaEvaluator::BandBearish() {
   return {passed,
           true,
           {daily_.AdjOpen[t], close[t], upper1[t], middle_[t], close[t - 1], upper1[t - 1]}};
+}
+
+void ComputeTypicalPrice(const PriceSeries& daily, int to, Series& typical) {
+  const int last = std::clamp(daily.last_bar(), 0, kBarCount);
+  for (int j = 1; j <= std::min(to, kBarCount); ++j) {
+    const double sum = static_cast<double>(daily.AdjHigh[j]) + daily.AdjLow[j] + daily.AdjClose[j];
+    typical[j] = j <= last ? ToFloat(sum / 3) : 0.0f;
+  }
 }
 
 bool EvaluateCriteria(const PriceSeries& daily, int screen_bar, const CriteriaParams& params,

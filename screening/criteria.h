@@ -104,6 +104,11 @@ class CriteriaEvaluator {
   Series middle_, deviation_;
 };
 
+// The source of the Bollinger bands of the band criteria: the typical price (high + low + close)
+// / 3 of the adjusted bars, formed in double and stored as float, at bars 1 to `to`; bars past
+// LastBar hold 0.
+void ComputeTypicalPrice(const PriceSeries& daily, int to, Series& typical);
+
 // True when the stock loaded and split-adjusted in `daily` passes its ticked daily criteria at
 // `screen_bar`, tested in kDailyCriteriaOrder up to the first that fails (so also when none is
 // ticked). Reads bars up to screen_bar and from year_start_bar on; keeps nothing between calls.

@@ -131,7 +131,9 @@ class Run {
 
 void Run::Load(int period, float code) {
   const Status status = LoadPriceSeries(market_.data, period, code, state_->series);
-  if (!status.ok() && callbacks_.warning) callbacks_.warning(status.message());
+  if (!status.ok() && callbacks_.warning) {
+    callbacks_.warning({status.message(), SeriesFilePath(period, code)});
+  }
   AdjustForSplits(state_->series);
 }
 

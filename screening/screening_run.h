@@ -56,6 +56,12 @@ inline constexpr int kStatusCount = 1;
 inline constexpr int kStatusStock = 2;
 inline constexpr int kStatusPassed = 4;
 
+// A series file that exists but could not be read; its stock was screened as having no bars.
+struct SeriesWarning {
+  std::string message;  // for a person, in English, naming the file and the system's reason
+  std::string file;     // the file below the data directory, "/"-separated: "w/9/w9984"
+};
+
 struct ScreeningCallbacks {
   // A status line changed (UTF-8 text).
   std::function<void(int line, const std::string& text)> status;
@@ -64,8 +70,8 @@ struct ScreeningCallbacks {
   std::function<bool(int record, int total)> yield;
   // The universe build stopped on a failure; the run goes on with the records written before it.
   std::function<void(const UniverseFailure&)> universe_failure;
-  // A series file that exists could not be read (it counts as empty); the message names it.
-  std::function<void(const std::string& message)> warning;
+  // A series file that exists could not be read (it counts as empty).
+  std::function<void(const SeriesWarning&)> warning;
 };
 
 struct ScreeningOutcome {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -18,8 +19,10 @@
 #include "app/window/artwork.h"
 #include "app/window/etched_frame.h"
 #include "app/window/layout.h"
+#include "app/window/messages.h"
 #include "app/window/select_all_line_edit.h"
 #include "app/window/settings_binding.h"
+#include "app/window/settings_summary.h"
 #include "app/window/wrapped_button.h"
 #include "data/market.h"
 #include "settings/settings_file.h"
@@ -93,7 +96,10 @@ FrmZark5::FrmZark5(std::filesystem::path workdir, QWidget* parent)
   setFixedSize(Px(kWindowWidth), Px(kWindowHeight));
 
   message_sink_ = [this](const QString& title, const QString& text) {
-    ShowDefaultMessageBox(title, text);
+    ShowDefaultMessageBox(QMessageBox::Critical, title, text);
+  };
+  information_sink_ = [this](const QString& title, const QString& text) {
+    ShowDefaultMessageBox(QMessageBox::Information, title, text);
   };
   program_end_ = [this] {
     close();
@@ -107,6 +113,8 @@ FrmZark5::FrmZark5(std::filesystem::path workdir, QWidget* parent)
 FrmZark5::~FrmZark5() = default;
 
 void FrmZark5::SetMessageSink(MessageSink sink) { message_sink_ = std::move(sink); }
+void FrmZark5::SetInformationSink(MessageSink sink) { information_sink_ = std::move(sink); }
+void FrmZark5::SetRunCompleted(RunCompleted completed) { run_completed_ = std::move(completed); }
 void FrmZark5::SetProgramEnd(ProgramEnd end) { program_end_ = std::move(end); }
 void FrmZark5::SetScreeningRunner(ScreeningRunner runner) { runner_ = std::move(runner); }
 
@@ -392,33 +400,15 @@ void FrmZark5::BuildUniverseFrame(QWidget* frame) {
   controls_.fraKubun = universe;
   controls_.optKubunGroup = new QButtonGroup(this);
 
-  struct Choice {
-    const char* caption;
-    int top;  // -1: never shown
-  };
-  const Choice choices[15] = {
-      {"全銘柄", 360},
-      {"東証", 720},
-      {"東証プライム", 1080},
-      {"東証スタンダード", 1440},
-      {"大証", -1},
-      {"東証グロース", 1800},
-      {"大証２部", -1},
-      {"名証", -1},
-      {"店頭銘柄", -1},
-      {"日経平均採用銘柄", 2160},
-      {"JPX400採用銘柄", 2520},
-      {"信用銘柄", 2880},
-      {"貸借銘柄", 3240},
-      {"マイファンド(1～100)", 3600},
-      {"表示しない", -1},
-  };
+  // The place of each choice from the top of the frame; -1: never shown.
+  constexpr int kTops[15] = {360, 720,  1080, 1440, -1,   1800, -1, -1,
+                             -1,  2160, 2520, 2880, 3240, 3600, -1};
   for (int k = 0; k < 15; ++k) {
-    const QString caption = QString::fromUtf8(choices[k].caption);
+    const QString caption = FromUtf8(UniverseCaption(k));
     QRadioButton* option =
         k == 13 ? new WrappedRadioButton(caption, universe) : new QRadioButton(caption, universe);
     option->setObjectName(Indexed("optKubun", k));
-    if (choices[k].top < 0) {
+    if (kTops[k] < 0) {
       // Hidden choices keep the default font and colours; only a restored settings file sets them.
       QFont plain = QApplication::font();
       plain.setResolveMask(QFont::AllPropertiesResolved);  // nothing inherited from the frame
@@ -426,11 +416,11 @@ void FrmZark5::BuildUniverseFrame(QWidget* frame) {
       option->setGeometry(Twips(120, 0, 2415, 255));
       option->setVisible(false);
     } else if (k == 13) {
-      option->setGeometry(Twips(120, choices[k].top, 1575, 615));
+      option->setGeometry(Twips(120, kTops[k], 1575, 615));
       option->setToolTip(QStringLiteral("マイファンド番号を入力します。"));
       SetBack(option, kFrameBack);
     } else {
-      option->setGeometry(Twips(120, choices[k].top, 2415, 255));
+      option->setGeometry(Twips(120, kTops[k], 2415, 255));
       SetBack(option, kFrameBack);
     }
     controls_.optKubunGroup->addButton(option, k);
@@ -484,14 +474,6 @@ void FrmZark5::ConnectHandlers() {
   connect(controls_.cmdEnd, &QPushButton::clicked, this, &FrmZark5::SaveSettingsAndExit);
   connect(controls_.cmdREad, &QPushButton::clicked, this, &FrmZark5::RestoreSettingsClicked);
   connect(controls_.cmdDateRead, &QPushButton::clicked, this, &FrmZark5::LoadTradingCalendar);
-
-  // A run changes the status lines inside a loop that seldom yields; painting them at once keeps
-  // them current.
-  for (QLineEdit* line : controls_.txtBmenu) {
-    connect(line, &QLineEdit::textChanged, this, [this] {
-      for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
-    });
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,7 +510,8 @@ void FrmZark5::LoadTradingCalendar() {
   auto market = OpenMarket(session_.workdir);
   if (!market.ok()) {
     session_.market.reset();
-    session_.load_failure = market.status().message();
+    session_.load_failure =
+        MarketFailureText(session_.workdir, market.status().message()).toStdString();
     ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
     return;
   }
@@ -549,29 +532,40 @@ void FrmZark5::LoadTradingCalendar() {
 void FrmZark5::RunScreeningClicked() {
   if (running_ || stop_requested_) return;
   if (!session_.data_loaded()) {
-    QString text = QStringLiteral("No market data is loaded, so the screening cannot run.");
-    if (!session_.load_failure.empty()) {
-      text += QStringLiteral("\n\n") + QString::fromStdString(session_.load_failure);
-    }
-    ShowCritical(kProgramName, text);
+    ShowCritical(kProgramName, NoMarketText(QString::fromStdString(session_.load_failure)));
     return;
   }
   if (!runner_) return;
   running_ = true;
+  HoldStatusLines(true);
   const RunOutcome outcome = runner_(*this);
+  HoldStatusLines(false);
   running_ = false;
-  if (outcome == RunOutcome::kCompleted && !stop_requested_) SaveSettingsAndExit();
+  if (outcome != RunOutcome::kCompleted || stop_requested_) return;
+  if (!run_completed_) {
+    SaveSettingsAndExit();
+    return;
+  }
+  const int position = SelectedDatePosition();
+  CompletedRun done{session_.workdir, session_.market, ReadInputs(),
+                    position < 0 ? 0 : position + 1};
+  stop_requested_ = true;
+  SaveCurrentSettings();
+  run_completed_(done);
+}
+
+void FrmZark5::SaveCurrentSettings() {
+  const ScreeningSettings settings = SettingsFromControls(controls_);
+  const Status saved = SaveSettings(session_.settings_path(), settings);
+  if (!saved.ok())
+    ShowCritical(kProgramName, SettingsNotSavedText(session_.settings_path(), settings));
 }
 
 void FrmZark5::SaveSettingsAndExit() {
   if (stop_requested_) return;
   // From here on a run in progress gets false from Yield and returns without writing anything.
   stop_requested_ = true;
-  const Status saved = SaveSettings(session_.settings_path(), SettingsFromControls(controls_));
-  if (!saved.ok()) {
-    ShowCritical(kProgramName, QStringLiteral("The settings were not saved.\n\n") +
-                                   QString::fromStdString(saved.message()));
-  }
+  SaveCurrentSettings();
   program_end_();
 }
 
@@ -579,16 +573,17 @@ void FrmZark5::RestoreSettingsClicked() {
   // The inputs of a run in progress stay as they are.
   if (running_ || stop_requested_) return;
   const std::filesystem::path path = session_.settings_path();
-  auto restored = RestoreSettings(path);
-  if (!restored.ok()) {
-    ShowCritical(kProgramName, QString::fromStdString(restored.status().message()));
+  const SavedSettings saved = ReadSavedSettings(path);
+  if (!saved.settings) {
+    if (saved.information) {
+      ShowInformation(kProgramName, saved.message);
+    } else {
+      ShowCritical(kProgramName, saved.message);
+    }
     return;
   }
-  const Status applied = ApplySettingsToControls(*restored, controls_);
-  if (!applied.ok()) {
-    ShowCritical(kProgramName, QStringLiteral("Settings file \"%1\": %2")
-                                   .arg(QString::fromStdString(path.string()),
-                                        QString::fromStdString(applied.message())));
+  if (!ApplySettingsToControls(*saved.settings, controls_).ok()) {
+    ShowCritical(kProgramName, SettingsUnreadableText(path));
   }
 }
 
@@ -601,14 +596,23 @@ void FrmZark5::closeEvent(QCloseEvent* event) {
 // Messages
 
 void FrmZark5::ShowCritical(const QString& title, const QString& text) {
+  // A box in the middle of a run shows the status lines as they stand.
+  if (status_held_) {
+    ShowPendingStatusLines();
+    for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
+  }
   if (message_sink_) message_sink_(title, text);
 }
 
-void FrmZark5::ShowDefaultMessageBox(const QString& title, const QString& text) {
+void FrmZark5::ShowInformation(const QString& title, const QString& text) {
+  if (information_sink_) information_sink_(title, text);
+}
+
+void FrmZark5::ShowDefaultMessageBox(QMessageBox::Icon icon, const QString& title,
+                                     const QString& text) {
   QString shown = text;
   shown.remove(QLatin1Char('\r'));
-  QMessageBox box(QMessageBox::Critical, title, shown, QMessageBox::Ok,
-                  isVisible() ? this : nullptr);
+  QMessageBox box(icon, title, shown, QMessageBox::Ok, isVisible() ? this : nullptr);
   box.exec();
 }
 
@@ -624,12 +628,51 @@ int FrmZark5::SelectedDatePosition() const {
 
 void FrmZark5::SetStatusLine(int index, const std::string& text) {
   if (index < 0 || index >= static_cast<int>(controls_.txtBmenu.size())) return;
+  if (isSignalConnected(QMetaMethod::fromSignal(&FrmZark5::statusLineChanged))) {
+    emit statusLineChanged(index, QString::fromStdString(text));
+  }
+  if (status_held_) {
+    pending_status_[index] = text;
+    return;
+  }
+  // Outside a run a change is rare: it is painted at once.
   controls_.txtBmenu[index]->setText(QString::fromStdString(text));
+  for (int line = 0; line <= 4; ++line) controls_.txtBmenu[line]->repaint();
 }
 
 bool FrmZark5::Yield() {
+  // The status lines change for every stock, far more often than anyone can read them: while a
+  // run holds them they take their latest texts at most kStatusPaintsPerSecond times a second,
+  // here, and are painted by the events processed below.
+  if (status_held_ && status_paint_clock_.elapsed() >= status_paint_interval_ms_) {
+    status_paint_clock_.restart();
+    ShowPendingStatusLines();
+  }
   QCoreApplication::processEvents();
   return !stop_requested_;
+}
+
+void FrmZark5::ShowPendingStatusLines() {
+  for (size_t index = 0; index < pending_status_.size(); ++index) {
+    if (!pending_status_[index]) continue;
+    controls_.txtBmenu[index]->setText(QString::fromStdString(*pending_status_[index]));
+    pending_status_[index].reset();
+  }
+}
+
+void FrmZark5::HoldStatusLines(bool hold) {
+  status_held_ = hold;
+  if (hold) {
+    status_paint_clock_.start();
+    return;
+  }
+  // The texts the run left, on the screen before anything else happens.
+  ShowPendingStatusLines();
+  for (int index = 0; index <= 4; ++index) controls_.txtBmenu[index]->repaint();
+}
+
+void FrmZark5::SetStatusPaintInterval(int milliseconds) {
+  status_paint_interval_ms_ = milliseconds;
 }
 
 void FrmZark5::ShowUniverseBuildFailure(const std::string& title, const std::string& text) {

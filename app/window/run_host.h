@@ -23,7 +23,8 @@ class RunHost {
   // The 0-based selected position of the date list, -1 when nothing is selected.
   virtual int SelectedDatePosition() const = 0;
 
-  // Sets status line txtBmenu(`index`), 0..5; lines 0 to 4 repaint at once, without an event loop.
+  // Sets status line txtBmenu(`index`), 0..5. During a run the window shows the latest texts at a
+  // bounded rate from Yield and always when the run returns; nothing is painted per call.
   virtual void SetStatusLine(int index, const std::string& text) = 0;
 
   // Processes pending window events, so the window repaints and its buttons work. Returns false

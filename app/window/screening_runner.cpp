@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "app/window/messages.h"
+#include "screening/criteria_params.h"
 #include "screening/screening_run.h"
 
 namespace korvane {
 namespace {
-
-// At most this many unreadable series files are named in the box after a run.
-constexpr size_t kListedWarnings = 10;
 
 // The window's controls as they stand at each read.
 class HostInputs : public ScreeningInputs {
@@ -21,22 +20,12 @@ class HostInputs : public ScreeningInputs {
   const RunHost& host_;
 };
 
-std::string WarningsText(const std::vector<std::string>& warnings) {
-  std::string text =
-      "These price series files could not be read; their stocks were screened as having no data:";
-  for (size_t k = 0; k < warnings.size() && k < kListedWarnings; ++k) text += "\n" + warnings[k];
-  if (warnings.size() > kListedWarnings) {
-    text += "\n... and " + std::to_string(warnings.size() - kListedWarnings) + " more.";
-  }
-  return text;
-}
-
 }  // namespace
 
 RunOutcome RunWindowScreening(RunHost& host) {
   const SessionState& session = host.session();
   if (!session.data_loaded()) {
-    host.ShowError("The screening did not start: no market data is loaded.");
+    host.ShowError(NoMarketText(QString()).toStdString());
     return RunOutcome::kRefused;
   }
 
@@ -45,26 +34,33 @@ RunOutcome RunWindowScreening(RunHost& host) {
   const int position = host.SelectedDatePosition();
   setup.screen_bar = position < 0 ? 0 : position + 1;
 
-  std::vector<std::string> warnings;
+  std::vector<SeriesWarning> warnings;
   ScreeningCallbacks callbacks;
   callbacks.status = [&host](int line, const std::string& text) { host.SetStatusLine(line, text); };
   callbacks.yield = [&host](int, int) { return host.Yield(); };
   callbacks.universe_failure = [&host](const UniverseFailure& failure) {
     host.ShowUniverseBuildFailure(failure.title, failure.message);
   };
-  callbacks.warning = [&warnings](const std::string& message) { warnings.push_back(message); };
+  callbacks.warning = [&warnings](const SeriesWarning& warning) { warnings.push_back(warning); };
 
   const HostInputs inputs(host);
   auto outcome = RunScreening(setup, inputs, callbacks);
   if (!outcome.ok()) {
-    host.ShowError("The screening did not start.\n\n" + outcome.status().message());
+    // The run reads its parameters before anything else, and the inputs cannot have changed
+    // since: the problem it stopped on is the first one found here.
+    const std::optional<ParameterProblem> problem = FindParameterProblem(host.ReadInputs());
+    host.ShowError(
+        (problem ? ParameterProblemText(*problem) : RunRefusedText(outcome.status().message()))
+            .toStdString());
     return RunOutcome::kRefused;
   }
   if (!outcome->completed) return RunOutcome::kAbandoned;
 
-  if (!warnings.empty()) host.ShowError(WarningsText(warnings));
+  if (!warnings.empty()) {
+    host.ShowError(UnreadableSeriesText(session.market->data.root(), warnings).toStdString());
+  }
   if (!outcome->write_status.ok()) {
-    host.ShowError("The results file was not written.\n\n" + outcome->write_status.message());
+    host.ShowError(ResultsNotWrittenText(outcome->results_file).toStdString());
   }
   return RunOutcome::kCompleted;
 }

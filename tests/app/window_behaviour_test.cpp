@@ -67,6 +67,9 @@ class WindowBehaviourTest : public QObject {
     window_->SetMessageSink([this](const QString& title, const QString& text) {
       messages_.append(title + "|" + text);
     });
+    window_->SetInformationSink([this](const QString& title, const QString& text) {
+      messages_.append("information|" + title + "|" + text);
+    });
     window_->SetProgramEnd([this] { ++ended_; });
     window_->show();
     QApplication::setActiveWindow(window_.get());
@@ -199,6 +202,11 @@ class WindowBehaviourTest : public QObject {
     window_->controls().cmdEnd->click();
     QCOMPARE(ended_, 1);
     QCOMPARE(messages_.size(), 1);
+    // The box is named by its criterion's caption and place, never by the control's name.
+    QVERIFY2(messages_[0].contains("株価が日移動平均線を の1番目の欄に「\"」は保存できません"),
+             qPrintable(messages_[0]));
+    QVERIFY(messages_[0].contains("Zarek8Env.csv"));
+    QVERIFY(!messages_[0].contains("txtShuki"));
     QVERIFY(!std::filesystem::exists(temp_->path() / "Zarek8Env.csv"));
   }
 
@@ -262,6 +270,9 @@ class WindowBehaviourTest : public QObject {
     window_->controls().cmdREad->click();
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_[0].contains("Zarek8Env.csv"), qPrintable(messages_[0]));
+    // Nothing saved yet is information, not an error.
+    QCOMPARE(messages_[0].startsWith("information|Korvane|前回の設定はまだ保存されていません"),
+             !exists);
     QVERIFY(korvane::SettingsFromControls(window_->controls()) == ScreeningSettings{});
     QCOMPARE(ended_, 0);
   }

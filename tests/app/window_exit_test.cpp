@@ -31,11 +31,12 @@ class WindowExitTest : public QObject {
     QVERIFY(window.session().data_loaded());
 
     QLineEdit* count_line = window.controls().txtBmenu[1];
-    connect(count_line, &QLineEdit::textChanged, &window, [&window](const QString& text) {
-      if (text == "銘柄数: 3/ 9") {
-        QTimer::singleShot(0, window.controls().cmdEnd, &QPushButton::click);
-      }
-    });
+    connect(&window, &korvane::FrmZark5::statusLineChanged, &window,
+            [&window](int index, const QString& text) {
+              if (index == 1 && text == "銘柄数: 3/ 9") {
+                QTimer::singleShot(0, window.controls().cmdEnd, &QPushButton::click);
+              }
+            });
     QEventLoop loop;
     QTimer::singleShot(0, window.controls().cmdExe, &QPushButton::click);
     QTimer::singleShot(60000, &loop, [&loop] { loop.exit(2); });

@@ -20,7 +20,6 @@
 
 #include "app/window/frm_zark5.h"
 #include "app/window/screening_runner.h"
-#include "tests/app/paint_counter.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -46,7 +45,21 @@ int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-using korvane::testing::PaintCounter;
+// Records the text of a line edit at each of its paints.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QLineEdit* line) : line_(line) { line->installEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == line_ && event->type() == QEvent::Paint) texts.append(line_->text());
+    return false;
+  }
+
+ private:
+  QLineEdit* line_;
+};
 
 }  // namespace
 
@@ -67,8 +80,8 @@ class WindowScreeningTest : public QObject {
   }
 
   // A click on the run button writes the very bytes the command line writes for the same
-  // settings and date, saves the settings and ends the program; every status change paints the
-  // status lines at once.
+  // settings and date, saves the settings and ends the program; the status lines show their final
+  // texts at the end.
   void run_writes_what_command_line_writes() {
     QProcess cli;
     cli.start(KORVANE_CLI_PATH, {"screen", "-C", QString::fromStdString(Workdir().string())});
@@ -80,12 +93,6 @@ class WindowScreeningTest : public QObject {
 
     StartWithMarketSettings();
     const auto& lines = window_->controls().txtBmenu;
-    PaintCounter painted;
-    lines[0]->installEventFilter(&painted);
-    int changes = 0;
-    for (QLineEdit* line : lines) {
-      connect(line, &QLineEdit::textChanged, this, [&changes] { ++changes; });
-    }
     window_->controls().cmdExe->click();
 
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
@@ -97,10 +104,40 @@ class WindowScreeningTest : public QObject {
     QCOMPARE(lines[1]->text(), QString("銘柄数: 9/ 9"));
     QCOMPARE(lines[2]->text(), QString("銘柄 9984 ソフトバンクＧ  "));
     QCOMPARE(lines[4]->text(), QString("合格銘柄数: 3 銘柄 8306   三菱ＵＦＪ   "));
-    QVERIFY(changes > 20);
-    QVERIFY2(
-        painted.count(lines[0]) >= changes,
-        qPrintable(QString("%1 paints, %2 changes").arg(painted.count(lines[0])).arg(changes)));
+  }
+
+  // During a run the status lines are never painted per change: with showings far apart they are
+  // painted only at the end, with the final texts; with a showing at every yield each paint
+  // shows a text the run set, and the last paint the final one.
+  void status_lines_painted_at_bounded_rate_data() {
+    QTest::addColumn<int>("interval");
+    QTest::newRow("showings far apart") << 3600 * 1000;
+    QTest::newRow("a showing at every yield") << 0;
+  }
+  void status_lines_painted_at_bounded_rate() {
+    QFETCH(int, interval);
+    StartWithMarketSettings();
+    window_->SetStatusPaintInterval(interval);
+    QLineEdit* count_line = window_->controls().txtBmenu[1];
+    QCoreApplication::processEvents();
+    PaintRecorder painted(count_line);
+    QStringList set;
+    connect(window_.get(), &korvane::FrmZark5::statusLineChanged, this,
+            [&set](int index, const QString& text) {
+              if (index == 1) set.append(text);
+            });
+    window_->controls().cmdExe->click();
+
+    QCOMPARE(ended_, 1);
+    QVERIFY(set.size() > 9);  // the universe build's lines, then one per record
+    QCOMPARE(set.back(), QString("銘柄数: 9/ 9"));
+    QVERIFY(!painted.texts.isEmpty());
+    QCOMPARE(painted.texts.back(), set.back());
+    if (interval > 0) {
+      for (const QString& text : painted.texts) QCOMPARE(text, set.back());  // at the end only
+    }
+    QVERIFY2(painted.texts.size() < set.size(), qPrintable(painted.texts.join("; ")));
+    for (const QString& text : painted.texts) QVERIFY2(set.contains(text), qPrintable(text));
   }
 
   // The run reads the bounds of criterion 0 for every stock: raising the upper bound while it
@@ -246,11 +283,14 @@ class WindowScreeningTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
     QTest::newRow("ratio abc") << 6 << "abc"
-                               << "\"出来高増加\" box 2";
+                               << "出来高増加 の2番目の欄「abc」は数値ではありません";
     QTest::newRow("period empty") << 5 << ""
-                                  << "\"出来高増加\" box 1";
-    QTest::newRow("bound of an unticked criterion") << 7 << "1,5"
-                                                    << "\"Tovinライン\" box 1";
+                                  << "出来高増加 の1番目の欄が空です";
+    QTest::newRow("period 0") << 5 << "0"
+                              << "出来高増加 の1番目の欄「0」は日数として使えません";
+    QTest::newRow("bound of an unticked criterion")
+        << 7 << "1,5"
+        << "Tovinライン の1番目の欄「1,5」は数値ではありません";
   }
   void unusable_parameter_refuses_run() {
     QFETCH(int, box);
@@ -262,7 +302,7 @@ class WindowScreeningTest : public QObject {
     window_->controls().cmdExe->click();
 
     QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_[0].startsWith("Korvane|The screening did not start."),
+    QVERIFY2(messages_[0].startsWith("Korvane|検索を開始できませんでした。"),
              qPrintable(messages_[0]));
     QVERIFY2(messages_[0].contains(named), qPrintable(messages_[0]));
     QCOMPARE(ended_, 0);
@@ -309,8 +349,7 @@ class WindowScreeningTest : public QObject {
     StartWithMarketSettings();
     window_->controls().cmdExe->click();
     QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_[0].startsWith("Korvane|The results file was not written."),
-             qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].startsWith("Korvane|検索結果ファイル「"), qPrintable(messages_[0]));
     QVERIFY2(messages_[0].contains(QString::fromStdString(Workdir(kResultsFile).string())),
              qPrintable(messages_[0]));
     QVERIFY(std::filesystem::is_directory(Workdir(kResultsFile)));
@@ -365,12 +404,12 @@ class WindowScreeningTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
-  // Calls `action` once, when status line `line` first shows `text`.
+  // Calls `action` once, when the run first sets status line `line` to `text`.
   void When(int line, const QString& text, std::function<void()> action) {
     auto done = std::make_shared<bool>(false);
-    connect(window_->controls().txtBmenu[line], &QLineEdit::textChanged, window_.get(),
-            [text, action = std::move(action), done](const QString& now) {
-              if (*done || now != text) return;
+    connect(window_.get(), &korvane::FrmZark5::statusLineChanged, window_.get(),
+            [line, text, action = std::move(action), done](int index, const QString& now) {
+              if (*done || index != line || now != text) return;
               *done = true;
               action();
             });

@@ -123,7 +123,7 @@ class WindowStartupTest : public QObject {
     QTest::newRow("empty driver") << "driver empty"
                                   << "driver";
     QTest::newRow("no data directory") << "data dir"
-                                       << "data";
+                                       << "elsewhere";
     QTest::newRow("no daily calendar") << "date.day"
                                        << "date.day";
     QTest::newRow("short daily calendar") << "date.day short"
@@ -158,7 +158,7 @@ class WindowStartupTest : public QObject {
     window_->controls().cmdExe->click();
     QCOMPARE(runs, 0);
     QCOMPARE(messages_.size(), 2);
-    QVERIFY(messages_[1].contains("No market data is loaded"));
+    QVERIFY(messages_[1].contains("マーケットデータが読み込まれていない"));
     QVERIFY(messages_[1].contains(named));
     QCOMPARE(ended_, 0);
   }

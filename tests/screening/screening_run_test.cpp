@@ -41,7 +41,7 @@ struct StartedUp {
 struct Recorder {
   std::vector<std::pair<int, std::string>> lines;
   std::vector<UniverseFailure> failures;
-  std::vector<std::string> warnings;
+  std::vector<SeriesWarning> warnings;
   std::function<bool(int, int)> on_yield;
 
   ScreeningCallbacks Callbacks() {
@@ -53,7 +53,7 @@ struct Recorder {
       return on_yield ? on_yield(record, total) : true;
     };
     callbacks.universe_failure = [this](const UniverseFailure& f) { failures.push_back(f); };
-    callbacks.warning = [this](const std::string& message) { warnings.push_back(message); };
+    callbacks.warning = [this](const SeriesWarning& warning) { warnings.push_back(warning); };
     return callbacks;
   }
   std::string Last(int line) const {
@@ -132,6 +132,24 @@ TEST(ScreeningRun, EndToEndResultsFile) {
   EXPECT_EQ(rec.lines[1].second.rfind("銘柄数: 1  銘柄 1001 日経平均", 0), 0u)
       << rec.lines[1].second;
   EXPECT_TRUE(rec.Showed(kStatusPassed, "合格銘柄数: 1 銘柄 1301 極洋        "));
+}
+
+// A series file that exists but cannot be read counts as empty; the warning names it, below the
+// data directory and in the message.
+TEST(ScreeningRun, UnreadableSeriesFileIsNamed) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  std::filesystem::remove(m.data() / "w" / "7" / "w7203");
+  std::filesystem::create_directories(m.data() / "w" / "7" / "w7203");
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok()) << outcome.status().message();
+  ASSERT_EQ(rec.warnings.size(), 1u);
+  EXPECT_EQ(rec.warnings[0].file, "w/7/w7203");
+  EXPECT_NE(rec.warnings[0].message.find("w7203"), std::string::npos) << rec.warnings[0].message;
+  EXPECT_EQ(outcome->rows.size(), 2u);  // 7203 no longer passes
 }
 
 TEST(ScreeningRun, IndexCodesShownButNeverScreened) {

@@ -1,0 +1,205 @@
+#include "app/window/messages.h"
+
+#include <system_error>
+
+#include "app/window/settings_summary.h"
+#include "base/cp932.h"
+#include "base/csv_reader.h"
+#include "base/file_io.h"
+#include "data/data_dir.h"
+#include "data/driver_file.h"
+#include "data/formats.h"
+#include "settings/settings_file.h"
+
+namespace korvane {
+namespace {
+
+QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// "売買指数 の2番目の欄": how a person finds a parameter's box in the window.
+QString BoxName(Parameter parameter) {
+  const ParameterPlace place = PlaceOf(parameter);
+  return QStringLiteral("%1 の%2番目の欄")
+      .arg(FromUtf8(CriterionCaption(place.criterion)))
+      .arg(place.position);
+}
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Why "driver" gives no data directory, or nothing when it gives one.
+std::optional<QString> DriverProblem(const std::filesystem::path& workdir) {
+  const std::filesystem::path driver = workdir / formats::kDriverFile;
+  if (!Exists(driver)) {
+    return QStringLiteral(
+               "作業フォルダー「%1」に driver ファイルがありません。\n"
+               "driver は、マーケットデータのフォルダーの場所を1行目に書いたファイルです"
+               "（例: \"/home/me/marketdata/\"）。作業フォルダーに driver を作って下さい。")
+        .arg(Path(workdir));
+  }
+  const StatusOr<std::string> bytes = ReadWholeFile(driver);
+  if (!bytes.ok()) {
+    return QStringLiteral(
+               "driver ファイル「%1」を読み込めません。\n"
+               "driver はマーケットデータのフォルダーの場所を書いたファイルです。"
+               "ファイルであること、読み取りの権限があることを確かめて下さい。")
+        .arg(Path(driver));
+  }
+  if (ReadDriverFile(workdir).ok()) return std::nullopt;
+  CsvReader reader(*bytes);
+  const std::optional<CsvItem> item = reader.Next();
+  if (!item || item->text.empty()) {
+    return QStringLiteral(
+               "driver ファイル「%1」にマーケットデータのフォルダーが書かれていません。\n"
+               "1行目にフォルダーの場所を書いて下さい（例: \"/home/me/marketdata/\"）。")
+        .arg(Path(driver));
+  }
+  std::filesystem::path dir = DecodeCp932(item->text);
+  if (dir.is_relative()) dir = workdir / dir;
+  return QStringLiteral(
+             "driver ファイル「%1」に書かれたマーケットデータのフォルダー「%2」がありません。\n"
+             "driver の1行目を、マーケットデータのあるフォルダーの場所に直して下さい。")
+      .arg(Path(driver), Path(dir));
+}
+
+}  // namespace
+
+QString MarketFailureText(const std::filesystem::path& workdir, const std::string& core_message) {
+  if (std::optional<QString> problem = DriverProblem(workdir)) return *problem;
+  const StatusOr<std::filesystem::path> data_path = ReadDriverFile(workdir);
+  if (data_path.ok()) {
+    const DataDir data(*data_path);
+    for (const char* name : {formats::kDailyCalendar, formats::kWeekDatesFile}) {
+      const std::optional<std::filesystem::path> found = data.Find(name);
+      if (!found) {
+        return QStringLiteral(
+                   "マーケットデータのフォルダー「%1」にカレンダーのファイル「%2」がありません。\n"
+                   "マーケットデータがすべて揃っているか確かめて下さい。")
+            .arg(Path(*data_path), QString::fromLatin1(name));
+      }
+      if (core_message.find(found->string()) != std::string::npos) {
+        return QStringLiteral(
+                   "カレンダーのファイル「%1」を読み取れません。\n"
+                   "このファイルには300日分の日付が数字で書かれている必要があります。"
+                   "マーケットデータを入れ直して下さい。")
+            .arg(Path(*found));
+      }
+    }
+  }
+  return QStringLiteral("マーケットデータを開けませんでした。\n作業フォルダー: %1")
+      .arg(Path(workdir));
+}
+
+QString NoMarketText(const QString& load_failure) {
+  QString text = QStringLiteral("マーケットデータが読み込まれていないため、検索を実行できません。");
+  if (!load_failure.isEmpty()) text += QStringLiteral("\n\n") + load_failure;
+  return text;
+}
+
+QString ParameterProblemText(const ParameterProblem& problem) {
+  const QString box = BoxName(problem.parameter);
+  const QString typed = QString::fromStdString(problem.text);
+  if (typed.trimmed().isEmpty()) {
+    return QStringLiteral(
+               "検索を開始できませんでした。\n%"
+               "1が空です。数値を入力してから、もう一度実行して下さい。")
+        .arg(box);
+  }
+  if (problem.not_a_number) {
+    return QStringLiteral(
+               "検索を開始できませんでした。\n%1「%2」は数値ではありません。"
+               "数値を入力してから、もう一度実行して下さい。")
+        .arg(box, typed);
+  }
+  return QStringLiteral(
+             "検索を開始できませんでした。\n%1「%2」は日数として使えません。"
+             "1～300の整数を入力してから、もう一度実行して下さい。")
+      .arg(box, typed);
+}
+
+QString RunRefusedText(const std::string& core_message) {
+  return QStringLiteral("検索を開始できませんでした。\n%1")
+      .arg(QString::fromStdString(core_message));
+}
+
+QString ResultsNotWrittenText(const std::filesystem::path& results_file) {
+  return QStringLiteral(
+             "検索結果ファイル「%1」を書き込めませんでした。\n"
+             "作業フォルダーに書き込めるか（権限、空き容量、同じ名前のフォルダーがないか）"
+             "確かめて下さい。")
+      .arg(Path(results_file));
+}
+
+QString UnreadableSeriesText(const std::filesystem::path& data_dir,
+                             const std::vector<SeriesWarning>& warnings, size_t listed) {
+  QString text = QStringLiteral(
+      "次の価格データのファイルを読み込めなかったため、その銘柄はデータがないものとして"
+      "検索しました。ファイルの読み取りの権限を確かめて下さい。");
+  for (size_t k = 0; k < warnings.size() && k < listed; ++k) {
+    text += QStringLiteral("\n") + Path(data_dir / warnings[k].file);
+  }
+  if (warnings.size() > listed) {
+    text += QStringLiteral("\nほか %1 件").arg(warnings.size() - listed);
+  }
+  return text;
+}
+
+QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings) {
+  const QString head =
+      QStringLiteral("設定ファイル「%1」に設定を保存できませんでした。\n").arg(Path(path));
+  const auto unsavable = [](const std::string& text) -> std::optional<QString> {
+    if (text.find('"') != std::string::npos) return QStringLiteral("「\"」");
+    if (!EncodeCp932(text).ok()) return QStringLiteral("Shift-JIS で書けない文字");
+    return std::nullopt;
+  };
+  for (int n = 0; n < kParameterCount; ++n) {
+    const auto parameter = static_cast<Parameter>(n);
+    if (std::optional<QString> what = unsavable(settings.parameters[parameter])) {
+      return head +
+             QStringLiteral("%1に%2は保存できません。その文字を消してから、もう一度押して下さい。")
+                 .arg(BoxName(parameter), *what);
+    }
+  }
+  if (std::optional<QString> what = unsavable(settings.universe.my_fund_text)) {
+    return head + QStringLiteral(
+                      "マイファンド番号の欄に%1は保存できません。その文字を消してから、"
+                      "もう一度押して下さい。")
+                      .arg(*what);
+  }
+  return head + QStringLiteral("作業フォルダーに書き込めるか（権限、空き容量）確かめて下さい。");
+}
+
+QString NothingSavedText(const std::filesystem::path& path) {
+  return QStringLiteral(
+             "前回の設定はまだ保存されていません（設定ファイル「%1」がありません）。\n"
+             "設定は、検索を実行したとき、または 中止 を押したときに保存されます。")
+      .arg(Path(path));
+}
+
+QString SettingsUnreadableText(const std::filesystem::path& path) {
+  return QStringLiteral(
+             "設定ファイル「%1」を読み込めませんでした。ファイルが壊れているか、設定ファイルでは"
+             "ありません。\n"
+             "画面の設定はそのままです。中止 を押すと、画面の設定で保存し直されます。")
+      .arg(Path(path));
+}
+
+SavedSettings ReadSavedSettings(const std::filesystem::path& path) {
+  SavedSettings saved;
+  if (!Exists(path)) {
+    saved.message = NothingSavedText(path);
+    saved.information = true;
+    return saved;
+  }
+  StatusOr<ScreeningSettings> restored = RestoreSettings(path);
+  if (!restored.ok()) {
+    saved.message = SettingsUnreadableText(path);
+    return saved;
+  }
+  saved.settings = std::move(*restored);
+  return saved;
+}
+
+}  // namespace korvane

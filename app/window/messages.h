@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screening/criteria_params.h"
+#include "screening/screening_run.h"
+#include "screening/screening_settings.h"
+
+namespace korvane {
+
+// The window's messages, in Japanese, in the polite tone of its own captions. Each names the file
+// or the box in question, says what it is and what to do. The core's failures come as English
+// texts for the command line; where a text is not enough to tell the cause, these functions look
+// at the files again through the core (nothing here is a widget).
+
+// Why the market of `workdir` could not be opened ("driver", the data directory it names, the
+// calendar files); `core_message` is OpenMarket's message.
+QString MarketFailureText(const std::filesystem::path& workdir, const std::string& core_message);
+
+// The run button pressed while no market is open; `load_failure` is what start-up showed.
+QString NoMarketText(const QString& load_failure);
+
+// A parameter text a run cannot use, named by its criterion's caption and its place.
+QString ParameterProblemText(const ParameterProblem& problem);
+
+// The run refused for another reason than a parameter (`core_message` in English).
+QString RunRefusedText(const std::string& core_message);
+
+// The results file could not be written.
+QString ResultsNotWrittenText(const std::filesystem::path& results_file);
+
+// Series files that exist but could not be read during a run: at most `listed` are named.
+QString UnreadableSeriesText(const std::filesystem::path& data_dir,
+                             const std::vector<SeriesWarning>& warnings, size_t listed = 10);
+
+// The settings could not be saved to `path`: a text the file cannot hold (named by its box), or
+// the file could not be written.
+QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings);
+
+// 前回の設定 with no settings file: nothing has been saved yet (information, not an error).
+QString NothingSavedText(const std::filesystem::path& path);
+
+// The settings file exists but could not be read or holds something else than settings.
+QString SettingsUnreadableText(const std::filesystem::path& path);
+
+// The settings file as the restore button reads it: the settings, or the message to show and
+// whether it is only information (nothing saved yet).
+struct SavedSettings {
+  std::optional<ScreeningSettings> settings;
+  QString message;
+  bool information = false;
+};
+SavedSettings ReadSavedSettings(const std::filesystem::path& path);
+
+}  // namespace korvane

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/window/frm_zark5.h"
+#include "app/window/results_window.h"
+
+namespace korvane {
+
+// What the program was started with.
+struct ProgramOptions {
+  std::filesystem::path workdir = ".";
+  // After a completed run, open the results window over the new results instead of ending.
+  bool show_results = false;
+  // Open only the results window over this results file.
+  std::optional<std::filesystem::path> results_file;
+};
+
+// The program's windows: the main window as always, or the results window alone; with
+// show_results the main window hands a completed run to a results window.
+class Program : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit Program(ProgramOptions options);
+  ~Program() override;
+
+  // Shows the first window: the results window over options.results_file, else the main window
+  // (which reads "driver" and the calendars as it starts).
+  void Start();
+
+  // The windows, once shown (the main window is made at once unless the results window is opened
+  // alone).
+  FrmZark5* main_window() const { return main_.get(); }
+  ResultsWindow* results_window() const { return results_.get(); }
+
+  // Called with every results window made, before it opens its file (tests replace its boxes).
+  void SetResultsWindowSetup(std::function<void(ResultsWindow&)> setup);
+
+ private:
+  void OpenResults(ResultsSource source);
+
+  ProgramOptions options_;
+  std::unique_ptr<FrmZark5> main_;
+  std::unique_ptr<ResultsWindow> results_;
+  std::function<void(ResultsWindow&)> results_setup_;
+};
+
+}  // namespace korvane

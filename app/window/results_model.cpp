@@ -1,0 +1,109 @@
+#include "app/window/results_model.h"
+
+#include <utility>
+
+#include "base/number_text.h"
+#include "screening/results_export.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kCodeColumn = 1;
+constexpr int kNameColumn = 2;
+
+}  // namespace
+
+ResultsTableModel::ResultsTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ResultsTableModel::SetView(ResultsFileView view) {
+  beginResetModel();
+  view_ = std::move(view);
+  numbers_.clear();
+  for (const auto& row : view_.rows) {
+    std::vector<double> values(row.size(), 0);
+    for (size_t k = 0; k < row.size(); ++k) {
+      if (!IsTextColumn(static_cast<int>(k))) values[k] = ParseDouble(row[k]).value_or(0);
+    }
+    numbers_.push_back(std::move(values));
+  }
+  endResetModel();
+}
+
+int ResultsTableModel::CodeAt(int row) const {
+  if (row < 0 || row >= static_cast<int>(numbers_.size())) return 0;
+  return static_cast<int>(numbers_[row][kCodeColumn]);
+}
+
+int ResultsTableModel::RowOf(int code) const {
+  for (int row = 0; row < static_cast<int>(numbers_.size()); ++row) {
+    if (CodeAt(row) == code) return row;
+  }
+  return -1;
+}
+
+int ResultsTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(view_.rows.size());
+}
+
+int ResultsTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(view_.titles.size());
+}
+
+QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+    return QVariant();
+  }
+  const int row = index.row(), column = index.column();
+  const bool text = IsTextColumn(column);
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return QString::fromStdString(view_.rows[row][column]);
+    case kSortRole:
+      if (text) return QString::fromStdString(view_.rows[row][column]);
+      return numbers_[row][column];
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::AlignVCenter | (text ? Qt::AlignLeft : Qt::AlignRight));
+    default:
+      return QVariant();
+  }
+}
+
+QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return QVariant();
+  if (orientation == Qt::Vertical) return section + 1;
+  if (section < 0 || section >= static_cast<int>(view_.titles.size())) return QVariant();
+  return QString::fromStdString(view_.titles[section]);
+}
+
+ResultsFilterModel::ResultsFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {
+  setSortRole(ResultsTableModel::kSortRole);
+}
+
+void ResultsFilterModel::SetFilterText(const QString& text) {
+  filter_ = text.trimmed();
+  invalidateFilter();
+}
+
+bool ResultsFilterModel::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+  if (filter_.isEmpty()) return true;
+  for (const int column : {kCodeColumn, kNameColumn}) {
+    const QString cell =
+        sourceModel()->index(source_row, column, source_parent).data(Qt::DisplayRole).toString();
+    if (cell.contains(filter_, Qt::CaseInsensitive)) return true;
+  }
+  return false;
+}
+
+ResultsFileView ShownRows(const ResultsFilterModel& proxy, const ResultsFileView& view) {
+  ResultsFileView shown = view;
+  shown.rows.clear();
+  for (int row = 0; row < proxy.rowCount(); ++row) {
+    const int source = proxy.mapToSource(proxy.index(row, 0)).row();
+    shown.rows.push_back(view.rows[source]);
+  }
+  shown.count = static_cast<int>(shown.rows.size());
+  return shown;
+}
+
+}  // namespace korvane

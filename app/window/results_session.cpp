@@ -1,0 +1,204 @@
+#include "app/window/results_session.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/window/messages.h"
+#include "app/window/settings_summary.h"
+#include "base/file_io.h"
+#include "base/number_text.h"
+#include "data/formats.h"
+#include "screening/criteria_params.h"
+#include "screening/fixed_periods.h"
+#include "screening/screening_run.h"
+
+namespace korvane {
+namespace {
+
+QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+QString ReadFailureText(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    return QStringLiteral(
+               "検索結果ファイル「%1」がありません。\n"
+               "検索結果ファイルは、検索を実行すると作業フォルダーに作られます。先に 実行 で"
+               "検索して下さい。")
+        .arg(Path(file));
+  }
+  return QStringLiteral(
+             "検索結果ファイル「%1」を読み込めません。\n"
+             "ファイルであること、読み取りの権限があることを確かめて下さい。")
+      .arg(Path(file));
+}
+
+}  // namespace
+
+bool ResultsSession::Open(ResultsSource source) {
+  source_ = std::move(source);
+  const StatusOr<std::string> bytes = ReadWholeFile(source_.results_file);
+  if (!bytes.ok()) {
+    load_failure_ = ReadFailureText(source_.results_file);
+    return false;
+  }
+  StatusOr<ResultsFileView> view = ParseResultsFile(*bytes, source_.results_file.string());
+  if (!view.ok()) {
+    load_failure_ = QStringLiteral(
+                        "検索結果ファイル「%1」を読み取れません。検索結果ファイルではないか、"
+                        "壊れています。\nもう一度 実行 で検索して、ファイルを作り直して下さい。")
+                        .arg(Path(source_.results_file));
+    return false;
+  }
+  view_ = std::move(*view);
+
+  if (source_.market) {
+    market_ = std::move(source_.market);
+    source_.market.reset();
+  } else {
+    StatusOr<Market> opened = OpenMarket(source_.workdir);
+    if (opened.ok()) {
+      market_ = std::move(*opened);
+    } else {
+      market_failure_ = MarketFailureText(source_.workdir, opened.status().message());
+    }
+  }
+
+  if (source_.settings) {
+    settings_ = *source_.settings;
+    origin_ = SettingsOrigin::kRun;
+  } else {
+    const SavedSettings saved = ReadSavedSettings(source_.workdir / formats::kSettingsFile);
+    if (saved.settings) {
+      settings_ = *saved.settings;
+      origin_ = SettingsOrigin::kSavedFile;
+    } else {
+      origin_ = saved.information ? SettingsOrigin::kDesignValues : SettingsOrigin::kUnreadableFile;
+    }
+  }
+
+  if (source_.screen_bar >= 0) {
+    screen_bar_ = source_.screen_bar;
+  } else if (market_) {
+    for (int bar = 1; bar <= kBarCount; ++bar) {
+      if (market_->calendar.yyyymmdd[bar] == view_.screen_date) screen_bar_ = bar;
+    }
+  }
+  return true;
+}
+
+AveragePair ResultsSession::averages() const {
+  const auto period = [this](Parameter parameter, float fallback) {
+    return ParamPeriod(settings_.parameters[parameter]).value_or(fallback);
+  };
+  return {period(Parameter::kGoldenCrossShort, kShortAveragePeriod),
+          period(Parameter::kGoldenCrossLong, kLongAveragePeriod)};
+}
+
+bool ResultsSession::IsHit(int code) const {
+  for (const auto& row : view_.rows) {
+    if (ParseDouble(row[1]).value_or(0) == code) return true;
+  }
+  return false;
+}
+
+std::optional<QString> ResultsSession::Unavailable() const {
+  if (!market_) {
+    return QStringLiteral(
+               "マーケットデータを開けないため、チャートと判定の説明は表示できません。\n") +
+           market_failure_;
+  }
+  if (screen_bar_ < 1) {
+    return QStringLiteral(
+               "検索日付 %1 がマーケットデータのカレンダーにないため、チャートと判定の説明は"
+               "表示できません。")
+        .arg(QString::fromStdString(StatusDateText(view_.screen_date)));
+  }
+  return std::nullopt;
+}
+
+bool ResultsSession::ExplainAll(const std::vector<int>& codes, QString* failure) {
+  if (const std::optional<QString> why = Unavailable()) {
+    *failure = *why;
+    return false;
+  }
+  if (const std::optional<ParameterProblem> problem = FindParameterProblem(settings_)) {
+    *failure = QStringLiteral("設定の %1 の欄「%2」が使えないため、判定を説明できません。")
+                   .arg(FromUtf8(CriterionCaption(PlaceOf(problem->parameter).criterion)))
+                   .arg(QString::fromStdString(problem->text));
+    return false;
+  }
+  const ScreeningSetup setup{&*market_, screen_bar_, nullptr, {}};
+  ++explanation_runs_;
+  StatusOr<std::vector<StockExplanation>> explained =
+      ExplainStocks(setup, FixedScreeningInputs(settings_), codes);
+  if (!explained.ok()) {
+    *failure = QStringLiteral("判定を説明できませんでした。\n%1")
+                   .arg(QString::fromStdString(explained.status().message()));
+    return false;
+  }
+  for (size_t k = 0; k < codes.size(); ++k) explained_[codes[k]] = (*explained)[k];
+  return true;
+}
+
+const StockExplanation* ResultsSession::Explain(int code, QString* failure) {
+  if (auto found = explained_.find(code); found != explained_.end()) return &found->second;
+  std::vector<int> codes;
+  if (IsHit(code) && !hits_explained_) {
+    // Every stock of the file in one run: stepping through them costs nothing more.
+    hits_explained_ = true;
+    for (const auto& row : view_.rows) {
+      codes.push_back(static_cast<int>(ParseDouble(row[1]).value_or(0)));
+    }
+  } else {
+    codes.push_back(code);
+  }
+  if (!ExplainAll(codes, failure)) return nullptr;
+  return &explained_.at(code);
+}
+
+std::optional<StockChart> ResultsSession::Chart(int code, QString* failure) const {
+  if (const std::optional<QString> why = Unavailable()) {
+    *failure = *why;
+    return std::nullopt;
+  }
+  StatusOr<StockChart> chart = LoadStockChart(*market_, code, screen_bar_, averages());
+  if (!chart.ok()) {
+    *failure = QString::fromStdString(chart.status().message());
+    return std::nullopt;
+  }
+  if (!chart->unreadable_files.empty()) {
+    QStringList files;
+    for (const std::string& file : chart->unreadable_files) {
+      files << Path(market_->data.root() / file);
+    }
+    *failure = QStringLiteral(
+                   "価格データのファイルを読み込めなかったため、データがないものとして表示して"
+                   "います。ファイルの読み取りの権限を確かめて下さい。\n%1")
+                   .arg(files.join(QStringLiteral("\n")));
+  }
+  return std::move(*chart);
+}
+
+QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& settings_file) {
+  switch (origin) {
+    case SettingsOrigin::kRun:
+      return QStringLiteral("この検索の設定です。");
+    case SettingsOrigin::kSavedFile:
+      return QStringLiteral(
+                 "作業フォルダーに保存された設定（%1）です。この結果ファイルを作った検索の設定と"
+                 "は違う場合があります。")
+          .arg(Path(settings_file));
+    case SettingsOrigin::kDesignValues:
+      return QStringLiteral(
+          "保存された設定がないため、画面の初期値です。この結果ファイルを作った検索の設定"
+          "とは違う場合があります。");
+    case SettingsOrigin::kUnreadableFile:
+      return QStringLiteral(
+                 "設定ファイル（%1）を読み込めないため、画面の初期値です。この結果ファイルを作った"
+                 "検索の設定とは違う場合があります。")
+          .arg(Path(settings_file));
+  }
+  return QString();
+}
+
+}  // namespace korvane

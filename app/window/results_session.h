@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "data/market.h"
+#include "screening/explain.h"
+#include "screening/result_table.h"
+#include "screening/screening_settings.h"
+#include "screening/stock_chart.h"
+
+namespace korvane {
+
+// Where the criteria shown with a results file come from.
+enum class SettingsOrigin {
+  kRun,             // the run that has just written the file
+  kSavedFile,       // the working directory's settings file, read when the file was opened alone
+  kDesignValues,    // no settings file: the window's start-up values
+  kUnreadableFile,  // the settings file could not be read: the start-up values
+};
+
+// What the results window is opened with. After a run everything is given; for a results file
+// opened alone only the paths are, and the rest is read from the working directory.
+struct ResultsSource {
+  std::filesystem::path workdir;
+  std::filesystem::path results_file;
+  std::optional<Market> market;               // the run's market
+  std::optional<ScreeningSettings> settings;  // the run's settings
+  int screen_bar = -1;                        // the run's screening bar; -1: the file's date
+};
+
+// The data behind the results window, without widgets: the results file, the market and settings
+// used to explain and chart its stocks, and the explanations made so far (one run explains every
+// stock of the file at the first request; other codes are explained one run each, and kept).
+class ResultsSession {
+ public:
+  // Reads the results file, and the market and settings when they are not given. Fails (with
+  // load_failure() set) only when the results file cannot be read; a market that cannot be opened
+  // leaves the charts and explanations unavailable, with the reason in market_failure().
+  bool Open(ResultsSource source);
+
+  const QString& load_failure() const { return load_failure_; }
+  const QString& market_failure() const { return market_failure_; }
+  const ResultsFileView& view() const { return view_; }
+  const std::filesystem::path& results_file() const { return source_.results_file; }
+  const ScreeningSettings& settings() const { return settings_; }
+  SettingsOrigin origin() const { return origin_; }
+  // The daily bar of the screening date; 0 when it is not in the calendar (or no market).
+  int screen_bar() const { return screen_bar_; }
+  // The periods of the two moving averages drawn: the golden-cross pair of the settings, or 5
+  // and 25 where a text is not a usable period.
+  AveragePair averages() const;
+
+  // True when `code` is one of the file's rows.
+  bool IsHit(int code) const;
+
+  // The explanation of `code` under settings(), or nothing with `failure` set.
+  const StockExplanation* Explain(int code, QString* failure);
+  // The chart of `code` up to the screening date, or nothing with `failure` set.
+  std::optional<StockChart> Chart(int code, QString* failure) const;
+
+  // How many screening runs the explanations have taken so far.
+  int explanation_runs() const { return explanation_runs_; }
+
+ private:
+  // Explains `codes` in one run and keeps the explanations.
+  bool ExplainAll(const std::vector<int>& codes, QString* failure);
+  // Why nothing can be charted or explained, or nothing when both can.
+  std::optional<QString> Unavailable() const;
+
+  ResultsSource source_;
+  ResultsFileView view_;
+  QString load_failure_;
+  std::optional<Market> market_;
+  QString market_failure_;
+  ScreeningSettings settings_;
+  SettingsOrigin origin_ = SettingsOrigin::kDesignValues;
+  int screen_bar_ = 0;
+  bool hits_explained_ = false;
+  std::map<int, StockExplanation> explained_;
+  int explanation_runs_ = 0;
+};
+
+// One line about where the criteria shown come from ("この検索の設定" ...).
+QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& settings_file);
+
+}  // namespace korvane
