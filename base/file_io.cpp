@@ -1,73 +1,267 @@
 #include "base/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "base/message_text.h"
 
 namespace korvane {
 namespace {
 
-std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+namespace fs = std::filesystem;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrorText(int error) { return std::strerror(error); }
 
-}  // namespace
-
-StatusOr<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::Error(Quote(path) + ": file not found");
-    return Status::Error(Quote(path) + ": cannot open: " + ErrnoText());
+// "4 MiB", "20000 bytes".
+std::string SizeText(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
   }
+  return std::to_string(bytes) + " bytes";
+}
+
+StatusOr<std::string> ReadRegularFile(const fs::path& path, size_t max_size, bool whole) {
+  int error = 0;
+  const int fd = OpenRegularFile(AT_FDCWD, path.c_str(), &error);
+  if (fd < 0) return Status::Error(OpenFailureMessage(path, error));
+  const auto too_large = [&] {
+    return Status::Error(QuotePath(path) + " is larger than " + SizeText(max_size) +
+                         ", far more than a file of its kind holds; it was not read");
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && whole && static_cast<uintmax_t>(info.st_size) > max_size) {
+    ::close(fd);
+    return too_large();
+  }
+  // A whole read asks for one byte more than it takes, to see a file that has grown past the
+  // bound since it was measured.
+  const size_t wanted = whole ? max_size + 1 : max_size;
   std::string contents;
+  contents.reserve(
+      std::min<uintmax_t>(static_cast<uintmax_t>(std::max<off_t>(info.st_size, 0)), wanted));
   char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (contents.size() < wanted) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, wanted - contents.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string error = ErrnoText();
+      const std::string reason = ErrorText(errno);
       ::close(fd);
-      return Status::Error(Quote(path) + ": cannot read: " + error);
+      return Status::Error(QuotePath(path) + ": cannot read: " + reason);
     }
     if (n == 0) break;
     contents.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
+  if (whole && contents.size() > max_size) return too_large();
   return contents;
 }
 
-Status WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::Error(Quote(path) + ": cannot write: " + ErrnoText());
+// The calls WriteFileAtomically goes through; an empty member stands for the system's call.
+FileWriteCalls& CurrentCalls() {
+  static FileWriteCalls calls;
+  return calls;
+}
+
+// Eight characters from 0-9 and a-z, different in every call.
+std::string RandomPart() {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned char bytes[8];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No random bytes to be had: the clock and a counter still make a name unlikely to be taken,
+    // and the exclusive create tries another one when it is.
+    static unsigned counter = 0;
+    uint64_t mix =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+            0x9E3779B97F4A7C15ull +
+        ++counter;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = (mix >> 8) | (mix << 56);
+    }
+  }
+  std::string text;
+  for (unsigned char b : bytes) text += kDigits[b % 36];
+  return text;
+}
+
+constexpr char kTemporaryMark[] = ".tmp-";
+
+// The process of a temporary file of WriteFileAtomically's naming, from what follows "NAME.tmp-":
+// "PID-RANDOM", or "PID" alone as earlier versions named them. Nothing for any other name.
+std::optional<pid_t> TemporaryOwner(std::string_view rest) {
+  const size_t digits = rest.find_first_not_of("0123456789");
+  const std::string_view pid_text = rest.substr(0, digits);
+  if (pid_text.empty() || pid_text.size() > 9 || pid_text[0] == '0') return std::nullopt;
+  if (digits != std::string_view::npos) {
+    const std::string_view random = rest.substr(digits);
+    if (random.size() != 9 || random[0] != '-' ||
+        random.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 1) !=
+            std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  pid_t pid = 0;
+  for (char c : pid_text) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+// Removes the regular files "NAME.tmp-PID-RANDOM" (and "NAME.tmp-PID") in `folder` whose process
+// no longer runs. Anything else, and any file it cannot judge, is left alone.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::string prefix = name + kTemporaryMark;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    if (!entry_name.starts_with(prefix)) continue;
+    const std::optional<pid_t> owner = TemporaryOwner(entry_name.substr(prefix.size()));
+    if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+}  // namespace
+
+int OpenRegularFile(int folder_fd, const char* name, int* error) {
+  // O_NONBLOCK makes the open of a FIFO return at once; a regular file reads as it always does.
+  const int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat info;
+  const int refused = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
+  if (refused != 0) {
+    ::close(fd);
+    *error = refused;
+    return -1;
+  }
+  return fd;
+}
+
+std::string OpenFailureMessage(const fs::path& path, int error) {
+  if (error == ENOENT) return QuotePath(path) + ": file not found";
+  if (error == kNotRegularFile) return QuotePath(path) + " is not a regular file";
+  return QuotePath(path) + ": cannot open: " + ErrorText(error);
+}
+
+StatusOr<std::string> ReadWholeFile(const fs::path& path, size_t max_size) {
+  return ReadRegularFile(path, max_size, true);
+}
+
+StatusOr<std::string> ReadFileStart(const fs::path& path, size_t max_size) {
+  return ReadRegularFile(path, max_size, false);
+}
+
+FileWriteCalls SystemFileWriteCalls() {
+  FileWriteCalls calls;
+  calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+  calls.write = [](int fd, const void* data, size_t size) { return ::write(fd, data, size); };
+  calls.fsync = [](int fd) { return ::fsync(fd); };
+  calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+  return calls;
+}
+
+FileWriteCalls SetFileWriteCalls(FileWriteCalls calls) {
+  FileWriteCalls before = std::move(CurrentCalls());
+  CurrentCalls() = std::move(calls);
+  return before;
+}
+
+Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
+  const FileWriteCalls system = SystemFileWriteCalls();
+  const FileWriteCalls& current = CurrentCalls();
+  const auto& open = current.open ? current.open : system.open;
+  const auto& write = current.write ? current.write : system.write;
+  const auto& fsync = current.fsync ? current.fsync : system.fsync;
+  const auto& rename = current.rename ? current.rename : system.rename;
+  const auto failure = [&](const std::string& what, int error) {
+    return Status::Error(QuotePath(path) + " was not " + what + ": " + ErrorText(error) +
+                         "; the file is as it was");
+  };
+
+  // The old entry may be replaced when it is a regular file or a symlink (the rename replaces the
+  // link, never what it points to).
+  struct stat old;
+  if (::lstat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+    return Status::Error(QuotePath(path) + " is " + KindOf(old.st_mode) +
+                         ", not a regular file; it was not replaced");
+  }
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string name = path.filename().string();
+  RemoveStaleTemporaries(folder, name);
+
+  // A fresh name, created here and nowhere else: O_EXCL with O_NOFOLLOW refuses any name that
+  // exists, a symlink planted under it included.
+  const std::string stem = name + kTemporaryMark + std::to_string(::getpid()) + "-";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = (folder / (stem + RandomPart())).string();
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int error = errno;
+    return Status::Error(QuotePath(path) + " was not written: no new file can be made in " +
+                         QuotePath(folder) + ": " + ErrorText(error) + "; the file is as it was");
+  }
+  const auto abandon = [&](const std::string& what, int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return failure(what, error);
+  };
+
   const char* p = contents.data();
   size_t left = contents.size();
   while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string error = ErrnoText();
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return Status::Error(Quote(path) + ": cannot write: " + error);
-    }
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return abandon("written", n < 0 ? errno : ENOSPC);
     p += n;
     left -= static_cast<size_t>(n);
   }
-  const bool synced = ::fsync(fd) == 0;
-  const std::string sync_error = synced ? "" : ErrnoText();
-  if (::close(fd) != 0 || !synced) {
-    const std::string error = synced ? ErrnoText() : sync_error;
+  if (fsync(fd) != 0) return abandon("written", errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    return Status::Error(Quote(path) + ": cannot write: " + error);
+    return failure("written", error);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string error = ErrnoText();
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    return Status::Error(Quote(path) + ": cannot replace: " + error);
+    return failure("replaced", error);
+  }
+  // The new name lasts once the folder is on disk too; a folder that cannot be synced changes
+  // nothing of what was written.
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return Status();
 }

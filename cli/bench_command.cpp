@@ -137,7 +137,7 @@ RunResult Screen(const std::filesystem::path& workdir, const ScreeningSettings& 
   }
   result.examined = outcome->examined;
   result.passed = outcome->rows.size();
-  auto bytes = ReadWholeFile(outcome->results_file);
+  auto bytes = ReadWholeFile(outcome->results_file, kMaxResultsFileSize);
   if (!bytes.ok()) {
     result.status = bytes.status();
     return result;

@@ -46,7 +46,7 @@ std::string Pad(const std::string& text, int width, bool right) {
 }
 
 int RunShow(const std::string& file) {
-  auto bytes = ReadWholeFile(file);
+  auto bytes = ReadWholeFile(file, kMaxResultsFileSize);
   if (!bytes.ok()) {
     std::fprintf(stderr, "korvane-cli show: results file %s\n", bytes.status().message().c_str());
     return 2;

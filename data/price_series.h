@@ -41,8 +41,12 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& series);
 
 // Loads the series file of `code` for `period` (1 daily, 2 weekly, 3 monthly) from `dir` into
 // `series`. A missing file reads as 300 zero bars and is not created. A file that exists but cannot
-// be read also reads as zeros, and the returned status names it.
-Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series);
+// be read (no permission, not a regular file, a folder on its way that cannot be read) also reads
+// as zeros, and the returned status names it, or the folder. A file that ends inside a bar (cut
+// short, not a whole number of bars) reads up to its end as any short file does, and `truncated`,
+// when given, receives a message naming it; otherwise it is left alone.
+Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series,
+                       std::string* truncated = nullptr);
 
 // Fills AdjOpen..AdjClose from the raw prices: every bar before a split (up to LastBar) is
 // multiplied by the factor 1 / (1 + p / 100) of that split, formed in double, and each product is

@@ -14,7 +14,7 @@ TEST(WriteFileAtomically, ReplacesTheFileAndLeavesNoTemporary) {
   TempDir dir;
   ASSERT_TRUE(WriteFileAtomically(dir / "out.txt", "first\r\n").ok());
   ASSERT_TRUE(WriteFileAtomically(dir / "out.txt", "second\r\n").ok());
-  EXPECT_EQ(*ReadWholeFile(dir / "out.txt"), "second\r\n");
+  EXPECT_EQ(*ReadWholeFile(dir / "out.txt", 1024), "second\r\n");
   EXPECT_EQ(ListFiles(dir.path()), "out.txt\n");
 }
 
@@ -27,7 +27,7 @@ TEST(WriteFileAtomically, FailureNamesTheFileAndKeepsTheOld) {
 
 TEST(ReadWholeFile, MissingFileNamesIt) {
   TempDir dir;
-  auto contents = ReadWholeFile(dir / "nothing.here");
+  auto contents = ReadWholeFile(dir / "nothing.here", 1024);
   ASSERT_FALSE(contents.ok());
   EXPECT_NE(contents.status().message().find("nothing.here"), std::string::npos);
   EXPECT_NE(contents.status().message().find("not found"), std::string::npos);

@@ -157,6 +157,11 @@ TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
        "line 1, item 2: \"\" is not a number for the tick of \"株価が日移動平均線を\""},
       {"2" + design.substr(1),
        "line 1, item 1: 2 is not a value of the tick of \"売買指数\" (0 to 1)"},
+      {"1e10" + design.substr(1),
+       "line 1, item 1: \"1e10\" is out of range for the tick of \"売買指数\" (0 to 1)"},
+      // What the file holds is shown decoded, and a terminal's escape codes as text.
+      {"\x1b[2J\x82\x50" + design.substr(1),
+       "line 1, item 1: \"\\x1B[2J１\" is not a number for the tick of \"売買指数\""},
       {design.substr(0, 21) + params + "\r\n0,-1\r\n0\r\n0\r\n2,\"\"\r\n",
        "line 3, item 2: -1 is not a value of the test \"＋１シグマと中心線の間にある\""},
       {design.substr(0, 21) + params + "\r\n0,0\r\n2\r\n0\r\n2,\"\"\r\n",
@@ -166,7 +171,7 @@ TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n0\r\n15,\"\"\r\n",
        "line 6, item 1: 15 is not a value of the universe choice (0 to 14)"},
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n0\r\n40000,\"\"\r\n",
-       "line 6, item 1: \"40000\" is not a number for the universe choice"},
+       "line 6, item 1: \"40000\" is out of range for the universe choice (0 to 14)"},
   };
   for (const auto& c : cases) {
     StatusOr<ScreeningSettings> s = DecodeSettingsFile(c.bytes, "Zarek8Env.csv");
