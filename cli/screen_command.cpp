@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "base/number_text.h"
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "data/formats.h"
 #include "data/market.h"
@@ -98,11 +98,13 @@ class Progress {
 
 // The bar of `date` (YYYYMMDD) in the daily calendar, or a message naming the nearest listed dates.
 StatusOr<int> BarOfDate(const TradingCalendar& calendar, const std::string& text) {
-  auto value = ParseDouble(text);
-  if (text.size() != 8 || !value || *value != static_cast<int32_t>(*value)) {
-    return Status::Error("--date " + text + ": a date is written YYYYMMDD, e.g. 20240115");
+  // Eight digits and nothing else: no sign, blank, point or exponent.
+  if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return Status::Error("--date " + QuoteText(text) +
+                         ": a date is written YYYYMMDD, e.g. 20240115");
   }
-  const auto date = static_cast<int32_t>(*value);
+  int32_t date = 0;
+  for (char c : text) date = date * 10 + (c - '0');
   int before = 0, after = 0;
   for (int k = 1; k <= kBarCount; ++k) {
     const int32_t d = calendar.yyyymmdd[k];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "base/cp932.h"
 #include "base/file_io.h"
@@ -81,6 +82,7 @@ class Run {
     if (callbacks_.status) callbacks_.status(line, text);
   }
   void Load(int period, float code);
+  void Warn(const std::string& message);
   bool WeeklyStage(float code, const ScreeningSettings& now, float& index_value);
   bool DailyStage(float code, const ScreeningSettings& now);
   ResultRow MakeRow(const StockEntry& entry, float index_value, const ScreeningSettings& now);
@@ -98,12 +100,20 @@ class Run {
   ValueRange bounds_;
   float ratio_period_ = 0;
   ParamText low_text_, high_text_, ratio_period_text_;
+  std::unordered_set<std::string> warned_;
 };
 
 void Run::Load(int period, float code) {
-  const Status status = LoadPriceSeries(market_.data, period, code, state_->series);
-  if (!status.ok() && callbacks_.warning) callbacks_.warning(status.message());
+  std::string truncated;
+  const Status status = LoadPriceSeries(market_.data, period, code, state_->series, &truncated);
+  if (!status.ok()) Warn(status.message());
+  if (!truncated.empty()) Warn(truncated);
   AdjustForSplits(state_->series);
+}
+
+void Run::Warn(const std::string& message) {
+  // A folder that cannot be read gives the same message for every file in it: said once.
+  if (callbacks_.warning && warned_.insert(message).second) callbacks_.warning(message);
 }
 
 bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_value) {
@@ -164,7 +174,9 @@ ScreeningOutcome Run::Go() {
   const UniverseResult universe =
       BuildUniverse(market_.data, market_.workdir, at_build.universe, universe_callbacks);
   outcome.universe_failed = outcome.universe_failed || universe.failed;
-  const std::vector<StockEntry> entries = ReadUniverseFile(universe.file);
+  outcome.universe_file_status = universe.file_status;
+  // The universe this run built, whatever another run has made of the work file meanwhile.
+  const std::vector<StockEntry>& entries = universe.entries;
   const int total = static_cast<int>(entries.size());
   outcome.records = total;
   // Room for every record at once: growing the rows step by step would touch fresh memory again at
@@ -206,7 +218,8 @@ ScreeningOutcome Run::Go() {
 }  // namespace
 
 int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_bar) {
-  const int32_t year_before = calendar.yyyymmdd[screen_bar] - 10000;
+  // In 64 bits, so that no date a calendar may be given can overflow.
+  const int64_t year_before = int64_t{calendar.yyyymmdd[screen_bar]} - 10000;
   for (int j = 1; j <= std::min(last_bar, kBarCount); ++j) {
     if (calendar.yyyymmdd[j] > year_before) return j;
   }

@@ -8,7 +8,7 @@
 namespace korvane {
 namespace {
 
-// At most this many unreadable series files are named in the box after a run.
+// At most this many series files or folders are named in the box after a run.
 constexpr size_t kListedWarnings = 10;
 
 // The window's controls as they stand at each read.
@@ -23,7 +23,8 @@ class HostInputs : public ScreeningInputs {
 
 std::string WarningsText(const std::vector<std::string>& warnings) {
   std::string text =
-      "These price series files could not be read; their stocks were screened as having no data:";
+      "These price series could not be read in full; their stocks were screened with what could "
+      "be read:";
   for (size_t k = 0; k < warnings.size() && k < kListedWarnings; ++k) text += "\n" + warnings[k];
   if (warnings.size() > kListedWarnings) {
     text += "\n... and " + std::to_string(warnings.size() - kListedWarnings) + " more.";
@@ -62,6 +63,11 @@ RunOutcome RunWindowScreening(RunHost& host) {
   }
   if (!outcome->completed) return RunOutcome::kAbandoned;
 
+  if (!outcome->universe_file_status.ok()) {
+    host.ShowError("The universe work file was not written; this run screened the list of " +
+                   std::to_string(outcome->records) + " stocks it built all the same.\n\n" +
+                   outcome->universe_file_status.message());
+  }
   if (!warnings.empty()) host.ShowError(WarningsText(warnings));
   if (!outcome->write_status.ok()) {
     host.ShowError("The results file was not written.\n\n" + outcome->write_status.message());
