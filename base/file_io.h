@@ -48,10 +48,10 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view c
 // temporary file, each with the arguments, results and errno of its POSIX namesake. Tests replace
 // them to play a full disk or a failing rename.
 struct FileWriteCalls {
-  std::function<int(const char* path, int flags, mode_t mode)> open;
-  std::function<ssize_t(int fd, const void* data, size_t size)> write;
-  std::function<int(int fd)> fsync;
-  std::function<int(const char* from, const char* to)> rename;
+  std::function<int(const char* path, int flags, mode_t mode)> open = nullptr;
+  std::function<ssize_t(int fd, const void* data, size_t size)> write = nullptr;
+  std::function<int(int fd)> fsync = nullptr;
+  std::function<int(const char* from, const char* to)> rename = nullptr;
 };
 
 // The calls of the system.

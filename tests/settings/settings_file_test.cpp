@@ -1,8 +1,12 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "base/cp932.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
@@ -120,6 +124,49 @@ TEST(ScreeningSettingsFile, RefusedSaveLeavesTheOldFile) {
   EXPECT_NE(status.message().find("\"売買指数\" box 1"), std::string::npos);
   EXPECT_EQ(ReadFile(path), kDesignFile);
   EXPECT_EQ(ListFiles(dir.path()), "Zarek8Env.csv\n");
+}
+
+// A full disk or a failing rename: the old settings file stays whole and no temporary file is left.
+TEST(ScreeningSettingsFile, FailedWriteLeavesTheOldFile) {
+  const FileWriteCalls faults[] = {
+      {.write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+      }},
+      {.rename =
+           [](const char*, const char*) {
+             errno = EIO;
+             return -1;
+           }},
+  };
+  for (const FileWriteCalls& fault : faults) {
+    TempDir dir;
+    const auto path = dir / "Zarek8Env.csv";
+    WriteFile(path, kDesignFile);
+    ScreeningSettings s;
+    s.parameters[Parameter::kTradingIndexLow] = "10";
+    testing::ScopedFileWriteCalls injected(fault);
+    const Status status = SaveSettings(path, s);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find(path.string()), std::string::npos) << status.message();
+    EXPECT_EQ(ReadFile(path), kDesignFile);
+    EXPECT_EQ(ListFiles(dir.path()), "Zarek8Env.csv\n");
+  }
+}
+
+TEST(RestoreSettings, OnlyARegularFileOfSettingsSize) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.csv");
+  WriteFile(dir / "huge.csv", std::string(kDesignFile) + std::string(size_t{1} << 20, ' '));
+  for (const auto& [name, problem] : {std::pair{"fifo.csv", "\" is not a regular file"},
+                                      {"zero.csv", "\" is not a regular file"},
+                                      {"huge.csv", "\" is larger than 1 MiB"}}) {
+    StatusOr<ScreeningSettings> s = RestoreSettings(dir / name);
+    ASSERT_FALSE(s.ok()) << name;
+    EXPECT_EQ(s.status().message().find("\"" + (dir / name).string() + problem), 0u)
+        << s.status().message();
+  }
 }
 
 TEST(DecodeSettingsFile, ItemsCountInOrderWhateverTheLineBreaks) {
