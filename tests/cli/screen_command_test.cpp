@@ -1,42 +1,32 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/cp932.h"
+#include "tests/cli/run_cli.h"
 #include "tests/screening/market_fixture.h"
 
 namespace korvane {
 namespace {
 
+using testing::CliResult;
 using testing::MarketFixture;
 using testing::ReadFile;
 using testing::WriteFile;
 
-struct CliResult {
-  int exit_code = -1;
-  std::string out, err;
-};
-
-// Runs korvane-cli with `args` (already quoted for the shell), stdout and stderr captured.
-CliResult RunCli(const MarketFixture& m, const std::string& args) {
-  const auto out = m.workdir() / "cli.out";
-  const auto err = m.workdir() / "cli.err";
-  const std::string command = std::string("'") + KORVANE_CLI_PATH + "' " + args + " >'" +
-                              out.string() + "' 2>'" + err.string() + "' </dev/null";
-  const int status = std::system(command.c_str());
-  CliResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(out);
-  result.err = ReadFile(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return result;
+// Runs korvane-cli with `args`, output captured in the working directory meanwhile.
+CliResult RunCli(const MarketFixture& m, const std::vector<std::string>& args) {
+  return testing::RunCli(m.workdir(), args);
 }
 
-std::string Dir(const MarketFixture& m) { return "'" + m.workdir().string() + "'"; }
+// "screen -C WORKDIR" followed by `more`.
+std::vector<std::string> Screen(const MarketFixture& m, std::vector<std::string> more = {}) {
+  std::vector<std::string> args{"screen", "-C", m.workdir().string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
 
 const std::filesystem::path kExpected = std::filesystem::path(KORVANE_SOURCE_DIR) /
                                         "tests/screening/fixtures/screening_market_Zarek8.TXT";
@@ -45,7 +35,7 @@ TEST(ScreenCommand, ScreensWithTheWorkingDirectorysSettings) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   WriteFile(m.workdir() / "Zarek8Env.csv", testing::ScreeningMarketSettingsFile());
-  const CliResult r = RunCli(m, "screen -C " + Dir(m));
+  const CliResult r = RunCli(m, Screen(m));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), ReadFile(kExpected));
   EXPECT_NE(r.err.find("8 stocks examined of 9 listed, 3 passed"), std::string::npos) << r.err;
@@ -57,14 +47,12 @@ TEST(ScreenCommand, SettingsFileOptionAndSaving) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   WriteFile(m.workdir() / "mine.csv", testing::ScreeningMarketSettingsFile());
-  CliResult r = RunCli(
-      m, "screen -C " + Dir(m) + " --settings '" + (m.workdir() / "mine.csv").string() + "'");
+  CliResult r = RunCli(m, Screen(m, {"--settings", (m.workdir() / "mine.csv").string()}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), ReadFile(kExpected));
   EXPECT_FALSE(std::filesystem::exists(m.workdir() / "Zarek8Env.csv"));
 
-  r = RunCli(m, "screen -C " + Dir(m) + " --settings '" + (m.workdir() / "mine.csv").string() +
-                    "' --save-settings");
+  r = RunCli(m, Screen(m, {"--settings", (m.workdir() / "mine.csv").string(), "--save-settings"}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(m.workdir() / "Zarek8Env.csv"), testing::ScreeningMarketSettingsFile());
 }
@@ -72,7 +60,7 @@ TEST(ScreenCommand, SettingsFileOptionAndSaving) {
 TEST(ScreenCommand, DesignValuesWithoutASettingsFile) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
-  const CliResult r = RunCli(m, "screen -C " + Dir(m) + " --save-settings");
+  const CliResult r = RunCli(m, Screen(m, {"--save-settings"}));
   EXPECT_EQ(r.exit_code, 0) << r.err;
   // No criterion ticked: every stock with enough history is listed.
   EXPECT_NE(DecodeCp932(ReadFile(m.workdir() / "Zarek8.TXT")).find("\r\n 5 \r\n"),
@@ -88,46 +76,60 @@ TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   // Bar 299 is Thursday 11 January 2024.
-  for (const std::string option : {"--bar 299", "--date 20240111"}) {
-    const CliResult r = RunCli(m, "screen -C " + Dir(m) + " " + option);
-    EXPECT_EQ(r.exit_code, 0) << option << ": " << r.err;
-    EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 12), " 20240111 \r\n") << option;
+  for (const std::vector<std::string>& option :
+       {std::vector<std::string>{"--bar", "299"}, {"--date", "20240111"}}) {
+    const CliResult r = RunCli(m, Screen(m, option));
+    EXPECT_EQ(r.exit_code, 0) << option[0] << ": " << r.err;
+    EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 12), " 20240111 \r\n") << option[0];
   }
   // A Saturday is not listed: the message names the Friday before and the Monday after.
-  CliResult r = RunCli(m, "screen -C " + Dir(m) + " --date 20240106");
+  CliResult r = RunCli(m, Screen(m, {"--date", "20240106"}));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("20240105 (bar 295) and 20240108 (bar 296)"), std::string::npos) << r.err;
-  for (const std::string bad :
-       {"--bar 0", "--bar 301", "--date 2024011", "--bar 3 --date 20240111"}) {
-    r = RunCli(m, "screen -C " + Dir(m) + " " + bad);
-    EXPECT_EQ(r.exit_code, 2) << bad;
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--bar", "0"},
+                                              {"--bar", "301"},
+                                              {"--date", "2024011"},
+                                              {"--bar", "3", "--date", "20240111"}}) {
+    r = RunCli(m, Screen(m, bad));
+    EXPECT_EQ(r.exit_code, 2) << bad[1];
   }
+  // A date is eight digits and nothing else: never a number to be converted, however large.
+  const std::string previous = ReadFile(m.workdir() / "Zarek8.TXT");
+  for (const std::string bad :
+       {"9.9e+100", "2.024e+7", "+2024011", " 2024011", "2024011\x1b", "20240111.0", "-2024011"}) {
+    r = RunCli(m, Screen(m, {"--date=" + bad}));
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_NE(r.err.find(": a date is written YYYYMMDD, e.g. 20240115"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), previous);
 }
 
 TEST(ScreenCommand, UnreadableInputs) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   WriteFile(m.workdir() / "Zarek8Env.csv", "1,0,0,0,0,0,0,0,0,0\r\n\"abc\",\"30\"\r\n");
-  CliResult r = RunCli(m, "screen -C " + Dir(m));
+  CliResult r = RunCli(m, Screen(m));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("Zarek8Env.csv"), std::string::npos) << r.err;
 
   std::string settings = testing::ScreeningMarketSettingsFile();
   settings.replace(settings.find("\"5\",\"1.3\""), 9, "\"5 days\",\"1.3\"");
   WriteFile(m.workdir() / "Zarek8Env.csv", settings);
-  r = RunCli(m, "screen -C " + Dir(m));
+  r = RunCli(m, Screen(m));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("\"出来高増加\" box 1: \"5 days\" is not a number"), std::string::npos)
       << r.err;
   EXPECT_FALSE(std::filesystem::exists(m.workdir() / "Zarek8.TXT"));
 
   std::filesystem::remove(m.data() / "date.day");
-  r = RunCli(m, "screen -C " + Dir(m));
+  r = RunCli(m, Screen(m));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("date.day"), std::string::npos) << r.err;
 
   std::filesystem::remove(m.workdir() / "driver");
-  r = RunCli(m, "screen -C " + Dir(m));
+  r = RunCli(m, Screen(m));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("driver"), std::string::npos) << r.err;
 }
@@ -136,7 +138,7 @@ TEST(ScreenCommand, UniverseFailureReportedAndResultsWritten) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   std::filesystem::remove(m.data() / "T1Code.Tbl");
-  const CliResult r = RunCli(m, "screen -C " + Dir(m));
+  const CliResult r = RunCli(m, Screen(m));
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("エラー番号　 53"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("検索対象の銘柄ファイルがありません。"), std::string::npos) << r.err;
@@ -146,7 +148,7 @@ TEST(ScreenCommand, UniverseFailureReportedAndResultsWritten) {
 TEST(ShowCommand, PrintsAnAlignedTable) {
   MarketFixture m;
   std::filesystem::copy_file(kExpected, m.workdir() / "Zarek8.TXT");
-  const CliResult r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
+  const CliResult r = RunCli(m, {"show", (m.workdir() / "Zarek8.TXT").string()});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string expected =
       "検索日付: 2024/01/12\n"
@@ -170,19 +172,19 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
 
 TEST(ShowCommand, MissingOrMalformedFile) {
   MarketFixture m;
-  CliResult r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
+  CliResult r = RunCli(m, {"show", (m.workdir() / "Zarek8.TXT").string()});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("file not found"), std::string::npos) << r.err;
 
   std::string file = DecodeCp932(ReadFile(kExpected));
   file.replace(file.find(",93.3"), 5, "");  // a row one item short
   WriteFile(m.workdir() / "Zarek8.TXT", EncodeCp932(file).value());
-  r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
+  r = RunCli(m, {"show", (m.workdir() / "Zarek8.TXT").string()});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("line 6: the row holds 13 items"), std::string::npos) << r.err;
 
   WriteFile(m.workdir() / "Zarek8.TXT", " 20240112 \r\n 2 \r\n");
-  r = RunCli(m, "show '" + (m.workdir() / "Zarek8.TXT").string() + "'");
+  r = RunCli(m, {"show", (m.workdir() / "Zarek8.TXT").string()});
   EXPECT_EQ(r.exit_code, 2);
 }
 

@@ -187,21 +187,26 @@ const std::filesystem::path kExpectedResults =
     std::filesystem::path(KORVANE_SOURCE_DIR) /
     "tests/screening/fixtures/screening_market_Zarek8.TXT";
 
-// Another run rewrites the work file while this one walks its universe: this run screens the
-// universe it built, all nine records of it.
+// Another run replaces the work file with its own list just as this one has built its universe,
+// and again while it walks it: this run screens the universe it built, all nine records of it.
 TEST(ScreeningRun, ScreensTheUniverseItBuiltWhateverHappensToTheWorkFile) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
   StartedUp start(m);
+  const auto other_run_publishes = [&m] {
+    testing::WriteFile(m.data() / "other", testing::EncodeStockEntry(2001, "Other"));
+    std::filesystem::rename(m.data() / "other", m.data() / "KENKUBUN.TBL");
+  };
   Recorder rec;
+  ScreeningCallbacks callbacks = rec.Callbacks();
+  callbacks.status = [&](int line, const std::string& text) {
+    if (line == kStatusCount && text.starts_with("銘柄数: 9  銘柄 9984")) other_run_publishes();
+  };
   rec.on_yield = [&](int record, int) {
-    if (record == 1) {
-      testing::WriteFile(m.data() / "KENKUBUN.TBL", testing::EncodeStockEntry(2001, "Other"));
-    }
+    if (record == 1) other_run_publishes();
     return true;
   };
-  auto outcome =
-      RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), callbacks);
   ASSERT_TRUE(outcome.ok());
   EXPECT_EQ(outcome->records, 9);
   EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), testing::ReadFile(kExpectedResults));
