@@ -257,12 +257,6 @@ Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
     ::unlink(temp.c_str());
     return failure("replaced", error);
   }
-  // The new name lasts once the folder is on disk too; a folder that cannot be synced changes
-  // nothing of what was written.
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
   return Status();
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/cp932.h"
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
@@ -181,7 +182,7 @@ int RunBench(const BenchOptions& options) {
 
   const std::vector<std::string> files = SeriesFiles(DataDir(*run_data));
   if (files.empty()) {
-    Error("\"" + data_dir.string() + "\" holds no weekly or daily series files");
+    Error(QuotePath(data_dir) + " holds no weekly or daily series files");
     return 2;
   }
 
