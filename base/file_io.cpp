@@ -1,86 +1,303 @@
 #include "base/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "base/message_text.h"
 
 namespace korvane {
 namespace {
 
-std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+namespace fs = std::filesystem;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrorText(int error) { return std::strerror(error); }
 
-std::filesystem::path TempPath(const std::filesystem::path& path) {
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid());
-  return temp;
+// "4 MiB", "20000 bytes".
+std::string SizeText(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
+  }
+  return std::to_string(bytes) + " bytes";
 }
 
-// Writes all of `contents` to `fd`; false with errno set on failure.
-bool WriteAll(int fd, std::string_view contents) {
-  const char* p = contents.data();
-  size_t left = contents.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+StatusOr<std::string> ReadRegularFile(const fs::path& path, size_t max_size, bool whole) {
+  int error = 0;
+  const int fd = OpenRegularFile(AT_FDCWD, path.c_str(), &error);
+  if (fd < 0) return Status::Error(OpenFailureMessage(path, error));
+  const auto too_large = [&] {
+    return Status::Error(QuotePath(path) + " is larger than " + SizeText(max_size) +
+                         ", far more than a file of its kind holds; it was not read");
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && whole && static_cast<uintmax_t>(info.st_size) > max_size) {
+    ::close(fd);
+    return too_large();
   }
-  return true;
-}
-
-}  // namespace
-
-StatusOr<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::Error(Quote(path) + ": file not found");
-    return Status::Error(Quote(path) + ": cannot open: " + ErrnoText());
-  }
+  // A whole read asks for one byte more than it takes, to see a file that has grown past the
+  // bound since it was measured.
+  const size_t wanted = whole ? max_size + 1 : max_size;
   std::string contents;
+  contents.reserve(
+      std::min<uintmax_t>(static_cast<uintmax_t>(std::max<off_t>(info.st_size, 0)), wanted));
   char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (contents.size() < wanted) {
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, wanted - contents.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string error = ErrnoText();
+      const std::string reason = ErrorText(errno);
       ::close(fd);
-      return Status::Error(Quote(path) + ": cannot read: " + error);
+      return Status::Error(QuotePath(path) + ": cannot read: " + reason);
     }
     if (n == 0) break;
     contents.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
+  if (whole && contents.size() > max_size) return too_large();
   return contents;
 }
 
-Status WriteFileAtomically(const std::filesystem::path& path, std::string_view contents) {
-  const std::filesystem::path temp = TempPath(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::Error(Quote(path) + ": cannot write: " + ErrnoText());
-  if (!WriteAll(fd, contents)) {
-    const std::string error = ErrnoText();
+// The calls WriteFileAtomically goes through; an empty member stands for the system's call.
+FileWriteCalls& CurrentCalls() {
+  static FileWriteCalls calls;
+  return calls;
+}
+
+// Eight characters from 0-9 and a-z, different in every call.
+std::string RandomPart() {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  unsigned char bytes[8];
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    // No random bytes to be had: the clock and a counter still make a name unlikely to be taken,
+    // and the exclusive create tries another one when it is.
+    static unsigned counter = 0;
+    uint64_t mix =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) *
+            0x9E3779B97F4A7C15ull +
+        ++counter;
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = (mix >> 8) | (mix << 56);
+    }
+  }
+  std::string text;
+  for (unsigned char b : bytes) text += kDigits[b % 36];
+  return text;
+}
+
+constexpr char kTemporaryMark[] = ".tmp-";
+
+// The process of a temporary file of WriteFileAtomically's naming, from what follows "NAME.tmp-":
+// "PID-RANDOM", or "PID" alone as earlier versions named them. Nothing for any other name.
+std::optional<pid_t> TemporaryOwner(std::string_view rest) {
+  const size_t digits = rest.find_first_not_of("0123456789");
+  const std::string_view pid_text = rest.substr(0, digits);
+  if (pid_text.empty() || pid_text.size() > 9 || pid_text[0] == '0') return std::nullopt;
+  if (digits != std::string_view::npos) {
+    const std::string_view random = rest.substr(digits);
+    if (random.size() != 9 || random[0] != '-' ||
+        random.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 1) !=
+            std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  pid_t pid = 0;
+  for (char c : pid_text) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+// Removes the regular files "NAME.tmp-PID-RANDOM" (and "NAME.tmp-PID") in `folder` whose process
+// no longer runs; of every NAME when `name` is empty. Anything else, and any file it cannot
+// judge, is left alone.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::string prefix = name + kTemporaryMark;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    const size_t mark = name.empty() ? entry_name.rfind(kTemporaryMark) : 0;
+    if (name.empty() ? mark == std::string_view::npos || mark == 0
+                     : !entry_name.starts_with(prefix)) {
+      continue;
+    }
+    const size_t rest = name.empty() ? mark + std::strlen(kTemporaryMark) : prefix.size();
+    const std::optional<pid_t> owner = TemporaryOwner(entry_name.substr(rest));
+    if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+}  // namespace
+
+int OpenRegularFile(int folder_fd, const char* name, int* error) {
+  // O_NONBLOCK makes the open of a FIFO return at once; a regular file reads as it always does.
+  const int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  struct stat info;
+  const int refused = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
+  if (refused != 0) {
+    ::close(fd);
+    *error = refused;
+    return -1;
+  }
+  return fd;
+}
+
+std::string OpenFailureMessage(const fs::path& path, int error) {
+  if (error == ENOENT) return QuotePath(path) + ": file not found";
+  if (error == kNotRegularFile) return QuotePath(path) + " is not a regular file";
+  return QuotePath(path) + ": cannot open: " + ErrorText(error);
+}
+
+StatusOr<std::string> ReadWholeFile(const fs::path& path, size_t max_size) {
+  return ReadRegularFile(path, max_size, true);
+}
+
+StatusOr<std::string> ReadFileStart(const fs::path& path, size_t max_size) {
+  return ReadRegularFile(path, max_size, false);
+}
+
+FileWriteCalls SystemFileWriteCalls() {
+  FileWriteCalls calls;
+  calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+  calls.write = [](int fd, const void* data, size_t size) { return ::write(fd, data, size); };
+  calls.fsync = [](int fd) { return ::fsync(fd); };
+  calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
+  return calls;
+}
+
+FileWriteCalls SetFileWriteCalls(FileWriteCalls calls) {
+  FileWriteCalls before = std::move(CurrentCalls());
+  CurrentCalls() = std::move(calls);
+  return before;
+}
+
+namespace {
+
+// The calls in force: the test's where it replaced one, the system's otherwise.
+struct Calls {
+  std::function<int(const char*, int, mode_t)> open;
+  std::function<ssize_t(int, const void*, size_t)> write;
+  std::function<int(int)> fsync;
+  std::function<int(const char*, const char*)> rename;
+};
+
+Calls CallsInForce() {
+  const FileWriteCalls system = SystemFileWriteCalls();
+  const FileWriteCalls& current = CurrentCalls();
+  return {current.open ? current.open : system.open, current.write ? current.write : system.write,
+          current.fsync ? current.fsync : system.fsync,
+          current.rename ? current.rename : system.rename};
+}
+
+// The old entry at `path` may be replaced when it is missing, a regular file or a symlink (the
+// rename replaces the link, never what it points to).
+Status CheckReplaceable(const fs::path& path) {
+  struct stat old;
+  if (::lstat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+    return Status::Error(QuotePath(path) + " is " + KindOf(old.st_mode) +
+                         ", not a regular file; it was not replaced");
+  }
+  return Status();
+}
+
+// A temporary file beside `path` with a fresh name, created here and nowhere else: O_EXCL with
+// O_NOFOLLOW refuses any name that exists, a symlink planted under it included. Stale temporary
+// files of the same target are removed first. The descriptor, or -1 with the failure in `status`.
+// `clean`: first remove the stale temporary files of the same target.
+int CreateTemporary(const fs::path& path, const Calls& calls, bool clean, std::string& temp,
+                    Status& status) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string name = path.filename().string();
+  if (clean) RemoveStaleTemporaries(folder, name);
+  const std::string stem = name + kTemporaryMark + std::to_string(::getpid()) + "-";
+  int fd = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = (folder / (stem + RandomPart())).string();
+    fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int error = errno;
+    status = Status::Error(QuotePath(path) + " was not written: no new file can be made in " +
+                           QuotePath(folder) + ": " + ErrorText(error) + "; the file is as it was");
+  }
+  return fd;
+}
+
+// Writes all of `contents`; 0, or the errno of the failure (ENOSPC for a write of nothing).
+int WriteAll(const Calls& calls, int fd, std::string_view contents) {
+  const char* p = contents.data();
+  size_t left = contents.size();
+  while (left > 0) {
+    const ssize_t n = calls.write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+Status NotWritten(const fs::path& path, const std::string& what, int error) {
+  return Status::Error(QuotePath(path) + " was not " + what + ": " + ErrorText(error) +
+                       "; the file is as it was");
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
+  if (Status replaceable = CheckReplaceable(path); !replaceable.ok()) return replaceable;
+  const Calls calls = CallsInForce();
+  std::string temp;
+  Status created;
+  const int fd = CreateTemporary(path, calls, /*clean=*/true, temp, created);
+  if (fd < 0) return created;
+  const auto abandon = [&](const std::string& what, int error) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return Status::Error(Quote(path) + ": cannot write: " + error);
+    return NotWritten(path, what, error);
+  };
+  if (const int error = WriteAll(calls, fd, contents); error != 0) {
+    return abandon("written", error);
   }
-  const bool synced = ::fsync(fd) == 0;
-  const std::string sync_error = synced ? "" : ErrnoText();
-  if (::close(fd) != 0 || !synced) {
-    const std::string error = synced ? ErrnoText() : sync_error;
+  if (calls.fsync(fd) != 0) return abandon("written", errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    return Status::Error(Quote(path) + ": cannot write: " + error);
+    return NotWritten(path, "written", error);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string error = ErrnoText();
+  if (calls.rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
-    return Status::Error(Quote(path) + ": cannot replace: " + error);
+    return NotWritten(path, "replaced", error);
   }
   return Status();
 }
@@ -88,20 +305,27 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view c
 FileSet::~FileSet() { Discard(); }
 
 Status FileSet::Add(const std::filesystem::path& path, std::string_view contents) {
-  const std::filesystem::path temp = TempPath(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::Error(Quote(path) + ": cannot write: " + ErrnoText());
+  if (Status replaceable = CheckReplaceable(path); !replaceable.ok()) return replaceable;
+  const Calls calls = CallsInForce();
+  // The stale temporary files of a folder are looked for once per set, not once per file.
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (cleaned_.insert(folder.string()).second) RemoveStaleTemporaries(folder, "");
+  std::string temp;
+  Status created;
+  const int fd = CreateTemporary(path, calls, /*clean=*/false, temp, created);
+  if (fd < 0) return created;
   staged_.emplace_back(temp, path);
-  const bool written = WriteAll(fd, contents);
-  const std::string error = written ? "" : ErrnoText();
-  if (::close(fd) != 0 || !written) {
-    return Status::Error(Quote(path) + ": cannot write: " + (written ? ErrnoText() : error));
+  const int write_error = WriteAll(calls, fd, contents);
+  const int close_error = ::close(fd) != 0 ? errno : 0;
+  if (write_error != 0 || close_error != 0) {
+    return NotWritten(path, "written", write_error != 0 ? write_error : close_error);
   }
   return Status();
 }
 
 Status FileSet::Commit() {
   if (staged_.empty()) return Status();
+  const Calls calls = CallsInForce();
   // One flush of the file system holding the set instead of one per file; where that is not
   // possible, each file is flushed on its own.
   const std::filesystem::path folder = staged_.front().second.parent_path();
@@ -111,20 +335,20 @@ Status FileSet::Commit() {
   if (!synced) {
     for (const auto& [temp, path] : staged_) {
       const int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0 || ::fsync(fd) != 0) {
-        const std::string error = ErrnoText();
+      if (fd < 0 || calls.fsync(fd) != 0) {
+        const int error = errno;
         if (fd >= 0) ::close(fd);
-        return Status::Error(Quote(path) + ": cannot write: " + error);
+        return NotWritten(path, "written", error);
       }
       ::close(fd);
     }
   }
   for (size_t i = 0; i < staged_.size(); ++i) {
     const auto& [temp, path] = staged_[i];
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-      const std::string error = ErrnoText();
+    if (calls.rename(temp.c_str(), path.c_str()) != 0) {
+      const int error = errno;
       staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
-      return Status::Error(Quote(path) + ": cannot replace: " + error);
+      return NotWritten(path, "replaced", error);
     }
   }
   staged_.clear();

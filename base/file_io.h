@@ -1,6 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,11 +15,36 @@
 
 namespace korvane {
 
-// Reads a whole file. A missing file is an error whose message names it.
-StatusOr<std::string> ReadWholeFile(const std::filesystem::path& path);
+// The error OpenRegularFile gives for a name that exists but is not a regular file (a folder, a
+// FIFO, a device, a socket). Errors of the system are positive errno values.
+inline constexpr int kNotRegularFile = -1;
 
-// Writes a file through a temporary file in the same folder renamed over the old one, so that an
-// interrupted write never leaves a half-written file.
+// Opens `name` for reading when it is a regular file: `name` relative to the open folder
+// `folder_fd`, or a path when `folder_fd` is AT_FDCWD. A symlink is followed. The open never waits
+// on a FIFO or a device, and nothing is read from one. Returns the descriptor, or -1 with `*error`
+// set to errno (ENOENT: no such file) or to kNotRegularFile.
+int OpenRegularFile(int folder_fd, const char* name, int* error);
+
+// The message for a failed OpenRegularFile of `path`: "\"PATH\": file not found", "\"PATH\" is not
+// a regular file" or "\"PATH\": cannot open: REASON".
+std::string OpenFailureMessage(const std::filesystem::path& path, int error);
+
+// Reads the regular file at `path` whole. Fails with a message naming it when it does not exist
+// ("file not found"), is not a regular file, cannot be read, or holds more than `max_size` bytes,
+// a bound each reader sets far above any real file of its kind.
+StatusOr<std::string> ReadWholeFile(const std::filesystem::path& path, size_t max_size);
+
+// Reads the first `max_size` bytes of the regular file at `path` (all of a shorter file), for a
+// reader that never looks further. Fails as ReadWholeFile does, a longer file apart.
+StatusOr<std::string> ReadFileStart(const std::filesystem::path& path, size_t max_size);
+
+// Writes a file whole or not at all: through a temporary file "NAME.tmp-PID-RANDOM" created anew
+// in the same folder (never through a name that already exists, a symlink included), synced to
+// disk and renamed over the old file. An old file that is a symlink is replaced by the new file,
+// its target left alone; an old entry that is neither a regular file nor a symlink (a folder, a
+// FIFO) is refused. On any failure the old file is left as it was and the temporary file is
+// removed; the message names the file. Temporary files of this naming in the folder whose process
+// has ended (left by a write that was killed) are removed first.
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
 // Files written as one set: each is written to a temporary file beside it, and Commit() flushes
@@ -41,6 +71,24 @@ class FileSet {
 
  private:
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged_;  // temp, final
+  std::set<std::string> cleaned_;  // folders whose stale temporary files are gone
 };
+
+// The system calls through which WriteFileAtomically creates, writes, syncs and renames its
+// temporary file, each with the arguments, results and errno of its POSIX namesake. Tests replace
+// them to play a full disk or a failing rename.
+struct FileWriteCalls {
+  std::function<int(const char* path, int flags, mode_t mode)> open = nullptr;
+  std::function<ssize_t(int fd, const void* data, size_t size)> write = nullptr;
+  std::function<int(int fd)> fsync = nullptr;
+  std::function<int(const char* from, const char* to)> rename = nullptr;
+};
+
+// The calls of the system.
+FileWriteCalls SystemFileWriteCalls();
+
+// Makes every later WriteFileAtomically go through `calls` (an empty member: the system's call);
+// returns the calls used until now.
+FileWriteCalls SetFileWriteCalls(FileWriteCalls calls);
 
 }  // namespace korvane

@@ -82,7 +82,7 @@ Fixture& TheFixture() {
 void BM_ReadCsvBytes(benchmark::State& state) {
   const Fixture& f = TheFixture();
   for (auto _ : state) {
-    auto bytes = ReadWholeFile(f.csv_file());
+    auto bytes = ReadWholeFile(f.csv_file(), size_t{2} << 30);  // as the import reads a source
     benchmark::DoNotOptimize(bytes);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes()));

@@ -13,6 +13,7 @@
 
 #include "base/cp932.h"
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
@@ -139,7 +140,7 @@ RunResult Screen(const std::filesystem::path& workdir, const ScreeningSettings& 
   }
   result.examined = outcome->examined;
   result.passed = outcome->rows.size();
-  auto bytes = ReadWholeFile(outcome->results_file);
+  auto bytes = ReadWholeFile(outcome->results_file, kMaxResultsFileSize);
   if (!bytes.ok()) {
     result.status = bytes.status();
     return result;
@@ -210,7 +211,7 @@ int RunBench(const BenchOptions& options, const GlobalOptions& global) {
 
   const std::vector<std::string> files = SeriesFiles(DataDir(*run_data));
   if (files.empty()) {
-    Error("\"" + data_dir.string() + "\" holds no weekly or daily series files");
+    Error(QuotePath(data_dir) + " holds no weekly or daily series files");
     return 2;
   }
 

@@ -104,7 +104,7 @@ StatusOr<ResultsFileView> ReadResults(const std::filesystem::path& file_or_direc
                                          ? file_or_directory / formats::kResultsFile
                                          : file_or_directory;
   if (shown) *shown = file.string();
-  auto bytes = ReadWholeFile(file);
+  auto bytes = ReadWholeFile(file, kMaxResultsFileSize);
   if (!bytes.ok()) return Status::Error("results file " + bytes.status().message());
   return ParseResultsFile(*bytes, file.string());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "data/market.h"
 
@@ -17,7 +18,7 @@ int RunSummary(const std::filesystem::path& workdir) {
     return 2;
   }
   const TradingCalendar& calendar = market->calendar;
-  std::printf("data directory: %s\n", market->data.root().c_str());
+  std::printf("data directory: %s\n", QuotePath(market->data.root()).c_str());
   std::printf("daily calendar: %d to %d\n", calendar.yyyymmdd[1], calendar.yyyymmdd[300]);
   std::printf("reference index 1001: last bar %d\n", RoundHalfEven(market->reference_last_bar));
   if (const int bar = market->default_screen_bar; bar > 0) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "base/file_io.h"
+
 namespace korvane {
 namespace {
 
@@ -51,15 +53,27 @@ DataDir::Folder& DataDir::FolderOf(std::string_view folded) const {
     Folder& parent = FolderOf(parent_name);
     List(parent);
     auto real = parent.names.find(own);
-    if (real != parent.names.end()) folder.path = parent.path + "/" + real->second;
+    if (real != parent.names.end()) {
+      folder.path = parent.path + "/" + real->second;
+    } else if (parent.error != 0) {
+      folder.error = parent.error;
+      folder.failed_path = parent.failed_path;
+    }
   }
   if (!folder.path.empty()) {
     folder.fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = folder.fd >= 0 ? 0 : errno;
     folder.exists = folder.fd >= 0;
     // A folder that cannot be kept open may still be listed; files in it open by their paths.
     if (!folder.exists) {
       folder.exists = true;
       List(folder);
+      // A name that is there but leads nowhere readable (no permission, not a folder) is worth a
+      // word; one that has gone meanwhile is simply missing.
+      if (!folder.exists && error != ENOENT) {
+        folder.error = error;
+        folder.failed_path = folder.path;
+      }
     }
   }
   return cache_->folders.emplace(std::string(folded), std::move(folder)).first->second;
@@ -116,7 +130,7 @@ std::filesystem::path DataDir::PathForWrite(std::string_view relative) const {
   return folder->path + "/" + name;
 }
 
-int DataDir::OpenForReading(std::string_view relative, std::string* opened) const {
+DataDir::Opened DataDir::OpenForReading(std::string_view relative, std::string* opened) const {
   // A folder not listed yet is first asked for the name in lower case, the name a listing would
   // choose among names that differ only in case; only when there is no such file is it listed.
   // So a run that opens every series file by its usual lower-case name lists no series folder.
@@ -135,24 +149,35 @@ int DataDir::OpenForReading(std::string_view relative, std::string* opened) cons
     cache_->recent[cache_->next_recent] = {std::string(folder_name), recent};
     cache_->next_recent = 1 - cache_->next_recent;
   }
+  Opened result;
   Folder& direct = *recent;
   if (!direct.listed && direct.fd >= 0) {
     const char* name = folded.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    const int fd = ::openat(direct.fd, name, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) {
+    result.fd = OpenRegularFile(direct.fd, name, &result.error);
+    if (result.fd >= 0) return result;
+    if (result.error != ENOENT) {
       if (opened != nullptr) *opened = direct.path + "/" + name;
-      return fd;
+      return result;
     }
   }
   Folder* folder = nullptr;
   const std::string* real = Locate(relative, &folder);
   if (real == nullptr) {
-    errno = ENOENT;
-    return -1;
+    result.error = ENOENT;
+    if (folder->error != 0) {
+      result.error = folder->error;
+      result.folder = true;
+      if (opened != nullptr) *opened = folder->failed_path;
+    }
+    return result;
   }
-  if (opened != nullptr) *opened = folder->path + "/" + *real;
-  if (folder->fd >= 0) return ::openat(folder->fd, real->c_str(), O_RDONLY | O_CLOEXEC);
-  return ::open((folder->path + "/" + *real).c_str(), O_RDONLY | O_CLOEXEC);
+  if (folder->fd >= 0) {
+    result.fd = OpenRegularFile(folder->fd, real->c_str(), &result.error);
+  } else {
+    result.fd = OpenRegularFile(AT_FDCWD, (folder->path + "/" + *real).c_str(), &result.error);
+  }
+  if (result.fd < 0 && opened != nullptr) *opened = folder->path + "/" + *real;
+  return result;
 }
 
 }  // namespace korvane

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/file_io.h"
+
 namespace korvane {
 
 // The data directory of the market-data package. Names below it are matched without regard to
@@ -33,9 +35,20 @@ class DataDir {
   // name as given otherwise. Remembers it for later lookups.
   std::filesystem::path PathForWrite(std::string_view relative) const;
 
-  // Opens the file at `relative` for reading: a descriptor, or -1 with errno set (ENOENT when no
-  // such name exists). `opened` receives the path for messages.
-  int OpenForReading(std::string_view relative, std::string* opened = nullptr) const;
+  // What OpenForReading found.
+  struct Opened {
+    int fd = -1;    // the descriptor; -1 when the file was not opened
+    int error = 0;  // when not opened: errno (ENOENT: no such file), or kNotRegularFile
+    // The error is that of a folder on the way, which exists but cannot be opened or listed (or is
+    // not a folder); every file below it fails alike.
+    bool folder = false;
+  };
+
+  // Opens the regular file at `relative` for reading, never waiting on a FIFO or a device (see
+  // OpenRegularFile). A file below a folder that does not exist is not found (ENOENT). When the
+  // file was not opened, `opened` receives the path a message names: the file's, or the failing
+  // folder's when `folder` is set.
+  Opened OpenForReading(std::string_view relative, std::string* opened = nullptr) const;
 
  private:
   // Maps keyed by name that are searched with a string_view, so a lookup makes no string.
@@ -50,6 +63,10 @@ class DataDir {
     bool exists = false;
     int fd = -1;
     std::string path;
+    // When the folder, or one above it, exists but cannot be opened or listed: errno and the path
+    // of the folder at fault.
+    int error = 0;
+    std::string failed_path;
     bool listed = false;
     NameMap<std::string> names;  // lower-case name -> real name, once listed
   };

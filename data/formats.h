@@ -33,8 +33,21 @@ inline constexpr size_t kIndexSlotsPerFile = 1000;
 inline constexpr size_t kMyFundRecordSize = 40;
 inline constexpr size_t kMyFundRecords = 999;
 
-// Calendar files hold 300 dates each.
+// Calendar files hold 300 dates each. A date must lie in the years 1900 to 2199 once its century
+// is added (a 0, an empty slot, reads as 20000000 and passes).
 inline constexpr int kCalendarDates = 300;
+inline constexpr int kFirstCalendarDate = 19000101;
+inline constexpr int kLastCalendarDate = 21991231;
+
+// The most a reader takes of a text file read whole, far above any real file of its kind (a
+// calendar holds some 2 KB, a code table some 30 KB): a larger file is refused with a message, so
+// that a file linked to an endless device cannot fill the memory.
+inline constexpr size_t kMaxDriverFileSize = size_t{1} << 20;
+inline constexpr size_t kMaxCalendarFileSize = size_t{4} << 20;
+inline constexpr size_t kMaxCodeTableSize = size_t{16} << 20;
+// The bytes an INDEX file and a my-fund file are read for; what lies beyond is never read.
+inline constexpr size_t kIndexFileBytes = kIndexSlotsPerFile * kStockEntrySize;
+inline constexpr size_t kMyFundFileBytes = kMyFundRecordSize * kMyFundRecords - 1 + 4;
 
 inline constexpr char kDailyCalendar[] = "date.day";
 inline constexpr char kWeeklyCalendar[] = "date.wek";

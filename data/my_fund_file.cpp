@@ -23,7 +23,7 @@ StatusOr<MyFundList> ReadMyFundFile(const std::filesystem::path& path) {
   if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
     return MyFundList();
   }
-  StatusOr<std::string> bytes = ReadWholeFile(path);
+  StatusOr<std::string> bytes = ReadFileStart(path, formats::kMyFundFileBytes);
   if (!bytes.ok()) return bytes.status();
   return ParseMyFundFile(*bytes);
 }

@@ -12,6 +12,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/file_io.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "data/formats.h"
 
@@ -233,35 +235,49 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
   s.FirstBar = static_cast<float>(first);
 }
 
-Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series) {
+Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series,
+                       SeriesLoadNotes* notes) {
   char buffer[formats::kPriceFileSize];
   size_t size = 0;
   Status status;
   const std::string relative = SeriesFilePath(period, code);
-  // The file's path is made only for a message.
-  const auto failure = [&](const char* what, int error) {
-    const auto path = dir.Find(relative);
-    return Status::Error("\"" + (path ? path->string() : relative) + "\": " + what + ": " +
-                         std::strerror(error));
-  };
-  const int fd = relative.empty() ? -1 : dir.OpenForReading(relative);
-  if (fd < 0) {
+  DataDir::Opened file;
+  file.error = ENOENT;
+  std::string path;
+  if (!relative.empty()) file = dir.OpenForReading(relative, &path);
+  if (file.fd < 0) {
     // A missing file reads as zeros; one that exists but cannot be opened is worth a word.
-    if (!relative.empty() && errno != ENOENT) status = failure("cannot open", errno);
+    if (file.folder) {
+      status = Status::Error("folder " + QuotePath(path) + " cannot be read (" +
+                             std::strerror(file.error) +
+                             "); every series file in it reads as having no bars");
+      if (notes) notes->failed = std::filesystem::path(path).lexically_relative(dir.root());
+    } else if (file.error != ENOENT) {
+      status = Status::Error(OpenFailureMessage(path, file.error));
+      if (notes) notes->failed = relative;
+    }
   } else {
     while (size < sizeof buffer) {
-      const ssize_t n = ::read(fd, buffer + size, sizeof buffer - size);
+      const ssize_t n = ::read(file.fd, buffer + size, sizeof buffer - size);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         if (n < 0) {
-          status = failure("cannot read", errno);
+          status = Status::Error(QuotePath(path) + ": cannot read: " + std::strerror(errno));
+          if (notes) notes->failed = relative;
           size = 0;
         }
         break;
       }
       size += static_cast<size_t>(n);
     }
-    ::close(fd);
+    ::close(file.fd);
+    if (notes != nullptr && size % formats::kPriceBarSize != 0) {
+      notes->truncated =
+          QuotePath(dir.Find(relative).value_or(dir.root() / relative)) + " ends inside a bar (" +
+          std::to_string(size) + " bytes, not a whole number of " +
+          std::to_string(formats::kPriceBarSize) +
+          "-byte bars): it was cut short; its bars past the last whole one read as zeros";
+    }
   }
   ParsePriceSeries(std::string_view(buffer, size), series);
   return status;

@@ -39,10 +39,23 @@ double RoundVolume(double volume);
 // empty volumes, missing bars, FirstBar. Leaves the adjusted arrays alone.
 void ParsePriceSeries(std::string_view bytes, PriceSeries& series);
 
+// What a load says beside its status.
+struct SeriesLoadNotes {
+  // A message naming a file that ends inside a bar (cut short); empty otherwise.
+  std::string truncated;
+  // When the status names a failure: what it names, below the data directory, "/"-separated: the
+  // file ("d/7/d7203"), or the folder on its way that cannot be read ("d/7").
+  std::string failed;
+};
+
 // Loads the series file of `code` for `period` (1 daily, 2 weekly, 3 monthly) from `dir` into
 // `series`. A missing file reads as 300 zero bars and is not created. A file that exists but cannot
-// be read also reads as zeros, and the returned status names it.
-Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series);
+// be read (no permission, not a regular file, a folder on its way that cannot be read) also reads
+// as zeros, and the returned status names it, or the folder. A file that ends inside a bar (cut
+// short, not a whole number of bars) reads up to its end as any short file does. `notes`, when
+// given, receives what the load has to say besides.
+Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series,
+                       SeriesLoadNotes* notes = nullptr);
 
 // Fills AdjOpen..AdjClose from the raw prices: every bar before a split (up to LastBar) is
 // multiplied by the factor 1 / (1 + p / 100) of that split, formed in double, and each product is

@@ -58,12 +58,9 @@ StatusOr<std::string_view> IndexFiles::Bytes(int digit) {
     if (!path) {
       file.emplace();
     } else {
-      StatusOr<std::string> bytes = ReadWholeFile(*path);
+      StatusOr<std::string> bytes = ReadFileStart(*path, formats::kIndexFileBytes);
       if (!bytes.ok()) return bytes.status();
-      std::string& contents = bytes.value();
-      contents.resize(
-          std::min(contents.size(), formats::kIndexSlotsPerFile * formats::kStockEntrySize));
-      file = std::move(contents);
+      file = std::move(bytes.value());
     }
   }
   return std::string_view(*file);

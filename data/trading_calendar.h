@@ -48,7 +48,9 @@ StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date);
 
 // Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
 // calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is
-// missing, unreadable, holds fewer than 300 numbers or an item that is not a number.
+// missing, unreadable, holds fewer than 300 numbers, an item that is not a number or a date outside
+// the years 1900 to 2199 (0 passes), and when the reference series exists but cannot be read (a
+// missing one reads as zeros).
 StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series);
 
 // The weekly bar of daily bar `daily_index`: the first weekly slot whose date is strictly later

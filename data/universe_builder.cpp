@@ -1,14 +1,12 @@
 #include "data/universe_builder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
-#include "base/cp932.h"
 #include "base/csv_reader.h"
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "data/formats.h"
 #include "data/my_fund_file.h"
@@ -18,8 +16,8 @@ namespace {
 
 constexpr int kMyFundChoice = 13;
 constexpr size_t kMyFundNameChars = 10;
-
-std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+// The work file read back by ReadUniverseFile: far more records than any universe holds.
+constexpr size_t kMaxUniverseFileSize = size_t{256} << 20;
 
 // The first `count` characters of UTF-8 text.
 std::string Utf8Prefix(const std::string& text, size_t count) {
@@ -31,67 +29,59 @@ std::string Utf8Prefix(const std::string& text, size_t count) {
   return text.substr(0, end);
 }
 
-// One build: the work file, the records written so far and the INDEX files read so far.
+// One build: the records found so far and the INDEX files read so far.
 class Build {
  public:
   Build(const DataDir& data, const UniverseCallbacks& callbacks)
       : data_(data), callbacks_(callbacks), index_(data) {}
-  ~Build() { Close(); }
 
   UniverseResult Run(const std::filesystem::path& workdir, const UniverseRequest& request);
 
  private:
-  bool OpenWorkFile();
+  bool DataDirectoryExists() const;
   bool AllSlots();
   bool MyFund(const std::filesystem::path& workdir, const std::string& text);
   bool Table(const char* table_name);
+  // Writes the records found to the work file in one piece.
+  void Publish();
 
-  // Appends `entry` to the work file and reports progress; false after a failure.
-  bool Add(const StockEntry& entry, bool short_name);
-  bool Flush();
-  void Close();
-  // Writes out what is buffered, closes the work file and reports the failure.
+  // Adds `entry` to the universe and reports progress.
+  void Add(const StockEntry& entry, bool short_name);
+  // Reports the failure; returns false, so that a step can return Fail(...).
   bool Fail(int number, std::string detail);
 
   const DataDir& data_;
   const UniverseCallbacks& callbacks_;
   IndexFiles index_;
   UniverseResult result_;
-  int fd_ = -1;
-  std::string buffer_;
 };
 
 UniverseResult Build::Run(const std::filesystem::path& workdir, const UniverseRequest& request) {
   result_.file = data_.PathForWrite(formats::kUniverseFile);
-  if (!OpenWorkFile()) return result_;
-  const int choice = request.choice;
-  bool done = false;
-  if (choice < 0 || choice >= kUniverseChoices) {
-    done = Fail(kUniverseErrorBadChoice, "universe choice " + std::to_string(choice) +
-                                             " is not one of 0 to " +
-                                             std::to_string(kUniverseChoices - 1));
-  } else if (choice == 0) {
-    done = AllSlots();
-  } else if (choice == kMyFundChoice) {
-    done = MyFund(workdir, request.my_fund_text);
-  } else {
-    done = Table(UniverseTableName(choice));
+  if (!DataDirectoryExists()) {
+    Fail(kUniverseErrorPathNotFound, QuotePath(data_.root()) + ": data directory not found");
+    return result_;
   }
-  if (done && Flush()) Close();
+  const int choice = request.choice;
+  if (choice < 0 || choice >= kUniverseChoices) {
+    Fail(kUniverseErrorBadChoice, "universe choice " + std::to_string(choice) +
+                                      " is not one of 0 to " +
+                                      std::to_string(kUniverseChoices - 1));
+  } else if (choice == 0) {
+    AllSlots();
+  } else if (choice == kMyFundChoice) {
+    MyFund(workdir, request.my_fund_text);
+  } else {
+    Table(UniverseTableName(choice));
+  }
+  Publish();
   return result_;
 }
 
-bool Build::OpenWorkFile() {
-  fd_ = ::open(result_.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ >= 0) return true;
-  const int error = errno;
-  const int number =
-      (error == ENOENT || error == ENOTDIR) ? kUniverseErrorPathNotFound : kUniverseErrorFileAccess;
-  const std::string detail = error == ENOENT || error == ENOTDIR
-                                 ? Quote(data_.root()) + ": data directory not found"
-                                 : Quote(result_.file) + ": cannot write: " + std::strerror(error);
-  Fail(number, detail);
-  return false;
+bool Build::DataDirectoryExists() const {
+  struct stat info;
+  if (::stat(data_.root().c_str(), &info) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return S_ISDIR(info.st_mode);
 }
 
 bool Build::AllSlots() {
@@ -101,7 +91,7 @@ bool Build::AllSlots() {
     const int records = static_cast<int>(bytes->size() / formats::kStockEntrySize);
     for (int r = 1; r <= records; ++r) {
       const StockEntry entry = IndexRecord(*bytes, r);
-      if (entry.code != 0.0f && !Add(entry, false)) return false;
+      if (entry.code != 0.0f) Add(entry, false);
     }
   }
   return true;
@@ -111,16 +101,16 @@ bool Build::MyFund(const std::filesystem::path& workdir, const std::string& text
   const std::optional<std::string> name = MyFundFileName(text);
   if (!name) {
     return Fail(kUniverseErrorFileNotFound,
-                "my-fund number \"" + text + "\" is not made of the digits 0 to 9");
+                "my-fund number " + QuoteText(text) + " is not made of the digits 0 to 9");
   }
   const std::filesystem::path path = workdir / *name;
   StatusOr<MyFundList> list = ReadMyFundFile(path);
   if (!list.ok()) return Fail(kUniverseErrorFileAccess, list.status().message());
-  if (!list->found) return Fail(kUniverseErrorFileNotFound, Quote(path) + ": file not found");
+  if (!list->found) return Fail(kUniverseErrorFileNotFound, QuotePath(path) + ": file not found");
   for (float code : list->codes) {
     StatusOr<StockEntry> entry = LookupStockEntry(index_, code);
     if (!entry.ok()) return Fail(kUniverseErrorFileAccess, entry.status().message());
-    if (entry->code != 0.0f && !Add(*entry, true)) return false;
+    if (entry->code != 0.0f) Add(*entry, true);
   }
   return true;
 }
@@ -129,9 +119,9 @@ bool Build::Table(const char* table_name) {
   const std::optional<std::filesystem::path> path = data_.Find(table_name);
   if (!path) {
     return Fail(kUniverseErrorFileNotFound,
-                Quote(data_.root() / table_name) + ": code table not found");
+                QuotePath(data_.root() / table_name) + ": code table not found");
   }
-  StatusOr<std::string> bytes = ReadWholeFile(*path);
+  StatusOr<std::string> bytes = ReadWholeFile(*path, formats::kMaxCodeTableSize);
   if (!bytes.ok()) return Fail(kUniverseErrorFileAccess, bytes.status().message());
   std::string_view text = *bytes;
   // Text files of the package may end with a DOS end-of-file mark; nothing after it counts.
@@ -141,64 +131,43 @@ bool Build::Table(const char* table_name) {
     if (item->text.empty()) continue;
     const std::optional<float> code = ParseFloat(item->text);
     if (!code) {
-      return Fail(kUniverseErrorNotANumber, Quote(*path) + " line " + std::to_string(item->line) +
-                                                ", item " + std::to_string(item->column) + ": \"" +
-                                                DecodeCp932(item->text) + "\" is not a number");
+      return Fail(kUniverseErrorNotANumber, QuotePath(*path) + " line " +
+                                                std::to_string(item->line) + ", item " +
+                                                std::to_string(item->column) + ": " +
+                                                QuoteCp932(item->text) + " is not a number");
     }
     if (!(*code > 0.0f)) continue;
     StatusOr<StockEntry> entry = LookupStockEntry(index_, *code);
     if (!entry.ok()) return Fail(kUniverseErrorFileAccess, entry.status().message());
-    if (entry->code != 0.0f && !Add(*entry, false)) return false;
+    if (entry->code != 0.0f) Add(*entry, false);
   }
   return true;
 }
 
-bool Build::Add(const StockEntry& entry, bool short_name) {
-  buffer_ += entry.ToBytes();
+void Build::Add(const StockEntry& entry, bool short_name) {
+  result_.entries.push_back(entry);
   ++result_.count;
-  if (buffer_.size() >= 64 * 1024 && !Flush()) return false;
   if (callbacks_.progress) {
     std::string name = entry.DecodedName();
     if (short_name) name = Utf8Prefix(name, kMyFundNameChars);
     callbacks_.progress("銘柄数:" + Str(static_cast<long long>(result_.count)) + "  銘柄" +
                         Str(static_cast<double>(entry.code)) + " " + name);
   }
-  return true;
 }
 
-bool Build::Flush() {
-  size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string error = std::strerror(errno);
-      // Keep whole records only: the file holds exactly the records that reached it.
-      const off_t kept = ::lseek(fd_, 0, SEEK_END) / static_cast<off_t>(formats::kStockEntrySize);
-      if (kept >= 0 && ::ftruncate(fd_, kept * static_cast<off_t>(formats::kStockEntrySize)) == 0) {
-        result_.count = static_cast<int>(kept);
-      }
-      buffer_.clear();
-      Fail(kUniverseErrorFileAccess, Quote(result_.file) + ": cannot write: " + error);
-      return false;
-    }
-    done += static_cast<size_t>(n);
+void Build::Publish() {
+  std::string bytes;
+  bytes.reserve(result_.entries.size() * formats::kStockEntrySize);
+  for (const StockEntry& entry : result_.entries) bytes += entry.ToBytes();
+  result_.file_status = WriteFileAtomically(result_.file, bytes);
+  if (!result_.file_status.ok()) {
+    Fail(kUniverseErrorFileAccess, result_.file_status.message() + "; this run screens the " +
+                                       std::to_string(result_.count) +
+                                       " stocks it listed all the same");
   }
-  buffer_.clear();
-  return true;
-}
-
-void Build::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 bool Build::Fail(int number, std::string detail) {
-  if (!buffer_.empty()) {
-    // A failed write reports its own failure; the first failure is the one the user sees.
-    if (!Flush()) return false;
-  }
-  Close();
   result_.failed = true;
   if (callbacks_.failure) callbacks_.failure(MakeUniverseFailure(number, std::move(detail)));
   return false;
@@ -264,7 +233,7 @@ UniverseResult BuildUniverse(const DataDir& data, const std::filesystem::path& w
 
 std::vector<StockEntry> ReadUniverseFile(const std::filesystem::path& path) {
   std::vector<StockEntry> entries;
-  StatusOr<std::string> bytes = ReadWholeFile(path);
+  StatusOr<std::string> bytes = ReadWholeFile(path, kMaxUniverseFileSize);
   if (!bytes.ok()) return entries;
   const size_t count = bytes->size() / formats::kStockEntrySize;
   entries.reserve(count);

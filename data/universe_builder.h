@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "data/data_dir.h"
 #include "data/stock_entry.h"
 
@@ -52,31 +53,39 @@ struct UniverseFailure {
 };
 
 struct UniverseCallbacks {
-  // Called after every record written with the progress line (UTF-8): "銘柄数:" + Str(count) +
+  // Called after every record found with the progress line (UTF-8): "銘柄数:" + Str(count) +
   // "  銘柄" + Str(code) + " " + the decoded name (16 bytes, blanks kept; choice 13 shows only
   // its first 10 characters).
   std::function<void(const std::string& utf8_line)> progress;
-  // Called once when the build stops on a failure; the records written before it stay.
+  // Called when the build stops on a failure (the records found before it stay), and once more,
+  // with error 75, when the work file cannot be written.
   std::function<void(const UniverseFailure&)> failure;
 };
 
 struct UniverseResult {
-  std::filesystem::path file;  // the work file
-  int count = 0;               // records written
-  bool failed = false;         // a failure was reported
+  std::filesystem::path file;       // the work file
+  std::vector<StockEntry> entries;  // the universe: the records found, in order
+  int count = 0;                    // records found
+  bool failed = false;              // a failure was reported
+  // Writing the work file. When it failed, the failure was also reported as error 75, the work
+  // file is as it was before, and `entries` still holds the universe built.
+  Status file_status;
 };
 
 // The failure for `number`: 53 and 76 say the stock file is missing, every other number says that
 // reading failed.
 UniverseFailure MakeUniverseFailure(int number, std::string detail);
 
-// Writes the universe of `request` to the work file "KENKUBUN.TBL" in `data`: empties it first,
-// then appends the StockEntry records of the chosen stocks in the order found, byte for byte as the
-// INDEX files hold them. Choice 0 takes every non-empty slot of INDEX1 to INDEX9; a code-table
-// choice takes each listed code whose slot holds that very code (empty items and codes of 0 or
-// below are passed over); choice 13 does the same for the codes of the my-fund file named by the
-// request's text in `workdir`. On a failure it reports through `callbacks.failure` and returns with
-// the records already written. Creates no other file, and none when `data` does not exist.
+// Builds the universe of `request` in memory, then writes it whole as the work file "KENKUBUN.TBL"
+// in `data` (WriteFileAtomically: a run beside it never sees half a list): the StockEntry records
+// of the chosen stocks in the order found, byte for byte as the INDEX files hold them. Choice 0
+// takes every non-empty slot of INDEX1 to INDEX9; a code-table choice takes each listed code whose
+// slot holds that very code (empty items and codes of 0 or below are passed over); choice 13 does
+// the same for the codes of the my-fund file named by the request's text in `workdir`. On a
+// failure it reports through `callbacks.failure` and stops; the records found before it are the
+// universe and the work file. A caller screens `entries`, the universe it built, whatever another
+// build does to the work file meanwhile. Creates no other file, and none when `data` does not
+// exist (error 76, found before anything is read).
 UniverseResult BuildUniverse(const DataDir& data, const std::filesystem::path& workdir,
                              const UniverseRequest& request, const UniverseCallbacks& callbacks);
 

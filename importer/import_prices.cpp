@@ -26,6 +26,12 @@
 namespace korvane {
 namespace {
 
+// The most the import reads of each kind of file whole (a larger one is refused with a message):
+// far above any real file of its kind.
+constexpr size_t kMaxManifestSize = size_t{1} << 20;
+constexpr size_t kMaxSourceSize = size_t{2} << 30;        // a price CSV or the stock list
+constexpr size_t kMaxWrittenFileSize = size_t{16} << 20;  // a file the import writes, read back
+
 namespace fs = std::filesystem;
 
 constexpr std::string_view kManifestTitle = "# Korvane import.";
@@ -53,7 +59,7 @@ struct Manifest {
 
 Manifest ReadManifest(const fs::path& data_dir) {
   Manifest manifest;
-  auto text = ReadWholeFile(data_dir / kImportManifestFile);
+  auto text = ReadWholeFile(data_dir / kImportManifestFile, kMaxManifestSize);
   if (!text.ok() || !text->starts_with(kManifestTitle)) return manifest;
   manifest.found = true;
   manifest.text = *text;
@@ -81,7 +87,7 @@ StatusOr<std::vector<int>> ReadOldCalendar(const fs::path& data_dir, const char*
   const DataDir dir(data_dir);
   const auto path = dir.Find(name);
   if (!path) return Status::Error("calendar file " + Quote(data_dir / name) + " not found");
-  auto text = ReadWholeFile(*path);
+  auto text = ReadWholeFile(*path, formats::kMaxCalendarFileSize);
   if (!text.ok()) return text.status();
   std::vector<int> days;
   CsvReader reader(*text);
@@ -196,7 +202,7 @@ struct IndexSums {
 
 // A file that exists in the directory: its bytes, or nothing.
 std::optional<std::string> ExistingFile(const fs::path& path) {
-  auto bytes = ReadWholeFile(path);
+  auto bytes = ReadWholeFile(path, kMaxWrittenFileSize);
   if (!bytes.ok()) return std::nullopt;
   return std::move(*bytes);
 }
@@ -299,7 +305,7 @@ std::optional<std::string> Import::CheckDriver() {
   const fs::path path = *options_.driver_workdir / formats::kDriverFile;
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
-  auto text = ReadWholeFile(path);
+  auto text = ReadWholeFile(path, formats::kMaxDriverFileSize);
   if (!text.ok()) return text.status().message();
   CsvReader reader(*text);
   const auto item = reader.Next();
@@ -368,7 +374,7 @@ std::optional<std::string> Import::ReadSources() {
   constexpr int64_t kKiB = 1 << 10;
   Progress("reading", "KB", 0, total / kKiB);
   for (const Source& f : files) {
-    auto bytes = ReadWholeFile(f.path);
+    auto bytes = ReadWholeFile(f.path, kMaxSourceSize);
     if (!bytes.ok()) return bytes.status().message();
     PriceFileOptions file_options;
     file_options.name = f.path.string();
@@ -706,7 +712,7 @@ ImportOutcome Import::Run() {
   if (auto problem = CheckDataDir()) return InputFailure(*problem);
   if (auto problem = CheckDriver()) return InputFailure(*problem);
   if (options_.stock_list) {
-    auto bytes = ReadWholeFile(*options_.stock_list);
+    auto bytes = ReadWholeFile(*options_.stock_list, kMaxSourceSize);
     if (!bytes.ok()) return InputFailure("stock list " + bytes.status().message());
     auto list = ReadStockList(*bytes, options_.stock_list->string(),
                               [this](const std::string& text) { Note(text); });

@@ -910,6 +910,9 @@ void EncodeSeries(const std::vector<PeriodBar>& bars, const std::vector<SeriesBa
 
 std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
+// A manifest lists the planted cases in a few KB; a larger file is not one.
+constexpr size_t kMaxManifestSize = size_t{1} << 20;
+
 // Writes a new file in one piece. The data folder is written afresh, so no temporary file is
 // needed there.
 Status WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -980,7 +983,7 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
 
   // Never write over somebody's own data: only an earlier sample, marked by its manifest.
   const fs::path manifest_path = workdir / kSampleManifestFile;
-  const auto old_manifest = ReadWholeFile(manifest_path);
+  const auto old_manifest = ReadWholeFile(manifest_path, kMaxManifestSize);
   const bool previous = old_manifest.ok() && old_manifest->starts_with(kManifestTitle);
   if (!previous) {
     if (IsNonEmptyFolder(summary.data_dir)) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "base/series.h"
 
@@ -41,10 +42,11 @@ std::optional<ParameterProblem> FindParameterProblem(const ScreeningSettings& se
 }
 
 std::string DescribeParameterProblem(const ParameterProblem& problem) {
-  std::string message = "parameter " + ParameterName(problem.parameter) + ": \"" + problem.text;
+  std::string message =
+      "parameter " + ParameterName(problem.parameter) + ": " + QuoteText(problem.text);
   return message + (problem.not_a_number
-                        ? "\" is not a number"
-                        : "\" is not a period; a whole number from 1 to 300 is needed");
+                        ? " is not a number"
+                        : " is not a period; a whole number from 1 to 300 is needed");
 }
 
 StatusOr<CriteriaParams> ConvertCriteriaParams(const ScreeningSettings& settings) {

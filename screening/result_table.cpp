@@ -10,6 +10,7 @@
 #include "base/cp932.h"
 #include "base/csv_reader.h"
 #include "base/csv_writer.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "screening/results_export.h"
 
@@ -280,20 +281,20 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   const std::string text = DecodeCp932(bytes);
   const std::vector<std::string_view> lines = SplitLines(text);
   const auto error = [&](int line, const std::string& what) {
-    return Status::Error("results file \"" + file_name + "\", line " + std::to_string(line) + ": " +
-                         what);
+    return Status::Error("results file " + QuoteText(file_name) + ", line " + std::to_string(line) +
+                         ": " + what);
   };
   if (lines.size() < 3) {
-    return Status::Error("results file \"" + file_name + "\" holds " +
+    return Status::Error("results file " + QuoteText(file_name) + " holds " +
                          std::to_string(lines.size()) +
                          " lines; the date, count and header lines are needed");
   }
   ResultsFileView view;
   auto date = PrintFormNumber(lines[0]);
-  if (!date) return error(1, "\"" + std::string(lines[0]) + "\" is not a date");
+  if (!date) return error(1, QuoteText(lines[0]) + " is not a date");
   view.screen_date = static_cast<int32_t>(*date);
   auto count = PrintFormNumber(lines[1]);
-  if (!count || *count < 0) return error(2, "\"" + std::string(lines[1]) + "\" is not a count");
+  if (!count || *count < 0) return error(2, QuoteText(lines[1]) + " is not a count");
   view.count = static_cast<int>(*count);
 
   const auto items = [](std::string_view line) {
@@ -309,8 +310,8 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   }
   for (size_t k = 0; k < header.size(); ++k) {
     if (header[k].text != kHeaderTitles[k]) {
-      return error(3, "title " + std::to_string(k + 1) + " is \"" + header[k].text + "\", not \"" +
-                          std::string(kHeaderTitles[k]) + "\"");
+      return error(3, "title " + std::to_string(k + 1) + " is " + QuoteText(header[k].text) +
+                          ", not \"" + std::string(kHeaderTitles[k]) + "\"");
     }
     view.titles.push_back(header[k].text);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,10 @@ struct ResultsFileView {
   std::vector<std::vector<std::string>> rows;  // 14 cells per row, as written (quotes removed)
   std::vector<bool> quoted;                    // per column of the first row: written as a text
 };
+
+// The most a reader takes of a results file: some 150 bytes a row, so room for far more passing
+// stocks than a market lists.
+inline constexpr size_t kMaxResultsFileSize = size_t{64} << 20;
 
 // Reads the bytes of a results file. Fails, naming `file_name` and the line, when the date or count
 // line is not a whole number in print form, the header is not the 14 titles, a row does not hold

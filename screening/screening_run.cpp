@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "base/cp932.h"
 #include "base/file_io.h"
@@ -92,6 +93,9 @@ class Run {
     if (callbacks_.status) callbacks_.status(line, text);
   }
   void Load(int period, float code);
+  // The series-read warning, each message once (a folder that cannot be read gives the same one
+  // for every file in it).
+  void Warn(const std::string& message, const std::string& named);
   // The stages of one stock; `x` receives the steps when the stock is explained.
   bool WeeklyStage(float code, const ScreeningSettings& now, float& index_value,
                    StockExplanation* x);
@@ -127,14 +131,21 @@ class Run {
   const std::vector<int>& explain_codes_;
   std::vector<StockExplanation>& explanations_;
   const bool write_results_;
+  std::unordered_set<std::string> warned_;
 };
 
 void Run::Load(int period, float code) {
-  const Status status = LoadPriceSeries(market_.data, period, code, state_->series);
-  if (!status.ok() && callbacks_.warning) {
-    callbacks_.warning({status.message(), SeriesFilePath(period, code)});
-  }
+  SeriesLoadNotes notes;
+  const Status status = LoadPriceSeries(market_.data, period, code, state_->series, &notes);
+  if (!status.ok()) Warn(status.message(), notes.failed);
+  if (!notes.truncated.empty()) Warn(notes.truncated, SeriesFilePath(period, code));
   AdjustForSplits(state_->series);
+}
+
+void Run::Warn(const std::string& message, const std::string& named) {
+  if (callbacks_.warning && warned_.insert(message).second) {
+    callbacks_.warning({message, named});
+  }
 }
 
 bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_value,
@@ -245,7 +256,9 @@ ScreeningOutcome Run::Go() {
   const UniverseResult universe =
       BuildUniverse(market_.data, market_.workdir, at_build.universe, universe_callbacks);
   outcome.universe_failed = outcome.universe_failed || universe.failed;
-  const std::vector<StockEntry> entries = ReadUniverseFile(universe.file);
+  outcome.universe_file_status = universe.file_status;
+  // The universe this run built, whatever another run has made of the work file meanwhile.
+  const std::vector<StockEntry>& entries = universe.entries;
   const int total = static_cast<int>(entries.size());
   outcome.records = total;
   // Room for every record at once: growing the rows step by step would touch fresh memory again at
@@ -342,7 +355,8 @@ void Run::ExplainCodesNotFound(const ScreeningSettings& now) {
 }  // namespace
 
 int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_bar) {
-  const int32_t year_before = calendar.yyyymmdd[screen_bar] - 10000;
+  // In 64 bits, so that no date a calendar may be given can overflow.
+  const int64_t year_before = int64_t{calendar.yyyymmdd[screen_bar]} - 10000;
   for (int j = 1; j <= std::min(last_bar, kBarCount); ++j) {
     if (calendar.yyyymmdd[j] > year_before) return j;
   }

@@ -59,7 +59,9 @@ inline constexpr int kStatusPassed = 4;
 // A series file that exists but could not be read; its stock was screened as having no bars.
 struct SeriesWarning {
   std::string message;  // for a person, in English, naming the file and the system's reason
-  std::string file;     // the file below the data directory, "/"-separated: "w/9/w9984"
+  // What it names below the data directory, "/"-separated: the file ("w/9/w9984"), or the folder
+  // that cannot be read ("w/9").
+  std::string file;
 };
 
 struct ScreeningCallbacks {
@@ -68,9 +70,12 @@ struct ScreeningCallbacks {
   // Called once at the start of every universe record, `record` 1 to `total`: the window processes
   // its pending events here. Returning false abandons the run at once, without a results file.
   std::function<bool(int record, int total)> yield;
-  // The universe build stopped on a failure; the run goes on with the records written before it.
+  // The universe build reported a failure: it stopped, and the run goes on with the records found
+  // before it; or the work file could not be written (error 75), and the run goes on with the
+  // universe it built all the same.
   std::function<void(const UniverseFailure&)> universe_failure;
-  // A series file that exists could not be read (it counts as empty).
+  // A series file, or a series folder, that exists could not be read (its stocks count as having
+  // no bars), or a series file was cut short. Each message comes once.
   std::function<void(const SeriesWarning&)> warning;
 };
 
@@ -82,6 +87,8 @@ struct ScreeningOutcome {
   int records = 0;   // universe records
   int examined = 0;  // records with a code of 1301 or above that were loaded
   bool universe_failed = false;
+  // Writing the universe work file; when it failed, the run screened the universe it built.
+  Status universe_file_status;
   std::vector<ResultRow> rows;
   std::filesystem::path results_file;
   Status write_status;  // writing the results file
@@ -94,12 +101,13 @@ int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_b
 // A YYYYMMDD date as the status line shows it: "2024/01/15"; 0 gives "0000/00/00".
 std::string StatusDateText(int32_t yyyymmdd);
 
-// Screens the universe chosen in the inputs on the screening date: builds the universe work file in
-// the data directory, walks it stock by stock (weekly stage with the trading index and its
-// criterion, daily stage with the daily criteria), keeps a row for every passing stock and finally
-// writes the results file (setup.results_file, by default "Zarek8.TXT" in the working directory)
-// in one pass. Fails without doing anything when a parameter text is unusable or the screening bar
-// lies outside 0..300. Saving the settings and what follows a run are the caller's.
+// Screens the universe chosen in the inputs on the screening date: builds the universe (and its
+// work file in the data directory), walks the universe it built stock by stock (weekly stage with
+// the trading index and its criterion, daily stage with the daily criteria), keeps a row for every
+// passing stock and finally writes the results file (setup.results_file, by default "Zarek8.TXT"
+// in the working directory) in one pass. Fails without doing anything when a parameter text is
+// unusable or the screening bar lies outside 0..300. Saving the settings and what follows a run
+// are the caller's.
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks);
 

@@ -10,12 +10,16 @@
 #include "base/csv_reader.h"
 #include "base/csv_writer.h"
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 
 namespace korvane {
 namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A settings file holds six short lines; anything this large is not one.
+constexpr size_t kMaxSettingsFileSize = size_t{1} << 20;
 
 // One item of the file: a number from 0 to `highest`, or a text.
 struct Item {
@@ -100,10 +104,15 @@ class ItemReader {
     const std::optional<CsvItem> next = Next(item);
     if (!next) return;
     const std::optional<double> value = ParseDouble(next->text);
+    if (!value) {
+      Fail(*next, QuoteCp932(next->text) + " is not a number for " + item.name);
+      return;
+    }
     // A fraction rounds half to even, as any store into a 16-bit integer does.
-    const double whole = value ? std::nearbyint(*value) : 0.0;
-    if (!value || whole < -32768.0 || whole > 32767.0) {
-      Fail(*next, "\"" + DecodeCp932(next->text) + "\" is not a number for " + item.name);
+    const double whole = std::nearbyint(*value);
+    if (whole < -32768.0 || whole > 32767.0) {
+      Fail(*next, QuoteCp932(next->text) + " is out of range for " + item.name + " (0 to " +
+                      std::to_string(item.highest) + ")");
       return;
     }
     const int number = static_cast<int>(whole);
@@ -127,15 +136,15 @@ class ItemReader {
     if (!status_.ok()) return std::nullopt;
     std::optional<CsvItem> next = reader_.Next();
     if (!next) {
-      status_ = Status::Error("\"" + file_name_ + "\" ends too early: no value for " + item.name +
+      status_ = Status::Error(QuoteText(file_name_) + " ends too early: no value for " + item.name +
                               " (line " + std::to_string(item.line) + ")");
     }
     return next;
   }
 
   void Fail(const CsvItem& item, const std::string& problem) {
-    status_ = Status::Error("\"" + file_name_ + "\" line " + std::to_string(item.line) + ", item " +
-                            std::to_string(item.column) + ": " + problem);
+    status_ = Status::Error(QuoteText(file_name_) + " line " + std::to_string(item.line) +
+                            ", item " + std::to_string(item.column) + ": " + problem);
   }
 
   CsvReader reader_;
@@ -190,13 +199,13 @@ StatusOr<ScreeningSettings> DecodeSettingsFile(std::string_view bytes,
 Status SaveSettings(const std::filesystem::path& path, const ScreeningSettings& settings) {
   StatusOr<std::string> bytes = EncodeSettingsFile(settings);
   if (!bytes.ok()) {
-    return Status::Error("\"" + path.string() + "\" not saved: " + bytes.status().message());
+    return Status::Error(QuotePath(path) + " not saved: " + bytes.status().message());
   }
   return WriteFileAtomically(path, *bytes);
 }
 
 StatusOr<ScreeningSettings> RestoreSettings(const std::filesystem::path& path) {
-  StatusOr<std::string> bytes = ReadWholeFile(path);
+  StatusOr<std::string> bytes = ReadWholeFile(path, kMaxSettingsFileSize);
   if (!bytes.ok()) return bytes.status();
   return DecodeSettingsFile(*bytes, path.string());
 }

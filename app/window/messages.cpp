@@ -39,7 +39,7 @@ std::optional<QString> DriverProblem(const std::filesystem::path& workdir) {
                "（例: \"/home/me/marketdata/\"）。作業フォルダーに driver を作って下さい。")
         .arg(Path(workdir));
   }
-  const StatusOr<std::string> bytes = ReadWholeFile(driver);
+  const StatusOr<std::string> bytes = ReadWholeFile(driver, formats::kMaxDriverFileSize);
   if (!bytes.ok()) {
     return QStringLiteral(
                "driver ファイル「%1」を読み込めません。\n"
@@ -132,11 +132,20 @@ QString ResultsNotWrittenText(const std::filesystem::path& results_file) {
       .arg(Path(results_file));
 }
 
+QString UniverseFileNotWrittenText(const std::filesystem::path& data_dir, int records) {
+  return QStringLiteral(
+             "検索銘柄の作業ファイル「%1」を書き込めませんでした。この検索は、作り直した %2 "
+             "銘柄の一覧でそのまま行いました。データのフォルダーに書き込めるか確かめて下さい。")
+      .arg(Path(data_dir / "KENKUBUN.TBL"))
+      .arg(records);
+}
+
 QString UnreadableSeriesText(const std::filesystem::path& data_dir,
                              const std::vector<SeriesWarning>& warnings, size_t listed) {
   QString text = QStringLiteral(
-      "次の価格データのファイルを読み込めなかったため、その銘柄はデータがないものとして"
-      "検索しました。ファイルの読み取りの権限を確かめて下さい。");
+      "次の価格データのファイル（またはそのフォルダー）を読み込めなかったか、ファイルが途中で"
+      "切れていたため、その銘柄は読み込めた分だけで検索しました。ファイルとフォルダーの読み取りの"
+      "権限と、ファイルの大きさを確かめて下さい。");
   for (size_t k = 0; k < warnings.size() && k < listed; ++k) {
     text += QStringLiteral("\n") + Path(data_dir / warnings[k].file);
   }

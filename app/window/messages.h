@@ -34,6 +34,10 @@ QString RunRefusedText(const std::string& core_message);
 QString ResultsNotWrittenText(const std::filesystem::path& results_file);
 
 // Series files that exist but could not be read during a run: at most `listed` are named.
+// The universe work file KENKUBUN.TBL in `data_dir` could not be written: the run screened the
+// `records` records it built all the same.
+QString UniverseFileNotWrittenText(const std::filesystem::path& data_dir, int records);
+
 QString UnreadableSeriesText(const std::filesystem::path& data_dir,
                              const std::vector<SeriesWarning>& warnings, size_t listed = 10);
 

@@ -36,7 +36,7 @@ QString ReadFailureText(const std::filesystem::path& file) {
 
 bool ResultsSession::Open(ResultsSource source) {
   source_ = std::move(source);
-  const StatusOr<std::string> bytes = ReadWholeFile(source_.results_file);
+  const StatusOr<std::string> bytes = ReadWholeFile(source_.results_file, kMaxResultsFileSize);
   if (!bytes.ok()) {
     load_failure_ = ReadFailureText(source_.results_file);
     return false;

@@ -56,6 +56,10 @@ RunOutcome RunWindowScreening(RunHost& host) {
   }
   if (!outcome->completed) return RunOutcome::kAbandoned;
 
+  if (!outcome->universe_file_status.ok()) {
+    host.ShowError(
+        UniverseFileNotWrittenText(session.market->data.root(), outcome->records).toStdString());
+  }
   if (!warnings.empty()) {
     host.ShowError(UnreadableSeriesText(session.market->data.root(), warnings).toStdString());
   }

@@ -9,8 +9,10 @@ namespace korvane {
 // reading the inputs from the host whenever the run needs them. Status lines go to the host's
 // status boxes, the host yields once per universe record, and a failed universe build shows the
 // builder's box. An unusable parameter text shows a box naming it and refuses the run before
-// anything is written. Series files that could not be read are listed in one box after a complete
-// run, and a results file that cannot be written in another; both then end like any complete run.
+// anything is written. After a complete run, a universe work file that could not be written (the
+// run screened the list it built) is told in one box, the series files and folders that could not
+// be read in another, and a results file that cannot be written in a third; all then end like any
+// complete run.
 RunOutcome RunWindowScreening(RunHost& host);
 
 }  // namespace korvane

@@ -368,6 +368,39 @@ class WindowScreeningTest : public QObject {
     QCOMPARE(ended_, 1);
   }
 
+  // A series folder that cannot be read is named once in that box, however many files it holds.
+  void unreadable_series_folder_named_once() {
+    std::filesystem::remove_all(market_->data() / "d" / "7");  // 7203 and 7974
+    WriteFile(market_->data() / "d" / "7", "a file where the folder belongs");
+    StartWithMarketSettings();
+    window_->controls().cmdExe->click();
+    QCOMPARE(messages_.size(), 1);
+    // The folder, named once, in the box that lists what could not be read.
+    const QString folder = QString::fromStdString((market_->data() / "d" / "7").string());
+    QCOMPARE(messages_[0].count(folder + "\n") + messages_[0].endsWith(folder), 1);
+    QVERIFY2(messages_[0].contains("読み込めなかった"), qPrintable(messages_[0]));
+    QVERIFY(ReadFile(Workdir(kResultsFile)).starts_with(Head("20240112", 2)));
+    QCOMPARE(ended_, 1);
+  }
+
+  // A universe work file that cannot be written: the builder's box with error 75, then a box that
+  // says the run screened the list it built; the results are those of any run.
+  void universe_work_file_not_written() {
+    std::filesystem::create_directory(market_->data() / "KENKUBUN.TBL");
+    StartWithMarketSettings();
+    window_->controls().cmdExe->click();
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_[0], QString("エラー番号　 75|読み込み中にエラーが発生しました。\n\r"
+                                   "もう一度読み込みして下さい。"));
+    QVERIFY2(messages_[1].contains("KENKUBUN.TBL」を書き込めませんでした。この検索は、作り直した 9 "
+                                   "銘柄の一覧でそのまま行いました。"),
+             qPrintable(messages_[1]));
+    QCOMPARE(ReadFile(Workdir(kResultsFile)),
+             ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
+                      "tests/screening/fixtures/screening_market_Zarek8.TXT"));
+    QCOMPARE(ended_, 1);
+  }
+
  private:
   std::filesystem::path Workdir(const char* name = nullptr) const {
     return name ? market_->workdir() / name : market_->workdir();

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "screening/result_table.h"
-#include "tests/cli/run_cli.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/run_cli.h"
 
 namespace korvane {
 namespace {
 
 using testing::CliResult;
 using testing::MarketFixture;
-using testing::Quote;
 using testing::ReadFile;
+using testing::ShellQuote;
 using testing::WriteFile;
 
 // Every code of the market's INDEX files, and a code it does not list.
@@ -35,14 +35,14 @@ class ExplainCommand : public ::testing::Test {
   CliResult Run(const std::string& args) { return testing::RunCli(m_.workdir(), args); }
 
   nlohmann::json Json(const std::string& args) {
-    const CliResult r = Run("explain -C " + Quote(m_.workdir()) + " --json " + args);
+    const CliResult r = Run("explain -C " + ShellQuote(m_.workdir()) + " --json " + args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return nlohmann::json::parse(r.out);
   }
 
   // The results file of screen with the same options.
   ResultsFileView Screen(const std::string& options) {
-    const CliResult r = Run("screen -C " + Quote(m_.workdir()) + " " + options);
+    const CliResult r = Run("screen -C " + ShellQuote(m_.workdir()) + " " + options);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     return ParseResultsFile(ReadFile(m_.workdir() / "Zarek8.TXT"), "Zarek8.TXT").value();
   }
@@ -130,7 +130,7 @@ TEST_F(ExplainCommand, PassesExactlyWhenScreenListsTheStockWithTheSameFlags) {
 }
 
 TEST_F(ExplainCommand, PlainTextSaysFirstWhetherAndWhy) {
-  CliResult r = Run("explain -C " + Quote(m_.workdir()) + " 7203 1332 9984 1001 4502");
+  CliResult r = Run("explain -C " + ShellQuote(m_.workdir()) + " 7203 1332 9984 1001 4502");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const std::string line : {
            "7203 トヨタ自動車 on 2024/01/12 (bar 300): passed\n",
@@ -149,24 +149,24 @@ TEST_F(ExplainCommand, PlainTextSaysFirstWhetherAndWhy) {
   }
 
   // The flags of screen apply: without the trading index, 7974 passes.
-  r = Run("explain -C " + Quote(m_.workdir()) + " 7974 --no-criterion trading-index");
+  r = Run("explain -C " + ShellQuote(m_.workdir()) + " 7974 --no-criterion trading-index");
   EXPECT_EQ(r.out.rfind("7974 任天堂 on 2024/01/12 (bar 300): passed\n", 0), 0u) << r.out;
 
   for (const std::string bad : {"72O3", "0", "10000", "7203.5"}) {
-    r = Run("explain -C " + Quote(m_.workdir()) + " " + bad);
+    r = Run("explain -C " + ShellQuote(m_.workdir()) + " " + bad);
     EXPECT_EQ(r.exit_code, 2) << bad;
     EXPECT_NE(r.err.find("\"" + bad + "\" is not a stock code"), std::string::npos) << r.err;
   }
   // A universe that cannot be built: reported, exit status 1, and the codes still explained.
   std::filesystem::remove(m_.data() / "T1Code.Tbl");
-  r = Run("explain -C " + Quote(m_.workdir()) + " 7203");
+  r = Run("explain -C " + ShellQuote(m_.workdir()) + " 7203");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("検索対象の銘柄ファイルがありません。"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("7203 トヨタ自動車 on 2024/01/12 (bar 300): not in the universe"),
             std::string::npos)
       << r.out;
 
-  r = Run("explain -C " + Quote(m_.workdir()) + " 7203 --date 2024/01/06");
+  r = Run("explain -C " + ShellQuote(m_.workdir()) + " 7203 --date 2024/01/06");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("the nearest are 20240105 (bar 295) and 20240108 (bar 296)"),
             std::string::npos)

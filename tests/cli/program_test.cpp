@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/cli/run_cli.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/run_cli.h"
 
 namespace korvane {
 namespace {
 
 using testing::CliResult;
-using testing::Quote;
 using testing::ReadFile;
+using testing::ShellQuote;
 using testing::TempDir;
 
 TEST(Program, Version) {
@@ -53,18 +53,18 @@ TEST(Program, WorkingDirectoryBeforeTheCommandAndTheCommandsOwnWins) {
   testing::MarketFixture m;
   testing::WriteScreeningMarket(m);
   TempDir elsewhere;
-  CliResult r = testing::RunCli(m.workdir(), "-C " + Quote(m.workdir()) + " summary");
+  CliResult r = testing::RunCli(m.workdir(), "-C " + ShellQuote(m.workdir()) + " summary");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("daily calendar"), std::string::npos) << r.out;
-  r = testing::RunCli(m.workdir(), "-C " + Quote(elsewhere.path()) + " screen -C " +
-                                       Quote(m.workdir()) + " --bar 299");
+  r = testing::RunCli(m.workdir(), "-C " + ShellQuote(elsewhere.path()) + " screen -C " +
+                                       ShellQuote(m.workdir()) + " --bar 299");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 12), " 20240111 \r\n");
-  r = testing::RunCli(m.workdir(), "-C " + Quote(elsewhere.path()) + " screen");
+  r = testing::RunCli(m.workdir(), "-C " + ShellQuote(elsewhere.path()) + " screen");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("driver"), std::string::npos) << r.err;
-  r = testing::RunCli(m.workdir(),
-                      "-C " + Quote(elsewhere.path()) + " sample-data " + Quote(elsewhere / "x"));
+  r = testing::RunCli(m.workdir(), "-C " + ShellQuote(elsewhere.path()) + " sample-data " +
+                                       ShellQuote(elsewhere / "x"));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("-C does not apply"), std::string::npos) << r.err;
 }
@@ -81,16 +81,17 @@ TEST(Program, BashCompletionFromTheOptions) {
   }
   // The script is valid bash, and the build writes it beside the program.
   testing::WriteFile(dir / "completion.bash", r.out);
-  EXPECT_EQ(std::system(("bash -n " + Quote(dir / "completion.bash")).c_str()), 0);
+  EXPECT_EQ(std::system(("bash -n " + ShellQuote(dir / "completion.bash")).c_str()), 0);
   const auto built = std::filesystem::path(KORVANE_CLI_PATH).parent_path() / "korvane-cli.bash";
   EXPECT_EQ(ReadFile(built), r.out);
   // Completing "korvane-cli screen --universe ni" offers nikkei225.
-  const std::string probe = "source " + Quote(dir / "completion.bash") +
+  const std::string probe = "source " + ShellQuote(dir / "completion.bash") +
                             "; COMP_WORDS=(korvane-cli screen --universe ni); COMP_CWORD=3; "
                             "_korvane_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
   testing::WriteFile(dir / "probe.bash", probe);
   const std::string out = (dir / "probe.out").string();
-  ASSERT_EQ(std::system(("bash " + Quote(dir / "probe.bash") + " > " + Quote(out)).c_str()), 0);
+  ASSERT_EQ(
+      std::system(("bash " + ShellQuote(dir / "probe.bash") + " > " + ShellQuote(out)).c_str()), 0);
   EXPECT_EQ(ReadFile(out), "nikkei225\n");
 }
 

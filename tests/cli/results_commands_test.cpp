@@ -12,16 +12,16 @@
 #include "base/cp932.h"
 #include "screening/result_table.h"
 #include "screening/results_export.h"
-#include "tests/cli/run_cli.h"
+#include "tests/support/run_cli.h"
 #include "tests/support/separated_text.h"
 
 namespace korvane {
 namespace {
 
 using testing::CliResult;
-using testing::Quote;
 using testing::ReadFile;
 using testing::ReadSeparated;
+using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -79,7 +79,7 @@ TEST_F(ResultsCommands, ShowCsvAndTsvGiveBackEveryColumn) {
     for (const bool bom : {false, true}) {
       SCOPED_TRACE(std::string(format) + (bom ? " with BOM" : ""));
       const CliResult r =
-          Run("show " + Quote(file_) + " --format " + format + (bom ? " --bom" : ""));
+          Run("show " + ShellQuote(file_) + " --format " + format + (bom ? " --bom" : ""));
       ASSERT_EQ(r.exit_code, 0) << r.err;
       std::string text = r.out;
       ASSERT_EQ(text.rfind("\xEF\xBB\xBF", 0) == 0, bom);
@@ -93,7 +93,7 @@ TEST_F(ResultsCommands, ShowCsvAndTsvGiveBackEveryColumn) {
 }
 
 TEST_F(ResultsCommands, ShowJsonGivesBackEveryColumnWithTypedNumbers) {
-  const CliResult r = Run("show " + Quote(file_) + " --format json");
+  const CliResult r = Run("show " + ShellQuote(file_) + " --format json");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const nlohmann::json rows = nlohmann::json::parse(r.out);
   ASSERT_EQ(rows.size(), view_.rows.size());
@@ -130,14 +130,14 @@ TEST_F(ResultsCommands, ShowSortsAndFiltersInEveryFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
     const std::vector<std::vector<std::string>> expected = Expected(c.codes);
-    CliResult r = Run("show " + Quote(file_) + " --format csv " + c.options);
+    CliResult r = Run("show " + ShellQuote(file_) + " --format csv " + c.options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto lines = ReadSeparated(r.out, ',');
     ASSERT_FALSE(lines.empty());
     lines.erase(lines.begin());
     EXPECT_EQ(lines, expected);
 
-    r = Run("show " + Quote(file_) + " --format json " + c.options);
+    r = Run("show " + ShellQuote(file_) + " --format json " + c.options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const nlohmann::json rows = nlohmann::json::parse(r.out);
     ASSERT_EQ(rows.size(), expected.size());
@@ -145,7 +145,7 @@ TEST_F(ResultsCommands, ShowSortsAndFiltersInEveryFormat) {
       EXPECT_EQ(rows[n].at("銘柄コード").get<int>(), std::stoi(expected[n][1]));
     }
 
-    r = Run("show " + Quote(file_) + " " + c.options);
+    r = Run("show " + ShellQuote(file_) + " " + c.options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     size_t at = 0;
     for (const auto& row : expected) {
@@ -169,7 +169,7 @@ TEST_F(ResultsCommands, ShowRefusesBadOptionsNamingThem) {
       {"--format xml", "--format"},
   };
   for (const auto& c : cases) {
-    const CliResult r = Run("show " + Quote(file_) + " " + c.options);
+    const CliResult r = Run("show " + ShellQuote(file_) + " " + c.options);
     EXPECT_EQ(r.exit_code, 2) << c.options;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.options;
@@ -197,8 +197,8 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
       "＝      ＝           1.5   93.3\n";
   // A file, a directory holding Zarek8.TXT, and the working directory before or after the command.
   for (const std::string& args :
-       {"show " + Quote(dir / "Zarek8.TXT"), "show " + Quote(dir.path()),
-        "show -C " + Quote(dir.path()), "-C " + Quote(dir.path()) + " show"}) {
+       {"show " + ShellQuote(dir / "Zarek8.TXT"), "show " + ShellQuote(dir.path()),
+        "show -C " + ShellQuote(dir.path()), "-C " + ShellQuote(dir.path()) + " show"}) {
     const CliResult r = testing::RunCli(dir.path(), args);
     EXPECT_EQ(r.exit_code, 0) << args << ": " << r.err;
     // "①" to "③" are narrow (ambiguous width), so the change columns are 7 wide.
@@ -209,19 +209,19 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
 TEST(ShowCommand, MissingOrMalformedFile) {
   TempDir dir;
   const auto file = dir / "Zarek8.TXT";
-  CliResult r = testing::RunCli(dir.path(), "show " + Quote(file));
+  CliResult r = testing::RunCli(dir.path(), "show " + ShellQuote(file));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("file not found"), std::string::npos) << r.err;
 
   std::string text = DecodeCp932(ReadFile(kFixture));
   text.replace(text.find(",93.3"), 5, "");  // a row one item short
   WriteFile(file, EncodeCp932(text).value());
-  r = testing::RunCli(dir.path(), "show " + Quote(file));
+  r = testing::RunCli(dir.path(), "show " + ShellQuote(file));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("line 6: the row holds 13 items"), std::string::npos) << r.err;
 
   WriteFile(file, " 20240112 \r\n 2 \r\n");
-  r = testing::RunCli(dir.path(), "show " + Quote(file));
+  r = testing::RunCli(dir.path(), "show " + ShellQuote(file));
   EXPECT_EQ(r.exit_code, 2);
 }
 
@@ -252,10 +252,10 @@ class DiffCommand : public ::testing::Test {
 };
 
 TEST_F(DiffCommand, JsonListsEnteredLeftAndStayedWithExactChanges) {
-  const std::string old_file = Quote(dir_ / "history" / "20240111.TXT");
-  for (const std::string& args : {"diff " + old_file + " " + Quote(dir_ / "Zarek8.TXT"),
-                                  "diff " + old_file + " " + Quote(dir_.path()),
-                                  "diff -C " + Quote(dir_.path()) + " " + old_file}) {
+  const std::string old_file = ShellQuote(dir_ / "history" / "20240111.TXT");
+  for (const std::string& args : {"diff " + old_file + " " + ShellQuote(dir_ / "Zarek8.TXT"),
+                                  "diff " + old_file + " " + ShellQuote(dir_.path()),
+                                  "diff -C " + ShellQuote(dir_.path()) + " " + old_file}) {
     const CliResult r = Run(args + " --format json");
     ASSERT_EQ(r.exit_code, 0) << args << ": " << r.err;
     const nlohmann::json diff = nlohmann::json::parse(r.out);
@@ -289,8 +289,8 @@ TEST_F(DiffCommand, JsonListsEnteredLeftAndStayedWithExactChanges) {
 }
 
 TEST_F(DiffCommand, CsvIsOneTableWithAStatusColumn) {
-  const CliResult r = Run("diff " + Quote(dir_ / "history") + "/20240111.TXT " +
-                          Quote(dir_.path()) + " --format csv");
+  const CliResult r = Run("diff " + ShellQuote(dir_ / "history") + "/20240111.TXT " +
+                          ShellQuote(dir_.path()) + " --format csv");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto lines = ReadSeparated(r.out, ',');
   ASSERT_EQ(lines.size(), 8u);  // the header, 2 entered, 1 left, 4 stayed
@@ -312,8 +312,8 @@ TEST_F(DiffCommand, CsvIsOneTableWithAStatusColumn) {
 }
 
 TEST_F(DiffCommand, TableForPeopleAndUnreadableFiles) {
-  CliResult r =
-      Run("diff " + Quote(dir_ / "history" / "20240111.TXT") + " " + Quote(dir_ / "Zarek8.TXT"));
+  CliResult r = Run("diff " + ShellQuote(dir_ / "history" / "20240111.TXT") + " " +
+                    ShellQuote(dir_ / "Zarek8.TXT"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("(2024/01/11, 5 stocks)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nentered: 2\n"), std::string::npos) << r.out;
@@ -322,11 +322,11 @@ TEST_F(DiffCommand, TableForPeopleAndUnreadableFiles) {
   EXPECT_NE(r.out.find("799.7 (-0.8)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("510 (+10)"), std::string::npos) << r.out;
 
-  r = Run("diff " + Quote(dir_ / "missing.TXT") + " " + Quote(dir_ / "Zarek8.TXT"));
+  r = Run("diff " + ShellQuote(dir_ / "missing.TXT") + " " + ShellQuote(dir_ / "Zarek8.TXT"));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("missing.TXT"), std::string::npos) << r.err;
   WriteFile(dir_ / "bad.TXT", " 20240112 \r\n 1 \r\n");
-  r = Run("diff " + Quote(dir_ / "Zarek8.TXT") + " " + Quote(dir_ / "bad.TXT"));
+  r = Run("diff " + ShellQuote(dir_ / "Zarek8.TXT") + " " + ShellQuote(dir_ / "bad.TXT"));
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("bad.TXT"), std::string::npos) << r.err;
 }

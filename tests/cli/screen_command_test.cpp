@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/cp932.h"
-#include "tests/cli/run_cli.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/run_cli.h"
 
 namespace korvane {
 namespace {
@@ -93,6 +93,17 @@ TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
   r = RunCli(m, "screen -C " + Dir(m) + " --date 2024.01.11");
   EXPECT_NE(r.err.find("write it 20261211, 2026-12-11, 2026/12/11 or 26/12/11"), std::string::npos)
       << r.err;
+  // A date is read digit by digit, never as a number to be converted, however large; what the
+  // message quotes of it reaches the terminal escaped.
+  const std::string previous = ReadFile(m.workdir() / "Zarek8.TXT");
+  for (const std::string bad :
+       {"9.9e+100", "2.024e+7", "+2024011", "2024011$'\\x1b'", "20240111.0", "-2024011"}) {
+    r = RunCli(m, "screen -C " + Dir(m) + " --date=" + bad);
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_NE(r.err.find("is not a date"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), previous);
 }
 
 TEST(ScreenCommand, UnreadableInputs) {
@@ -209,7 +220,7 @@ TEST(ScreenCommand, OutWritesTheSameBytesElsewhereAndKeepHistoryKeepsACopyPerDat
   const auto out = m.workdir() / "elsewhere" / "today.TXT";
   std::filesystem::create_directories(out.parent_path());
   CliResult r =
-      RunCli(m, "screen -C " + Dir(m) + " --out " + testing::Quote(out) + " --keep-history");
+      RunCli(m, "screen -C " + Dir(m) + " --out " + testing::ShellQuote(out) + " --keep-history");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(ReadFile(out), ReadFile(kExpected));
   EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240112.TXT"), ReadFile(kExpected));
@@ -226,7 +237,7 @@ TEST(ScreenCommand, OutWritesTheSameBytesElsewhereAndKeepHistoryKeepsACopyPerDat
 
   // --out naming a folder, or a file in a folder that does not exist: refused before screening.
   for (const auto& bad : {m.workdir() / "elsewhere", m.workdir() / "missing" / "x.TXT"}) {
-    r = RunCli(m, "screen -C " + Dir(m) + " --out " + testing::Quote(bad));
+    r = RunCli(m, "screen -C " + Dir(m) + " --out " + testing::ShellQuote(bad));
     EXPECT_EQ(r.exit_code, 2) << bad;
     EXPECT_NE(r.err.find("--out " + bad.string()), std::string::npos) << r.err;
   }
@@ -262,7 +273,7 @@ TEST(ScreenCommand, ARunThatFailsBeforeScreeningReplacesNoResultsFile) {
     WriteFile(m.workdir() / "Zarek8.TXT", "earlier results");
     WriteFile(out, "earlier out");
     c.prepare();
-    for (const std::string& where : {std::string(), " --out " + testing::Quote(out)}) {
+    for (const std::string& where : {std::string(), " --out " + testing::ShellQuote(out)}) {
       const CliResult r = RunCli(m, "screen -C " + Dir(m) + " --keep-history " + c.options + where);
       EXPECT_EQ(r.exit_code, 2) << c.options << where;
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

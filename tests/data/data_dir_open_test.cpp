@@ -17,12 +17,12 @@ using testing::TempDir;
 using testing::WriteFile;
 
 // The contents of the file `data` opens at `relative`, or "ENOENT" / "error".
-std::string Opened(const DataDir& data, const std::string& relative, std::string* path = nullptr) {
-  const int fd = data.OpenForReading(relative, path);
-  if (fd < 0) return errno == ENOENT ? "ENOENT" : "error";
+std::string Opened(const DataDir& data, const std::string& relative) {
+  const DataDir::Opened file = data.OpenForReading(relative);
+  if (file.fd < 0) return file.error == ENOENT ? "ENOENT" : "error";
   char buffer[64];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  ::close(fd);
+  const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+  ::close(file.fd);
   return n < 0 ? "error" : std::string(buffer, static_cast<size_t>(n));
 }
 
@@ -34,12 +34,9 @@ TEST(DataDirOpen, LowerCaseNamesFirstThenAnyCase) {
   WriteFile(dir / "w/1/w1302", "both, lower");
   WriteFile(dir / "w/1/W1302", "both, upper");
   DataDir data(dir.path());
-  std::string path;
-  EXPECT_EQ(Opened(data, "d/7/d7203", &path), "lower");
-  EXPECT_EQ(path, (dir / "d/7/d7203").string());
+  EXPECT_EQ(Opened(data, "d/7/d7203"), "lower");
   EXPECT_EQ(Opened(data, "W/1/w1302"), "both, lower");
-  EXPECT_EQ(Opened(data, "w/1/w1301", &path), "upper only");
-  EXPECT_EQ(path, (dir / "w/1/W1301").string());
+  EXPECT_EQ(Opened(data, "w/1/w1301"), "upper only");
   EXPECT_EQ(Opened(data, "w/1/w1302"), "both, lower");
   EXPECT_EQ(Opened(data, "w/1/w9999"), "ENOENT");
   EXPECT_EQ(Opened(data, "x/1/x1301"), "ENOENT");

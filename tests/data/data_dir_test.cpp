@@ -1,6 +1,7 @@
 #include "data/data_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "data/driver_file.h"
 #include "tests/support/temp_dir.h"
@@ -52,14 +53,22 @@ TEST(ReadDriverFile, ProblemsNameTheFile) {
       {"", "names no data directory"},
       {"\r\n\r\n", "names no data directory"},
       {"nowhere/", "does not exist"},
+      {"driver", "driver\" named in \"@/driver\" is not a folder"},
+      {"\x1b[2Jnowhere\x82\xa0/", "\"@/\\x1B[2Jnowhereあ/\" named in"},
+      {"@fifo", "driver\" is not a regular file"},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    if (c.contents) WriteFile(dir / "driver", c.contents);
+    if (c.contents && std::string(c.contents) == "@fifo") {
+      ASSERT_EQ(::mkfifo((dir / "driver").c_str(), 0644), 0);
+    } else if (c.contents) {
+      WriteFile(dir / "driver", c.contents);
+    }
     auto data = ReadDriverFile(dir.path());
     ASSERT_FALSE(data.ok());
-    EXPECT_NE(data.status().message().find(c.message_part), std::string::npos)
-        << data.status().message();
+    std::string part = c.message_part;
+    if (size_t at = part.find('@'); at != std::string::npos) part.replace(at, 1, dir.path());
+    EXPECT_NE(data.status().message().find(part), std::string::npos) << data.status().message();
   }
 }
 

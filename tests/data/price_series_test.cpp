@@ -1,8 +1,11 @@
 #include "data/price_series.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "base/number_text.h"
@@ -135,6 +138,101 @@ TEST_F(LoadPriceSeriesTest, ShortFileAndPartialRecordReadAsZeros) {
   EXPECT_EQ(s.LastBar, 120.0f);
   EXPECT_EQ(s.Open[121], 0.0f);
   EXPECT_EQ(s.Volume[121], 0.0);
+}
+
+// A file that ends inside a bar was cut short: it is named, and reads as a short file does. One of
+// whole bars is not.
+TEST_F(LoadPriceSeriesTest, FileCutInsideABarIsNamed) {
+  WriteSeries("d/7/d7203", EncodeSeriesFile(FlatBars(120)) + std::string(13, '\0'));
+  WriteSeries("d/7/d7204", EncodeSeriesFile(FlatBars(120)));
+  DataDir data(dir_.path());
+  PriceSeries s;
+  SeriesLoadNotes notes;
+  EXPECT_TRUE(LoadPriceSeries(data, 1, 7204, s, &notes).ok());
+  EXPECT_EQ(notes.truncated, "");
+  EXPECT_TRUE(LoadPriceSeries(data, 1, 7203, s, &notes).ok());
+  EXPECT_EQ(s.LastBar, 120.0f);
+  EXPECT_EQ(notes.truncated,
+            "\"" + (dir_ / "d/7/d7203").string() +
+                "\" ends inside a bar (3133 bytes, not a whole number of 26-byte "
+                "bars): it was cut short; its bars past the last whole one read as "
+                "zeros");
+}
+
+// A series file, or a folder on its way, that is there but cannot be read: the stock reads as
+// having no bars and the status names the file, or the folder (the same message for every file
+// in it). Nothing waits on a FIFO.
+TEST_F(LoadPriceSeriesTest, UnreadableFileOrFolderReadsAsZerosAndIsNamed) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path& data)> plant;
+    const char* message;  // "@": the data directory
+    const char* failed;   // what the notes name, below the data directory
+  } cases[] = {
+      {"file is a folder",
+       [](const auto& d) { std::filesystem::create_directories(d / "d/7/d7203"); },
+       "\"@/d/7/d7203\" is not a regular file", "d/7/d7203"},
+      {"file is a FIFO",
+       [](const auto& d) {
+         std::filesystem::create_directories(d / "d/7");
+         ASSERT_EQ(::mkfifo((d / "d/7/d7203").c_str(), 0644), 0);
+       },
+       "\"@/d/7/d7203\" is not a regular file", "d/7/d7203"},
+      {"file links to a device",
+       [](const auto& d) {
+         std::filesystem::create_directories(d / "d/7");
+         std::filesystem::create_symlink("/dev/zero", d / "d/7/d7203");
+       },
+       "\"@/d/7/d7203\" is not a regular file", "d/7/d7203"},
+      {"folder is a file", [](const auto& d) { WriteFile(d / "d/7", "not a folder"); },
+       "folder \"@/d/7\" cannot be read (Not a directory); every series file in it reads as "
+       "having no bars",
+       "d/7"},
+      {"folder above is a file", [](const auto& d) { WriteFile(d / "d", "not a folder"); },
+       "folder \"@/d\" cannot be read (Not a directory); every series file in it reads as "
+       "having no bars",
+       "d"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    c.plant(dir.path());
+    WriteFile(dir / "w/7/w7203", EncodeSeriesFile(FlatBars(300)));
+    DataDir data(dir.path());
+    std::string expected = c.message;
+    expected.replace(expected.find('@'), 1, dir.path().string());
+    for (float code : {7203.0f, 7204.0f}) {
+      PriceSeries s;
+      s.Close.fill(5.0f);
+      SeriesLoadNotes notes;
+      const Status status = LoadPriceSeries(data, 1, code, s, &notes);
+      EXPECT_EQ(s.Close[1], 0.0f) << c.name;
+      if (code == 7203.0f || c.message[0] == 'f') {
+        EXPECT_EQ(status.message(), expected) << c.name;
+        EXPECT_EQ(notes.failed, c.failed) << c.name;
+      } else {
+        EXPECT_TRUE(status.ok()) << c.name << ": " << status.message();  // 7204 is missing
+      }
+    }
+    PriceSeries weekly;  // the other folders are read as ever
+    EXPECT_TRUE(LoadPriceSeries(data, 2, 7203, weekly).ok());
+    EXPECT_EQ(weekly.LastBar, 300.0f) << c.name;
+  }
+}
+
+TEST_F(LoadPriceSeriesTest, FolderWithoutPermissionIsNamed) {
+  WriteSeries("d/7/d7203", EncodeSeriesFile(FlatBars(300)));
+  std::filesystem::permissions(dir_ / "d/7", std::filesystem::perms::none);
+  if (::access((dir_ / "d/7").c_str(), R_OK) == 0) {
+    std::filesystem::permissions(dir_ / "d/7", std::filesystem::perms::owner_all);
+    GTEST_SKIP() << "this user reads folders whatever their permissions say";
+  }
+  DataDir data(dir_.path());
+  PriceSeries s;
+  const Status status = LoadPriceSeries(data, 1, 7203, s);
+  std::filesystem::permissions(dir_ / "d/7", std::filesystem::perms::owner_all);
+  EXPECT_EQ(status.message(), "folder \"" + (dir_ / "d/7").string() +
+                                  "\" cannot be read (Permission denied); every series file in "
+                                  "it reads as having no bars");
 }
 
 TEST_F(LoadPriceSeriesTest, LongerFileReadsOnly300Bars) {

@@ -1,6 +1,9 @@
 #include "data/trading_calendar.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "data/formats.h"
 #include "tests/support/series_file.h"
@@ -74,6 +77,61 @@ TEST_F(LoadTradingCalendarTest, MissingReferenceSeriesSelectsNothing) {
   EXPECT_EQ(load->selected_position, -1);
 }
 
+TEST_F(LoadTradingCalendarTest, DatesOfTheYears1900To2199AndEmptySlotsAreRead) {
+  // 800001 is 1980, 2991231 the last day of 2199 (above 800000: the 1900s rule), -999899 the first
+  // day of 1900 (2000s rule); 0 an empty slot.
+  WriteFile(dir_ / "date.day", "0,800001,2991231,-999899\r\n" + DateLines(240105, 296));
+  auto load = Load();
+  ASSERT_TRUE(load.ok()) << load.status().message();
+  EXPECT_EQ(load->calendar.yyyymmdd[1], 20000000);
+  EXPECT_EQ(load->calendar.yyyymmdd[2], 19800001);
+  EXPECT_EQ(load->calendar.yyyymmdd[3], 21991231);
+  EXPECT_EQ(load->calendar.yyyymmdd[4], 19000101);
+}
+
+// A reference series that is there but cannot be read would select a wrong date: the load fails
+// naming it. Nothing waits on a FIFO.
+TEST_F(LoadTradingCalendarTest, UnreadableReferenceSeriesFails) {
+  const std::function<void(const std::filesystem::path&)> plants[] = {
+      [](const auto& file) { std::filesystem::create_directory(file); },
+      [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+  };
+  for (const auto& plant : plants) {
+    std::filesystem::remove(dir_ / "d/1/d1001");
+    plant(dir_ / "d/1/d1001");
+    auto load = Load();
+    ASSERT_FALSE(load.ok());
+    EXPECT_EQ(load.status().message(), "the series of the reference index 1001 cannot be read: \"" +
+                                           (dir_ / "d/1/d1001").string() +
+                                           "\" is not a regular file");
+  }
+  std::filesystem::remove(dir_ / "d/1/d1001");
+  std::filesystem::remove(dir_ / "d/1");
+  WriteFile(dir_ / "d/1", "a file where the folder belongs");
+  auto load = Load();
+  ASSERT_FALSE(load.ok());
+  EXPECT_NE(load.status().message().find("folder \"" + (dir_ / "d/1").string() +
+                                         "\" cannot be read (Not a directory)"),
+            std::string::npos)
+      << load.status().message();
+}
+
+TEST_F(LoadTradingCalendarTest, CalendarThatIsNotARegularFileOrTooLargeIsRefused) {
+  std::filesystem::remove(dir_ / "date.day");
+  std::filesystem::create_symlink("/dev/zero", dir_ / "date.day");
+  auto load = Load();
+  ASSERT_FALSE(load.ok());
+  EXPECT_EQ(load.status().message(),
+            "calendar file \"" + (dir_ / "date.day").string() + "\" is not a regular file");
+  std::filesystem::remove(dir_ / "date.day");
+  WriteFile(dir_ / "date.day",
+            DateLines(240101, 300) + std::string(formats::kMaxCalendarFileSize, ' '));
+  load = Load();
+  ASSERT_FALSE(load.ok());
+  EXPECT_NE(load.status().message().find("date.day\" is larger than 4 MiB"), std::string::npos)
+      << load.status().message();
+}
+
 TEST_F(LoadTradingCalendarTest, WeeklyPeriodReadsTheWeeklyCalendarTwice) {
   auto load = Load(formats::kWeekly);
   ASSERT_TRUE(load.ok()) << load.status().message();
@@ -92,6 +150,16 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
        "line 11: \"24o111\" is not a number"},
       {"DATE.WEK", "", "DATE.WEK\" not found"},
       {"DATE.WEK", "\"\"", "is not a number"},
+      // What the file holds is shown decoded, control characters as escapes.
+      {"date.day", DateLines(240101, 10) + "\x82\x51\x1b[0m\r\n" + DateLines(240112, 300),
+       "line 11: \"２\\x1B[0m\" is not a number"},
+      // Dates outside the years 1900 to 2199 are refused: the date arithmetic of a run would
+      // overflow on them.
+      {"date.day", DateLines(240101, 4) + "-2100000000\r\n" + DateLines(240106, 300),
+       "date.day\", line 5: \"-2100000000\" is not a date of the years 1900 to 2199 (YYMMDD)"},
+      {"date.day", DateLines(240101, 299) + "3000000\r\n", "line 300: \"3000000\" is not a date"},
+      {"DATE.WEK", "-1000000," + DateLines(240106, 299, ","), "line 1: \"-1000000\" is not a date"},
+      {"DATE.WEK", "1e30," + DateLines(240106, 299, ","), "line 1: \"1e30\" is not a date"},
   };
   for (const auto& c : cases) {
     SetUp();

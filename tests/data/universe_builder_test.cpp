@@ -1,12 +1,16 @@
 #include "data/universe_builder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "base/cp932.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/series_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,7 +49,8 @@ class UniverseTest : public ::testing::Test {
     UniverseResult result;
     std::vector<std::string> progress;
     std::vector<UniverseFailure> failures;
-    std::string file;  // the work file's bytes after the build
+    std::string file;   // the work file's bytes after the build
+    std::string built;  // the records of the universe built, as bytes
   };
 
   UniverseTest() {
@@ -74,7 +79,15 @@ class UniverseTest : public ::testing::Test {
     callbacks.failure = [&out](const UniverseFailure& f) { out.failures.push_back(f); };
     DataDir data(data_dir());
     out.result = BuildUniverse(data, work_dir(), {choice, my_fund}, callbacks);
-    out.file = ReadFile(data_dir() / "KENKUBUN.TBL");
+    out.file = ReadFile(out.result.file);
+    // The universe built is the one the work file holds.
+    std::string built;
+    for (const StockEntry& entry : out.result.entries) built += entry.ToBytes();
+    EXPECT_EQ(static_cast<int>(out.result.entries.size()), out.result.count);
+    if (out.result.file_status.ok()) {
+      EXPECT_EQ(built, out.file);
+    }
+    out.built = built;
     return out;
   }
 
@@ -302,6 +315,98 @@ TEST_F(UniverseTest, WorkFileIsFoundWhateverTheCaseOfItsName) {
   EXPECT_EQ(ReadFile(data_dir() / "kenkubun.tbl"), Records({{7203, "Toyota"}}));
   EXPECT_EQ(out.result.file, data_dir() / "kenkubun.tbl");
   EXPECT_EQ(ListFiles(data_dir()), "INDEX7\nkenkubun.tbl\n");
+}
+
+TEST_F(UniverseTest, SymlinkAtTheWorkFileIsReplacedNotFollowed) {
+  PutSlot(7, 203, 7203, "Toyota");
+  WriteFile(root_ / "outside", "keep me");
+  std::filesystem::create_symlink(root_ / "outside", data_dir() / "KENKUBUN.TBL");
+  const Outcome out = Build(0);
+  EXPECT_TRUE(out.failures.empty());
+  EXPECT_EQ(ReadFile(root_ / "outside"), "keep me");
+  EXPECT_FALSE(std::filesystem::is_symlink(data_dir() / "KENKUBUN.TBL"));
+  EXPECT_EQ(out.file, Records({{7203, "Toyota"}}));
+}
+
+// A work file that cannot be written is error 75, reported after the build's own failure; the
+// universe is the records found before that failure, and the old work file stays as it was.
+TEST_F(UniverseTest, WorkFileThatCannotBeWrittenIsError75AfterTheBuildsOwnFailure) {
+  PutSlot(7, 203, 7203, "Toyota");
+  PutSlot(7, 1, 7001, "Seven Zero One");
+  WriteFile(data_dir() / "KARAURI.Tbl", "7203,7001\r\n72x3,7000\r\n");
+  WriteFile(data_dir() / "KENKUBUN.TBL", "old list");
+  Outcome out;
+  {
+    testing::ScopedFileWriteCalls read_only({.open = [](const char*, int, mode_t) {
+      errno = EROFS;
+      return -1;
+    }});
+    out = Build(12);
+  }
+  EXPECT_EQ(out.file, "old list");
+  EXPECT_EQ(out.built, Records({{7203, "Toyota"}, {7001, "Seven Zero One"}}));
+  EXPECT_EQ(out.progress.size(), 2u);
+  EXPECT_TRUE(out.result.failed);
+  EXPECT_FALSE(out.result.file_status.ok());
+  ASSERT_EQ(out.failures.size(), 2u);
+  EXPECT_EQ(out.failures[0].number, 13);
+  EXPECT_EQ(out.failures[1].number, 75);
+  EXPECT_EQ(out.failures[1].title, "エラー番号　 75");
+  EXPECT_EQ(out.failures[1].message, kReadFailedMessage);
+  EXPECT_EQ(out.failures[1].detail,
+            "\"" + (data_dir() / "KENKUBUN.TBL").string() +
+                "\" was not written: no new file can be made in \"" + data_dir().string() +
+                "\": Read-only file system; the file is as it was; this run screens the 2 stocks "
+                "it listed all the same");
+  EXPECT_EQ(ListFiles(data_dir()), "INDEX7\nKARAURI.Tbl\nKENKUBUN.TBL\n");
+}
+
+// Files of the package that are not regular files, or far too large, are refused with error 75
+// naming them; nothing waits on a FIFO or reads a device without end.
+TEST_F(UniverseTest, SpecialOrHugeFilesAreError75) {
+  PutSlot(7, 203, 7203, "Toyota");
+  const struct {
+    const char* file;  // below the data directory, or "work/..." below the working directory
+    int choice;
+    const char* plant;  // "fifo", "zero", "huge"
+    const char* problem;
+  } cases[] = {
+      {"T1Code.Tbl", 2, "fifo", "\" is not a regular file"},
+      {"T1Code.Tbl", 2, "zero", "\" is not a regular file"},
+      {"T1Code.Tbl", 2, "huge", "\" is larger than 16 MiB"},
+      {"INDEX1", 0, "zero", "\" is not a regular file"},
+      {"work/INPTMP4", 13, "fifo", "\" is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.file;
+    const auto path = name.starts_with("work/") ? work_dir() / name.substr(5) : data_dir() / name;
+    std::filesystem::remove(path);
+    if (std::string(c.plant) == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else if (std::string(c.plant) == "zero") {
+      std::filesystem::create_symlink("/dev/zero", path);
+    } else {
+      WriteFile(path, "7203," + std::string(size_t{16} << 20, ' '));
+    }
+    const Outcome out = Build(c.choice, "4");
+    ASSERT_EQ(out.failures.size(), 1u) << c.file;
+    EXPECT_EQ(out.failures[0].number, 75);
+    EXPECT_EQ(out.failures[0].detail.find("\"" + path.string() + c.problem), 0u)
+        << out.failures[0].detail;
+    std::filesystem::remove(path);
+  }
+}
+
+TEST_F(UniverseTest, DataDirectoryThatIsAFileGivesError76) {
+  WriteFile(root_ / "plain", "not a folder");
+  std::vector<UniverseFailure> failures;
+  UniverseCallbacks callbacks;
+  callbacks.failure = [&failures](const UniverseFailure& f) { failures.push_back(f); };
+  DataDir data(root_ / "plain");
+  EXPECT_TRUE(BuildUniverse(data, work_dir(), {0, ""}, callbacks).failed);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].number, 76);
+  EXPECT_EQ(ReadFile(root_ / "plain"), "not a folder");
 }
 
 TEST(ReadUniverseFile, WholeRecordsOnly) {

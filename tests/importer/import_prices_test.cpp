@@ -499,7 +499,7 @@ TEST(ImportDirectory, AnInterruptedImportIsNotUpdated) {
 TEST(ImportCommand, ExitStatusAndSummary) {
   TempDir dir;
   WriteFile(dir / "prices.csv", std::string(kLongCsv) + "2024-02-02,1301,5,4,6,5,1,1\n");
-  auto r = testing::RunCli(dir.path(), "import prices.csv --to data --driver");
+  auto r = testing::RunCliIn(dir.path(), "import prices.csv --to data --driver");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("prices.csv\" line 22: the high \"4\" is below the low \"6\""),
             std::string::npos)
@@ -511,15 +511,15 @@ TEST(ImportCommand, ExitStatusAndSummary) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
   EXPECT_EQ(ReadFile(dir / "driver"), "\"data/\"\r\n");
-  r = testing::RunCli(dir.path(), "screen");
+  r = testing::RunCliIn(dir.path(), "screen");
   EXPECT_EQ(r.exit_code, 1) << r.err;  // no stock list: no table for the default universe
   EXPECT_TRUE(std::filesystem::exists(dir / "Zarek8.TXT"));
 
-  r = testing::RunCli(dir.path(), "import prices.csv --to data2 --strict");
+  r = testing::RunCliIn(dir.path(), "import prices.csv --to data2 --strict");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("--strict"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "data2"));
-  r = testing::RunCli(dir.path(), "import prices.csv");
+  r = testing::RunCliIn(dir.path(), "import prices.csv");
   EXPECT_EQ(r.exit_code, 2);  // --to is needed
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using testing::ListFiles;
 using testing::ReadFile;
-using testing::RunCli;
+using testing::RunCliIn;
 using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteFile;
@@ -53,8 +53,8 @@ class RoundTrip : public ::testing::Test {
   // Imports `sources` with `stocks` into `workdir`/data, writing the driver there.
   static void Import(const TempDir& workdir, const std::string& sources,
                      const std::string& stocks) {
-    const auto r = RunCli(workdir.path(), "import " + sources + " --to data --stocks " +
-                                              ShellQuote(*csv_ / stocks) + " --driver");
+    const auto r = RunCliIn(workdir.path(), "import " + sources + " --to data --stocks " +
+                                                ShellQuote(*csv_ / stocks) + " --driver");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("splits found     "), std::string::npos) << r.out;
   }
@@ -142,7 +142,7 @@ TEST_F(RoundTrip, LongFileAndPerCodeFolderGiveTheSampleFilesAndTheSameScreening)
     std::string results;
     for (const std::filesystem::path& workdir :
          {sample_->path(), from_long.path(), from_folder.path()}) {
-      const auto r = RunCli(workdir, args);
+      const auto r = RunCliIn(workdir, args);
       ASSERT_EQ(r.exit_code, 0) << r.err;
       const std::string written = ReadFile(workdir / formats::kResultsFile);
       if (results.empty()) {
@@ -173,14 +173,15 @@ TEST_F(RoundTrip, UpdateGivesTheFilesOfOneImport) {
     const std::string stocks = " --stocks " + ShellQuote(*csv_ / "stocks.csv");
 
     TempDir once, updated;
-    auto r = RunCli(once.path(), "import " + ShellQuote(*csv_ / "all.csv") + " --to data" + stocks);
+    auto r =
+        RunCliIn(once.path(), "import " + ShellQuote(*csv_ / "all.csv") + " --to data" + stocks);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    r = RunCli(updated.path(),
-               "import " + ShellQuote(*csv_ / "before.csv") + " --to data" + stocks);
+    r = RunCliIn(updated.path(),
+                 "import " + ShellQuote(*csv_ / "before.csv") + " --to data" + stocks);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto index_before = std::filesystem::last_write_time(updated / "data/INDEX5");
-    r = RunCli(updated.path(),
-               "import " + ShellQuote(*csv_ / "after.csv") + " --to data --update" + stocks);
+    r = RunCliIn(updated.path(),
+                 "import " + ShellQuote(*csv_ / "after.csv") + " --to data --update" + stocks);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("Added the new days"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("dated on or before the last day imported"), std::string::npos) << r.out;

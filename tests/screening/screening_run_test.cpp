@@ -1,7 +1,11 @@
 #include "screening/screening_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -12,6 +16,7 @@
 #include "data/formats.h"
 #include "settings/settings_file.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tradingindex/trading_index.h"
 
 namespace korvane {
@@ -194,6 +199,163 @@ TEST(ScreeningRun, UniverseFailureStillWritesTheResults) {
   ASSERT_EQ(rec.failures.size(), 1u);
   EXPECT_EQ(rec.failures[0].number, 53);
   EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
+}
+
+const std::filesystem::path kExpectedResults =
+    std::filesystem::path(KORVANE_SOURCE_DIR) /
+    "tests/screening/fixtures/screening_market_Zarek8.TXT";
+
+// Another run replaces the work file with its own list just as this one has built its universe,
+// and again while it walks it: this run screens the universe it built, all nine records of it.
+TEST(ScreeningRun, ScreensTheUniverseItBuiltWhateverHappensToTheWorkFile) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  StartedUp start(m);
+  const auto other_run_publishes = [&m] {
+    testing::WriteFile(m.data() / "other", testing::EncodeStockEntry(2001, "Other"));
+    std::filesystem::rename(m.data() / "other", m.data() / "KENKUBUN.TBL");
+  };
+  Recorder rec;
+  ScreeningCallbacks callbacks = rec.Callbacks();
+  callbacks.status = [&](int line, const std::string& text) {
+    if (line == kStatusCount && text.starts_with("銘柄数: 9  銘柄 9984")) other_run_publishes();
+  };
+  rec.on_yield = [&](int record, int) {
+    if (record == 1) other_run_publishes();
+    return true;
+  };
+  auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), callbacks);
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome->records, 9);
+  EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), testing::ReadFile(kExpectedResults));
+}
+
+// A work file that cannot be written (a read-only data directory, or a folder in its place): error
+// 75 says so, the work file is left as it was, and the run screens the universe it built.
+TEST(ScreeningRun, WorkFileThatCannotBeWrittenStillScreensTheUniverseBuilt) {
+  for (const bool read_only : {true, false}) {
+    MarketFixture m;
+    testing::WriteScreeningMarket(m);
+    const std::string stale = testing::EncodeStockEntry(2001, "Stale");
+    if (read_only) {
+      testing::WriteFile(m.data() / "KENKUBUN.TBL", stale);
+    } else {
+      std::filesystem::create_directory(m.data() / "KENKUBUN.TBL");
+    }
+    const std::string data_files = testing::ListFiles(m.data());
+    StartedUp start(m);
+    Recorder rec;
+    StatusOr<ScreeningOutcome> outcome = Status::Error("not run");
+    {
+      testing::ScopedFileWriteCalls data_read_only(
+          {.open = [&](const char* path, int flags, mode_t mode) {
+            if (read_only && std::string_view(path).starts_with(m.data().string())) {
+              errno = EROFS;
+              return -1;
+            }
+            return ::open(path, flags, mode);
+          }});
+      outcome =
+          RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+    }
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(outcome->universe_failed);
+    EXPECT_FALSE(outcome->universe_file_status.ok());
+    ASSERT_EQ(rec.failures.size(), 1u) << read_only;
+    EXPECT_EQ(rec.failures[0].number, 75);
+    EXPECT_NE(rec.failures[0].detail.find("KENKUBUN.TBL"), std::string::npos);
+    EXPECT_NE(rec.failures[0].detail.find(read_only ? "Read-only file system" : "is a folder"),
+              std::string::npos)
+        << rec.failures[0].detail;
+    EXPECT_NE(rec.failures[0].detail.find("this run screens the 9 stocks it listed all the same"),
+              std::string::npos)
+        << rec.failures[0].detail;
+    EXPECT_EQ(outcome->records, 9);
+    EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), testing::ReadFile(kExpectedResults));
+    EXPECT_EQ(testing::ListFiles(m.data()), data_files);
+    if (read_only) {
+      EXPECT_EQ(testing::ReadFile(m.data() / "KENKUBUN.TBL"), stale);
+    }
+  }
+}
+
+// A full disk or a failing rename when the results file is written: the previous results stay
+// whole, no temporary file is left, and the outcome names the file.
+TEST(ScreeningRun, ResultsFileThatCannotBeWrittenKeepsThePrevious) {
+  for (const bool at_rename : {false, true}) {
+    MarketFixture m;
+    testing::WriteScreeningMarket(m);
+    testing::WriteFile(m.workdir() / "Zarek8.TXT", "previous results\r\n");
+    StartedUp start(m);
+    Recorder rec;
+    int results_fd = -1;
+    StatusOr<ScreeningOutcome> outcome = Status::Error("not run");
+    {
+      testing::ScopedFileWriteCalls full_disk({
+          .open =
+              [&](const char* path, int flags, mode_t mode) {
+                const int fd = ::open(path, flags, mode);
+                if (std::string_view(path).find("Zarek8.TXT") != std::string_view::npos) {
+                  results_fd = fd;
+                }
+                return fd;
+              },
+          .write = [&](int fd, const void* data, size_t size) -> ssize_t {
+            if (!at_rename && fd == results_fd) {
+              errno = ENOSPC;
+              return -1;
+            }
+            return ::write(fd, data, size);
+          },
+          .rename =
+              [&](const char* from, const char* to) {
+                if (at_rename && std::string_view(to).ends_with("Zarek8.TXT")) {
+                  errno = EIO;
+                  return -1;
+                }
+                return ::rename(from, to);
+              },
+      });
+      outcome =
+          RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
+    }
+    ASSERT_TRUE(outcome.ok());
+    EXPECT_TRUE(outcome->completed);
+    ASSERT_FALSE(outcome->write_status.ok());
+    EXPECT_NE(outcome->write_status.message().find((m.workdir() / "Zarek8.TXT").string()),
+              std::string::npos);
+    EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), "previous results\r\n");
+    EXPECT_EQ(testing::ListFiles(m.workdir()).find(".tmp-"), std::string::npos);
+    EXPECT_TRUE(rec.failures.empty());  // the work file was written
+  }
+}
+
+// A series folder that cannot be read warns once, naming the folder, and a series file cut inside
+// a bar warns naming the file; the run goes on.
+TEST(ScreeningRun, UnreadableSeriesFolderAndCutFileWarn) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  // Folder d/7 holds the daily files of 7203 and 7974; a file takes its place.
+  std::filesystem::remove_all(m.data() / "d/7");
+  testing::WriteFile(m.data() / "d/7", "not a folder");
+  const std::string cut = testing::ReadFile(m.data() / "w/8/w8306");
+  testing::WriteFile(m.data() / "w/8/w8306", cut.substr(0, cut.size() - 10));
+  StartedUp start(m);
+  Recorder rec;
+  auto outcome =
+      RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+  ASSERT_TRUE(outcome.ok());
+  std::vector<std::string> messages;
+  for (const SeriesWarning& warning : rec.warnings) messages.push_back(warning.message);
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "folder \"" + (m.data() / "d/7").string() +
+                    "\" cannot be read (Not a directory); every series file in it reads as "
+                    "having no bars",
+                "\"" + (m.data() / "w/8/w8306").string() +
+                    "\" ends inside a bar (7790 bytes, not a whole number of 26-byte bars): it "
+                    "was cut short; its bars past the last whole one read as zeros"}));
+  EXPECT_EQ(Codes(*outcome), (std::vector<int>{1301, 2001, 8306}));
 }
 
 TEST(ScreeningRun, HistoryOf52BarsBeforeTheScreeningBar) {
@@ -433,6 +595,8 @@ TEST(YearStartBar, FourDigitDatesAcrossTheCentury) {
   EXPECT_EQ(FindYearStartBar(calendar, 7, 6), 3);  // first date after 1999/01/04
   EXPECT_EQ(FindYearStartBar(calendar, 2, 7), 0);  // the search stops at the last bar
   EXPECT_EQ(FindYearStartBar(calendar, 7, 0), 1);  // no date: every date is later
+  calendar.yyyymmdd[8] = INT32_MIN;  // no calendar file may hold it; still no overflow
+  EXPECT_EQ(FindYearStartBar(calendar, 7, 8), 1);
 }
 
 TEST(StatusDate, Pattern) {

@@ -1,8 +1,12 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "base/cp932.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
@@ -122,6 +126,49 @@ TEST(ScreeningSettingsFile, RefusedSaveLeavesTheOldFile) {
   EXPECT_EQ(ListFiles(dir.path()), "Zarek8Env.csv\n");
 }
 
+// A full disk or a failing rename: the old settings file stays whole and no temporary file is left.
+TEST(ScreeningSettingsFile, FailedWriteLeavesTheOldFile) {
+  const FileWriteCalls faults[] = {
+      {.write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+      }},
+      {.rename =
+           [](const char*, const char*) {
+             errno = EIO;
+             return -1;
+           }},
+  };
+  for (const FileWriteCalls& fault : faults) {
+    TempDir dir;
+    const auto path = dir / "Zarek8Env.csv";
+    WriteFile(path, kDesignFile);
+    ScreeningSettings s;
+    s.parameters[Parameter::kTradingIndexLow] = "10";
+    testing::ScopedFileWriteCalls injected(fault);
+    const Status status = SaveSettings(path, s);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find(path.string()), std::string::npos) << status.message();
+    EXPECT_EQ(ReadFile(path), kDesignFile);
+    EXPECT_EQ(ListFiles(dir.path()), "Zarek8Env.csv\n");
+  }
+}
+
+TEST(RestoreSettings, OnlyARegularFileOfSettingsSize) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.csv");
+  WriteFile(dir / "huge.csv", std::string(kDesignFile) + std::string(size_t{1} << 20, ' '));
+  for (const auto& [name, problem] : {std::pair{"fifo.csv", "\" is not a regular file"},
+                                      {"zero.csv", "\" is not a regular file"},
+                                      {"huge.csv", "\" is larger than 1 MiB"}}) {
+    StatusOr<ScreeningSettings> s = RestoreSettings(dir / name);
+    ASSERT_FALSE(s.ok()) << name;
+    EXPECT_EQ(s.status().message().find("\"" + (dir / name).string() + problem), 0u)
+        << s.status().message();
+  }
+}
+
 TEST(DecodeSettingsFile, ItemsCountInOrderWhateverTheLineBreaks) {
   const std::string one_line =
       " 0 , 0,0,0,0,0,0,0,0,0,\"0\",\"30\",\"5\",\"5\",\"25\",\"5\",\"1.3\",\"0\",\"10\",\"5\","
@@ -157,6 +204,11 @@ TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
        "line 1, item 2: \"\" is not a number for the tick of \"株価が日移動平均線を\""},
       {"2" + design.substr(1),
        "line 1, item 1: 2 is not a value of the tick of \"売買指数\" (0 to 1)"},
+      {"1e10" + design.substr(1),
+       "line 1, item 1: \"1e10\" is out of range for the tick of \"売買指数\" (0 to 1)"},
+      // What the file holds is shown decoded, and a terminal's escape codes as text.
+      {"\x1b[2J\x82\x50" + design.substr(1),
+       "line 1, item 1: \"\\x1B[2J１\" is not a number for the tick of \"売買指数\""},
       {design.substr(0, 21) + params + "\r\n0,-1\r\n0\r\n0\r\n2,\"\"\r\n",
        "line 3, item 2: -1 is not a value of the test \"＋１シグマと中心線の間にある\""},
       {design.substr(0, 21) + params + "\r\n0,0\r\n2\r\n0\r\n2,\"\"\r\n",
@@ -166,7 +218,7 @@ TEST(DecodeSettingsFile, BrokenFilesGiveAnErrorAndNoSettings) {
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n0\r\n15,\"\"\r\n",
        "line 6, item 1: 15 is not a value of the universe choice (0 to 14)"},
       {design.substr(0, 21) + params + "\r\n0,0\r\n0\r\n0\r\n40000,\"\"\r\n",
-       "line 6, item 1: \"40000\" is not a number for the universe choice"},
+       "line 6, item 1: \"40000\" is out of range for the universe choice (0 to 14)"},
   };
   for (const auto& c : cases) {
     StatusOr<ScreeningSettings> s = DecodeSettingsFile(c.bytes, "Zarek8Env.csv");
