@@ -21,7 +21,8 @@ namespace korvane {
 // a folder per file nor walks the whole path for every open. OpenForReading() opens a file by its
 // lower-case name without a listing when there is one. A file that appears in a listed folder
 // later is found only when it was made through PathForWrite() (or, by OpenForReading(), under its
-// lower-case name). Copies share what has been listed and opened.
+// lower-case name). Copies share what has been listed and opened, so a DataDir and its copies serve
+// one thread at a time; threads each make their own from the root.
 class DataDir {
  public:
   explicit DataDir(std::filesystem::path root);

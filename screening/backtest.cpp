@@ -183,7 +183,8 @@ class Backtest {
   StatusOr<BacktestResult> Go(const std::vector<StockEntry>& entries);
 
  private:
-  void Prepare(RecordWork& work, const StockEntry& entry) const;
+  // `data`: the worker's own view of the data directory (a DataDir is not shared between threads).
+  void Prepare(const DataDir& data, RecordWork& work, const StockEntry& entry) const;
   bool Stopped() const { return callbacks_.stop && callbacks_.stop->load(); }
   // A record whose weekly file has no bar, as the run treats it on date k, given the LastBar the
   // load before left and the trading index at the week; both move on as the run moves them.
@@ -209,7 +210,7 @@ class Backtest {
   BarRange weeks_ = {0, 0};
 };
 
-void Backtest::Prepare(RecordWork& work, const StockEntry& entry) const {
+void Backtest::Prepare(const DataDir& data, RecordWork& work, const StockEntry& entry) const {
   work.code = entry.code;
   work.name = DecodeCp932(TrimmedName(std::string_view(entry.name.data(), entry.name.size())));
   work.screened = entry.code >= kFirstStockCode;
@@ -221,7 +222,7 @@ void Backtest::Prepare(RecordWork& work, const StockEntry& entry) const {
   auto series = std::make_unique<PriceSeries>();
   PriceSeries& weekly = *series;
   weekly.LastBar = kNoBarMark;
-  if (Status s = LoadPriceSeries(market_.data, formats::kWeekly, entry.code, weekly); !s.ok()) {
+  if (Status s = LoadPriceSeries(data, formats::kWeekly, entry.code, weekly); !s.ok()) {
     work.warnings.push_back(s.message());
   }
   if (weekly.LastBar == kNoBarMark) {
@@ -237,7 +238,7 @@ void Backtest::Prepare(RecordWork& work, const StockEntry& entry) const {
   // the weekly LastBar.
   auto daily_series = std::make_unique<PriceSeries>(weekly);
   PriceSeries& daily = *daily_series;
-  if (Status s = LoadPriceSeries(market_.data, formats::kDaily, entry.code, daily); !s.ok()) {
+  if (Status s = LoadPriceSeries(data, formats::kDaily, entry.code, daily); !s.ok()) {
     work.warnings.push_back(s.message());
   }
   AdjustForSplits(daily);
@@ -319,8 +320,10 @@ StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   std::vector<RecordWork> work(entries.size());
   std::atomic<size_t> next{0}, done{0};
   const auto worker = [&] {
+    // The folders a DataDir keeps open and lists are its own: one per thread.
+    const DataDir data(market_.data.root());
     for (size_t r = next++; r < entries.size() && !Stopped(); r = next++) {
-      Prepare(work[r], entries[r]);
+      Prepare(data, work[r], entries[r]);
       ++done;
     }
   };
