@@ -153,16 +153,23 @@ const char* KindOf(mode_t mode) {
 
 }  // namespace
 
-int OpenRegularFile(int folder_fd, const char* name, int* error) {
+int OpenWithoutWaiting(int folder_fd, const char* name, int* error) {
   // O_NONBLOCK makes the open of a FIFO return at once; a regular file reads as it always does.
   const int fd = ::openat(folder_fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno;
-    return -1;
-  }
+  if (fd < 0) *error = errno;
+  return fd;
+}
+
+int RegularFileError(int fd) {
   struct stat info;
-  const int refused = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
-  if (refused != 0) {
+  if (::fstat(fd, &info) != 0) return errno;
+  return S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
+}
+
+int OpenRegularFile(int folder_fd, const char* name, int* error) {
+  const int fd = OpenWithoutWaiting(folder_fd, name, error);
+  if (fd < 0) return -1;
+  if (const int refused = RegularFileError(fd); refused != 0) {
     ::close(fd);
     *error = refused;
     return -1;

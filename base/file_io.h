@@ -25,6 +25,13 @@ inline constexpr int kNotRegularFile = -1;
 // set to errno (ENOENT: no such file) or to kNotRegularFile.
 int OpenRegularFile(int folder_fd, const char* name, int* error);
 
+// The two halves of OpenRegularFile, for a reader that reads a bounded number of bytes and looks
+// at what kind of file it read only when the bytes look wrong (which saves a system call per file
+// on the thousands of files of a run): the open that never waits, and the check of an open
+// descriptor (0 for a regular file, else kNotRegularFile or errno).
+int OpenWithoutWaiting(int folder_fd, const char* name, int* error);
+int RegularFileError(int fd);
+
 // The message for a failed OpenRegularFile of `path`: "\"PATH\": file not found", "\"PATH\" is not
 // a regular file" or "\"PATH\": cannot open: REASON".
 std::string OpenFailureMessage(const std::filesystem::path& path, int error);

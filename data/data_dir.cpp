@@ -130,7 +130,9 @@ std::filesystem::path DataDir::PathForWrite(std::string_view relative) const {
   return folder->path + "/" + name;
 }
 
-DataDir::Opened DataDir::OpenForReading(std::string_view relative, std::string* opened) const {
+DataDir::Opened DataDir::OpenForReading(std::string_view relative, std::string* opened,
+                                        bool confirm_regular) const {
+  const auto open = confirm_regular ? OpenRegularFile : OpenWithoutWaiting;
   // A folder not listed yet is first asked for the name in lower case, the name a listing would
   // choose among names that differ only in case; only when there is no such file is it listed.
   // So a run that opens every series file by its usual lower-case name lists no series folder.
@@ -153,7 +155,7 @@ DataDir::Opened DataDir::OpenForReading(std::string_view relative, std::string* 
   Folder& direct = *recent;
   if (!direct.listed && direct.fd >= 0) {
     const char* name = folded.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    result.fd = OpenRegularFile(direct.fd, name, &result.error);
+    result.fd = open(direct.fd, name, &result.error);
     if (result.fd >= 0) return result;
     if (result.error != ENOENT) {
       if (opened != nullptr) *opened = direct.path + "/" + name;
@@ -172,9 +174,9 @@ DataDir::Opened DataDir::OpenForReading(std::string_view relative, std::string* 
     return result;
   }
   if (folder->fd >= 0) {
-    result.fd = OpenRegularFile(folder->fd, real->c_str(), &result.error);
+    result.fd = open(folder->fd, real->c_str(), &result.error);
   } else {
-    result.fd = OpenRegularFile(AT_FDCWD, (folder->path + "/" + *real).c_str(), &result.error);
+    result.fd = open(AT_FDCWD, (folder->path + "/" + *real).c_str(), &result.error);
   }
   if (result.fd < 0 && opened != nullptr) *opened = folder->path + "/" + *real;
   return result;

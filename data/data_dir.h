@@ -49,7 +49,10 @@ class DataDir {
   // OpenRegularFile). A file below a folder that does not exist is not found (ENOENT). When the
   // file was not opened, `opened` receives the path a message names: the file's, or the failing
   // folder's when `folder` is set.
-  Opened OpenForReading(std::string_view relative, std::string* opened = nullptr) const;
+  // With `confirm_regular` false the file is opened without waiting but not looked at: the caller
+  // reads a bounded number of bytes and checks RegularFileError() itself before trusting them.
+  Opened OpenForReading(std::string_view relative, std::string* opened = nullptr,
+                        bool confirm_regular = true) const;
 
  private:
   // Maps keyed by name that are searched with a string_view, so a lookup makes no string.

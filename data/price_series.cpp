@@ -244,7 +244,9 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
   DataDir::Opened file;
   file.error = ENOENT;
   std::string path;
-  if (!relative.empty()) file = dir.OpenForReading(relative, &path);
+  // Opened without a look at the kind of file: a series file is read for at most its 7,800 bytes,
+  // and the kind is checked only when the bytes look wrong.
+  if (!relative.empty()) file = dir.OpenForReading(relative, &path, /*confirm_regular=*/false);
   if (file.fd < 0) {
     // A missing file reads as zeros; one that exists but cannot be opened is worth a word.
     if (file.folder) {
@@ -257,25 +259,35 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
       if (notes) notes->failed = relative;
     }
   } else {
+    int read_error = 0;
     while (size < sizeof buffer) {
       const ssize_t n = ::read(file.fd, buffer + size, sizeof buffer - size);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        if (n < 0) {
-          status = Status::Error(QuotePath(path) + ": cannot read: " + std::strerror(errno));
-          if (notes) notes->failed = relative;
-          size = 0;
-        }
+        if (n < 0) read_error = errno;
         break;
       }
       size += static_cast<size_t>(n);
     }
+    // A folder fails to read, a FIFO reads nothing, a device such as /dev/zero only zeros: bytes
+    // like these are worth a look at the kind of file, whole bars of a real file are not.
+    const bool looks_wrong = read_error != 0 || size != sizeof buffer ||
+                             std::all_of(buffer, buffer + size, [](char c) { return c == 0; });
+    const int kind = looks_wrong ? RegularFileError(file.fd) : 0;
     ::close(file.fd);
+    // The open names no path when it succeeds; the path a message names is looked up only then.
+    const auto opened_path = [&] { return dir.Find(relative).value_or(dir.root() / relative); };
+    if (kind != 0 || read_error != 0) {
+      status = Status::Error(kind != 0 ? OpenFailureMessage(opened_path(), kind)
+                                       : QuotePath(opened_path()) +
+                                             ": cannot read: " + std::strerror(read_error));
+      if (notes) notes->failed = relative;
+      size = 0;
+    }
     if (notes != nullptr && size % formats::kPriceBarSize != 0) {
       notes->truncated =
-          QuotePath(dir.Find(relative).value_or(dir.root() / relative)) + " ends inside a bar (" +
-          std::to_string(size) + " bytes, not a whole number of " +
-          std::to_string(formats::kPriceBarSize) +
+          QuotePath(opened_path()) + " ends inside a bar (" + std::to_string(size) +
+          " bytes, not a whole number of " + std::to_string(formats::kPriceBarSize) +
           "-byte bars): it was cut short; its bars past the last whole one read as zeros";
     }
   }
