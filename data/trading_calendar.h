@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/status.h"
@@ -35,9 +36,24 @@ int32_t FourDigitYear(float yymmdd);
 // four and the last two digits (51230 -> "05/12/30", 0 -> "00/00/00").
 std::string ListDateText(float yymmdd);
 
+// The dates a calendar file may hold, as FourDigitYear gives them: the years 1900 to 2199.
+inline constexpr int32_t kFirstCalendarDate = 19000000;
+inline constexpr int32_t kLastCalendarDate = 21999999;
+
+// The first 300 numbers of calendar file bytes into slots 1 to 300 (slot 0 stays 0). Fails, naming
+// `file_name` and the line, when the bytes hold fewer than 300 numbers, an item that is not a
+// number, or a date whose four-digit form lies outside kFirstCalendarDate..kLastCalendarDate.
+StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
+                                                   const std::string& file_name);
+
+// The calendars, the date-list texts and the selection made from the dates of a calendar file,
+// those of "DATE.WEK" and the LastBar of the reference series.
+CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
+                              const std::array<float, 301>& weeks, int reference_last_bar);
+
 // Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
 // calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is
-// missing, unreadable, holds fewer than 300 numbers or an item that is not a number.
+// missing, unreadable, or not one that ParseCalendarFile accepts.
 StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series);
 
 // The weekly bar of daily bar `daily_index`: the first weekly slot whose date is strictly later

@@ -92,6 +92,10 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
        "line 11: \"24o111\" is not a number"},
       {"DATE.WEK", "", "DATE.WEK\" not found"},
       {"DATE.WEK", "\"\"", "is not a number"},
+      // A date that overflowed the year-start search of a run (found by fuzzing).
+      {"date.day", DateLines(240101, 3) + "-1e10\r\n" + DateLines(240104, 297),
+       "line 4: -10000000000 is not a date of the years 1900 to 2199"},
+      {"DATE.WEK", DateLines(240106, 299, ",") + "3000000", "is not a date of the years"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -104,6 +108,29 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
     ASSERT_FALSE(load.ok()) << c.message_part;
     EXPECT_NE(load.status().message().find(c.message_part), std::string::npos)
         << load.status().message();
+  }
+}
+
+TEST(ParseCalendarFile, DatesOfTheYears1900To2199Only) {
+  const struct {
+    std::string last_date;
+    bool accepted;
+  } cases[] = {
+      {"-1000000", true},   // 19000000
+      {"-1000001", false},  // 18999999
+      {"2999999", true},    // 21999999
+      {"3000000", false},   // 22000000
+      {"800000", true},     // 20800000
+      {"-3e9", false},      // beyond every 32-bit date
+      {"1e38", false},
+  };
+  for (const auto& c : cases) {
+    const auto dates = ParseCalendarFile(DateLines(240101, 299) + c.last_date, "date.day");
+    EXPECT_EQ(dates.ok(), c.accepted) << c.last_date;
+    if (!dates.ok()) {
+      EXPECT_NE(dates.status().message().find("\"date.day\", line 300: "), std::string::npos)
+          << dates.status().message();
+    }
   }
 }
 
