@@ -38,6 +38,14 @@ done
 head -c 1000 "$(series d 1001)" | seed price_series d1001-first-1000
 head -c 7787 "$(series d "$split_code")" | seed price_series "d$split_code-half-record-short"
 
+# Byte 0 picks the screening bar, byte 1 the screening week (0: bar 300); then a weekly and a
+# daily file of equal length.
+for code in 1001 "$split_code" "$(planted late-listing)" "$(planted suspended)"; do
+  { byte 0; byte 0; cat "$(series w "$code")" "$(series d "$code")"; } | seed screening_series "$code"
+done
+{ byte 10; byte 3; cat "$(series w "$split_code")" "$(series d "$split_code")"; } |
+  seed screening_series "$split_code-bar-290-week-297"
+
 { cat "$data/date.day"; byte 0; cat "$data/DATE.WEK"; } | seed calendar day-and-week
 { cat "$data/date.mon"; byte 0; cat "$data/DATE.WEK"; } | seed calendar month-and-week
 seed calendar day-alone <"$data/date.day"

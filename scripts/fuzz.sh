@@ -4,7 +4,8 @@
 # build-fuzz/corpus/NAME, which grows from run to run; the seeds that scripts/fuzz-seeds.sh makes
 # from the sample market are read too. Prints per target the executions and seconds, and fails
 # when a target finds a crash, a leak, a timeout or runs out of memory, naming the file that
-# reproduces it: `build-fuzz/fuzz/NAME_fuzz FILE` runs that input again. FUZZ_TARGETS="a b" runs
+# reproduces it: `build-fuzz/fuzz/NAME_fuzz FILE` runs that input again. The seeds are made again
+# when scripts/fuzz-seeds.sh is newer than them. FUZZ_TARGETS="a b" runs
 # only those targets (names without _fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,9 @@ cmake --preset fuzz "${launcher[@]}" >/dev/null
 cmake --build --preset fuzz
 
 build=build-fuzz
-if [[ ! -d $build/seeds ]]; then scripts/fuzz-seeds.sh "$build/seeds" "$build/korvane-cli"; fi
+if [[ ! -d $build/seeds || scripts/fuzz-seeds.sh -nt $build/seeds ]]; then
+  scripts/fuzz-seeds.sh "$build/seeds" "$build/korvane-cli"
+fi
 
 # The targets make their scratch folders here; one that stops on a finding leaves its own behind.
 export TMPDIR=$PWD/$build/tmp
