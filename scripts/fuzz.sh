@@ -5,8 +5,8 @@
 # from the sample market are read too. Prints per target the executions and seconds, and fails
 # when a target finds a crash, a leak, a timeout or runs out of memory, naming the file that
 # reproduces it: `build-fuzz/fuzz/NAME_fuzz FILE` runs that input again. The seeds are made again
-# when scripts/fuzz-seeds.sh is newer than them. FUZZ_TARGETS="a b" runs
-# only those targets (names without _fuzz).
+# when scripts/fuzz-seeds.sh is newer than them. FUZZ_TARGETS="a b" runs only those targets (names
+# without _fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
