@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "base/number_text.h"
 #include "cli/commands.h"
 #include "data/formats.h"
 #include "data/market.h"
@@ -98,11 +98,13 @@ class Progress {
 
 // The bar of `date` (YYYYMMDD) in the daily calendar, or a message naming the nearest listed dates.
 StatusOr<int> BarOfDate(const TradingCalendar& calendar, const std::string& text) {
-  auto value = ParseDouble(text);
-  if (text.size() != 8 || !value || *value != static_cast<int32_t>(*value)) {
+  // Eight digits only: a text like "9.9e+100" is a number, but no date.
+  const bool digits = text.size() == 8 && std::all_of(text.begin(), text.end(),
+                                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) {
     return Status::Error("--date " + text + ": a date is written YYYYMMDD, e.g. 20240115");
   }
-  const auto date = static_cast<int32_t>(*value);
+  const auto date = static_cast<int32_t>(std::stol(text));
   int before = 0, after = 0;
   for (int k = 1; k <= kBarCount; ++k) {
     const int32_t d = calendar.yyyymmdd[k];

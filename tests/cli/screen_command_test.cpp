@@ -97,8 +97,10 @@ TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
   CliResult r = RunCli(m, "screen -C " + Dir(m) + " --date 20240106");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.err.find("20240105 (bar 295) and 20240108 (bar 296)"), std::string::npos) << r.err;
-  for (const std::string bad :
-       {"--bar 0", "--bar 301", "--date 2024011", "--bar 3 --date 20240111"}) {
+  for (const std::string bad : {"--bar 0", "--bar 301", "--date 2024011", "--bar 3 --date 20240111",
+                                // Eight characters that read as a number far beyond any date (the
+                                // sanitizer build found its conversion to a date overflowing).
+                                "--date 9.9e+100", "--date +2024011"}) {
     r = RunCli(m, "screen -C " + Dir(m) + " " + bad);
     EXPECT_EQ(r.exit_code, 2) << bad;
   }
