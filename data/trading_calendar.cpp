@@ -29,27 +29,7 @@ StatusOr<std::array<float, 301>> ReadCalendarFile(const DataDir& dir, const char
   }
   auto contents = ReadWholeFile(*path, formats::kMaxCalendarFileSize);
   if (!contents.ok()) return Status::Error("calendar file " + contents.status().message());
-  std::array<float, 301> dates{};
-  CsvReader reader(*contents);
-  for (int k = 1; k <= formats::kCalendarDates; ++k) {
-    auto item = reader.Next();
-    if (!item) {
-      return Status::Error("calendar file " + QuotePath(*path) + " holds " + std::to_string(k - 1) +
-                           " dates; 300 are needed");
-    }
-    const auto at_line = [&] {
-      return "calendar file " + QuotePath(*path) + ", line " + std::to_string(item->line) + ": " +
-             QuoteCp932(item->text);
-    };
-    auto value = ParseFloat(item->text);
-    if (!value) return Status::Error(at_line() + " is not a number");
-    // Dates far outside the calendar's years would overflow the date arithmetic of a run.
-    if (!SaneCalendarDate(*value)) {
-      return Status::Error(at_line() + " is not a date of the years 1900 to 2199 (YYMMDD)");
-    }
-    dates[k] = *value;
-  }
-  return dates;
+  return ParseCalendarFile(*contents, *path);
 }
 
 const char* CalendarFileName(int period) {
@@ -135,6 +115,31 @@ StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date) {
   return Status::Error(message);
 }
 
+StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
+                                                   const std::filesystem::path& file) {
+  std::array<float, 301> dates{};
+  CsvReader reader(bytes);
+  for (int k = 1; k <= formats::kCalendarDates; ++k) {
+    auto item = reader.Next();
+    if (!item) {
+      return Status::Error("calendar file " + QuotePath(file) + " holds " + std::to_string(k - 1) +
+                           " dates; 300 are needed");
+    }
+    const auto at_line = [&] {
+      return "calendar file " + QuotePath(file) + ", line " + std::to_string(item->line) + ": " +
+             QuoteCp932(item->text);
+    };
+    auto value = ParseFloat(item->text);
+    if (!value) return Status::Error(at_line() + " is not a number");
+    // Dates far outside the calendar's years would overflow the date arithmetic of a run.
+    if (!SaneCalendarDate(*value)) {
+      return Status::Error(at_line() + " is not a date of the years 1900 to 2199 (YYMMDD)");
+    }
+    dates[k] = *value;
+  }
+  return dates;
+}
+
 int32_t FourDigitYear(float yymmdd) {
   const double century = yymmdd > 800000.0f ? 19000000.0 : 20000000.0;
   return RoundHalfEven(static_cast<double>(yymmdd) + century);
@@ -147,6 +152,21 @@ std::string ListDateText(float yymmdd) {
   digits.insert(digits.size() - 2, "/");
   digits.insert(digits.size() - 5, "/");
   return (rounded < 0 ? "-" : "") + digits;
+}
+
+CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
+                              const std::array<float, 301>& weeks, int reference_last_bar) {
+  CalendarLoad load;
+  for (int k = 1; k <= formats::kCalendarDates; ++k) {
+    load.calendar.yymmdd[k] = dates[k];
+    load.calendar.yyyymmdd[k] = FourDigitYear(dates[k]);
+    load.calendar.weekly[k] = FourDigitYear(weeks[k]);
+    load.list_texts.push_back(ListDateText(dates[k]));
+  }
+  // The selection is LastBar - 1 as a 16-bit position; outside the list nothing is selected.
+  const int position = static_cast<int16_t>(reference_last_bar) - 1;
+  load.selected_position = position >= 0 && position < formats::kCalendarDates ? position : -1;
+  return load;
 }
 
 StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series) {
@@ -162,18 +182,7 @@ StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, Price
   if (!dates.ok()) return dates.status();
   auto weeks = ReadCalendarFile(dir, formats::kWeekDatesFile);
   if (!weeks.ok()) return weeks.status();
-
-  CalendarLoad load;
-  for (int k = 1; k <= formats::kCalendarDates; ++k) {
-    load.calendar.yymmdd[k] = (*dates)[k];
-    load.calendar.yyyymmdd[k] = FourDigitYear((*dates)[k]);
-    load.calendar.weekly[k] = FourDigitYear((*weeks)[k]);
-    load.list_texts.push_back(ListDateText((*dates)[k]));
-  }
-  // The selection is LastBar - 1 as a 16-bit position; outside the list nothing is selected.
-  const int position = static_cast<int16_t>(series.last_bar()) - 1;
-  load.selected_position = position >= 0 && position < formats::kCalendarDates ? position : -1;
-  return load;
+  return MakeCalendarLoad(*dates, *weeks, series.last_bar());
 }
 
 void FindWeekIndex(const TradingCalendar& calendar, int16_t daily_index, int16_t& week_index) {

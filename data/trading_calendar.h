@@ -46,6 +46,17 @@ StatusOr<int32_t> ParseDateText(std::string_view text);
 // with a message naming the nearest listed dates before and after it with their bars.
 StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date);
 
+// The first 300 numbers of calendar file bytes into slots 1 to 300 (slot 0 stays 0). Fails, naming
+// `file` and the line, when the bytes hold fewer than 300 numbers, an item that is not a number, or
+// a date outside the years 1900 to 2199 (0 passes).
+StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
+                                                   const std::filesystem::path& file);
+
+// The calendars, the date-list texts and the selection made from the dates of a calendar file,
+// those of "DATE.WEK" and the LastBar of the reference series.
+CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
+                              const std::array<float, 301>& weeks, int reference_last_bar);
+
 // Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
 // calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is
 // missing, unreadable, holds fewer than 300 numbers, an item that is not a number or a date outside

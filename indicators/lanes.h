@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/series.h"
 
 namespace korvane::lanes {
@@ -31,7 +35,7 @@ inline void Store(Element* to, Vector v) {
 inline DoublePair RoundToFloat(DoublePair x) {
 #if defined(__SSE2__)
   // The same two conversions, without clearing the unused upper half in between.
-  return __builtin_ia32_cvtps2pd(__builtin_ia32_cvtpd2ps(x));
+  return reinterpret_cast<DoublePair>(_mm_cvtps_pd(_mm_cvtpd_ps(reinterpret_cast<__m128d>(x))));
 #else
   return __builtin_convertvector(__builtin_convertvector(x, FloatPair), DoublePair);
 #endif
@@ -52,8 +56,8 @@ inline FloatQuad Join(DoublePair low, DoublePair high) {
 
 // Square root of each lane, correctly rounded like std::sqrt of a float.
 inline FloatQuad Sqrt(FloatQuad x) {
-#if defined(__SSE__)
-  return __builtin_ia32_sqrtps(x);
+#if defined(__SSE2__)
+  return reinterpret_cast<FloatQuad>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
 #else
   for (int i = 0; i < 4; ++i) x[i] = std::sqrt(x[i]);
   return x;

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Korvane need, when any is missing.
+# With the argument "clang", also those of the clang builds: the sanitizer build (preset
+# "sanitize") and the fuzz targets (scripts/fuzz.sh).
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,16 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic clang-format nlohmann-json3-dev
   xvfb xauth
 )
+for extra in "$@"; do
+  case $extra in
+    # The compiler, its sanitizer and libFuzzer runtimes, and llvm-symbolizer for their reports.
+    clang) packages+=(clang libclang-rt-14-dev llvm) ;;
+    *)
+      echo "install-deps.sh: unknown group \"$extra\" (known: clang)" >&2
+      exit 2
+      ;;
+  esac
+done
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -86,7 +86,9 @@ TEST(ScreenCommand, BarAndDateChooseTheScreeningBar) {
             std::string::npos)
       << r.err;
   for (const std::string bad :
-       {"--bar 0", "--bar 301", "--date 2024011", "--date 2024/02/30", "--bar 3 --date 20240111"}) {
+       {"--bar 0", "--bar 301", "--date 2024011", "--date 2024/02/30", "--bar 3 --date 20240111",
+        // Eight characters that read as a number far beyond any date.
+        "--date 9.9e+100", "--date +2024011"}) {
     r = RunCli(m, "screen -C " + Dir(m) + " " + bad);
     EXPECT_EQ(r.exit_code, 2) << bad;
   }

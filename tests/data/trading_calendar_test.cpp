@@ -160,6 +160,8 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
       {"date.day", DateLines(240101, 299) + "3000000\r\n", "line 300: \"3000000\" is not a date"},
       {"DATE.WEK", "-1000000," + DateLines(240106, 299, ","), "line 1: \"-1000000\" is not a date"},
       {"DATE.WEK", "1e30," + DateLines(240106, 299, ","), "line 1: \"1e30\" is not a date"},
+      {"date.day", DateLines(240101, 3) + "-1e10\r\n" + DateLines(240104, 297),
+       "line 4: \"-1e10\" is not a date of the years 1900 to 2199"},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -172,6 +174,29 @@ TEST_F(LoadTradingCalendarTest, BrokenCalendarFilesAreTypedErrorsNamingTheFile) 
     ASSERT_FALSE(load.ok()) << c.message_part;
     EXPECT_NE(load.status().message().find(c.message_part), std::string::npos)
         << load.status().message();
+  }
+}
+
+TEST(ParseCalendarFile, DatesOfTheYears1900To2199Only) {
+  const struct {
+    std::string last_date;
+    bool accepted;
+  } cases[] = {
+      {"-999899", true},   // 19000101
+      {"-999900", false},  // 19000100
+      {"2991231", true},   // 21991231 (above 800000: the 1900s)
+      {"2991232", false},  // 21991232
+      {"800000", true},    // 20800000
+      {"-3e9", false},     // beyond every 32-bit date
+      {"1e38", false},
+  };
+  for (const auto& c : cases) {
+    const auto dates = ParseCalendarFile(DateLines(240101, 299) + c.last_date, "date.day");
+    EXPECT_EQ(dates.ok(), c.accepted) << c.last_date;
+    if (!dates.ok()) {
+      EXPECT_NE(dates.status().message().find("\"date.day\", line 300: "), std::string::npos)
+          << dates.status().message();
+    }
   }
 }
 
