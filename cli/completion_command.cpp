@@ -145,7 +145,8 @@ void AddCompletionCommand(CLI::App& app, int& exit_code) {
   command->add_option("SHELL", *shell, "The shell; only bash is made")
       ->required()
       ->check(CLI::IsMember({"bash"}));
-  command->callback([&app, &exit_code] {
+  // The callback keeps the option's string alive as long as the program's options.
+  command->callback([shell, &app, &exit_code] {
     const std::string script = BashCompletion(app);
     std::fwrite(script.data(), 1, script.size(), stdout);
     exit_code = 0;

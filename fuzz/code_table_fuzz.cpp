@@ -7,6 +7,7 @@
 
 #include "base/file_io.h"
 #include "data/data_dir.h"
+#include "data/formats.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/universe_check.h"
 #include "samplemarket/sample_market.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!originals.count(choice)) {
     const auto found = DataDir(data_dir).Find(UniverseTableName(choice));
     if (found) {
-      auto bytes = ReadWholeFile(*found);
+      auto bytes = ReadWholeFile(*found, formats::kMaxCodeTableSize);
       fuzz::Check(bytes.ok(), "the sample's code tables can be read");
       originals[choice] = {*found, *bytes};
     } else {

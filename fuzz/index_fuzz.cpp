@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         originals[d] = {data_dir / IndexFileName(d), std::string()};
         continue;
       }
-      auto bytes = ReadWholeFile(*found);
+      auto bytes = ReadWholeFile(*found, size_t{16} << 20);  // far above any INDEX file
       fuzz::Check(bytes.ok(), "the sample's INDEX files can be read");
       originals[d] = {*found, *bytes};
     }
