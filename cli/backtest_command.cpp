@@ -236,11 +236,13 @@ std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
   out += FormatTable({"hold", "of", "count", "mean", "median", "positive"}, rows,
                      {true, false, true, true, true, true});
 
-  out += "\nBy month: mean forward return of the hits and of the baseline\n";
+  out +=
+      "\nBy month: the mean forward return over N bars of the hits (ret N) and of the baseline "
+      "(base N)\n";
   std::vector<std::string> titles = {"month", "dates", "hits"};
   std::vector<bool> right = {false, true, true};
   for (const int hold : options.holds) {
-    titles.push_back("hits " + std::to_string(hold));
+    titles.push_back("ret " + std::to_string(hold));
     titles.push_back("base " + std::to_string(hold));
     right.insert(right.end(), {true, true});
   }

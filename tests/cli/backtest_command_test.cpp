@@ -164,7 +164,7 @@ TEST_F(BacktestFiles, BadOptionsAreRefused) {
       {"--hold 1,,5", "--hold \"1,,5\": an empty item is not a holding period"},
       {"--hold 5,x", "--hold \"5,x\": \"x\" is not a holding period"},
       {"--hold 1,5,1", "--hold \"1,5,1\": 1 is given twice"},
-      {"--csv " + ShellQuote(fs::temp_directory_path()), "is a directory"},
+      {"--csv " + ShellQuote(fs::temp_directory_path()), "a directory; name the file to write"},
       {"--json no-such-folder/b.json", "the folder \"no-such-folder\" does not exist"},
   };
   for (const auto& c : cases) {
