@@ -547,18 +547,26 @@ void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& glob
   const std::string when =
       "a daily bar 1 to 300 (up to three digits) or a date: 20261211, 2026-12-11, 2026/12/11 or "
       "26/12/11";
-  command->add_option("--from", options->from,
-                      "First date screened: " + when +
-                          " (default: the first bar with enough history for the ticked criteria)");
-  command->add_option("--to", options->to,
-                      "Last date screened: " + when + " (default: the last bar of 1001)");
+  command
+      ->add_option("--from", options->from,
+                   "First date screened: " + when +
+                       " (default: the first bar with enough history for the ticked criteria)")
+      ->type_name("D");
+  command
+      ->add_option("--to", options->to,
+                   "Last date screened: " + when + " (default: the last bar of 1001)")
+      ->type_name("D");
   command
       ->add_option("--hold", options->hold,
                    "Holding periods in daily bars, comma-separated, each 1 to 299")
-      ->capture_default_str();
-  command->add_option("--csv", options->csv,
-                      "Write one UTF-8 line per hit to FILE: date,code,name,close,ret_N...");
-  command->add_option("--json", options->json, "Write the summary and the hits as JSON to FILE");
+      ->capture_default_str()
+      ->type_name("LIST");
+  command
+      ->add_option("--csv", options->csv,
+                   "Write one UTF-8 line per hit to FILE: date,code,name,close,ret_N...")
+      ->type_name("FILE");
+  command->add_option("--json", options->json, "Write the summary and the hits as JSON to FILE")
+      ->type_name("FILE");
   command->callback(
       [options, &exit_code, &global] { exit_code = RunBacktestCommand(*options, global); });
 }
