@@ -15,6 +15,7 @@ void AddScreenCommand(CLI::App& app, int& exit_code, const GlobalOptions& global
 void AddExplainCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddShowCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddDiffCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
+void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddBenchCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddImportCommand(CLI::App& app, int& exit_code);
 // Prints a bash completion script made from the commands and options of `app`.

@@ -14,9 +14,17 @@ namespace {
 // What completes the value of an option or a positional argument, as a compgen action.
 std::string ValueAction(const std::string& name) {
   static const std::map<std::string, std::string> actions = {
-      {"-C", "-d"},           {"--workdir", "-d"}, {"DIR", "-d"},
-      {"--settings", "-f"},   {"--out", "-f"},     {"FILE", "-f"},
-      {"OLD", "-f"},          {"NEW", "-f"},       {"--format", "-W 'table csv tsv json'"},
+      {"-C", "-d"},
+      {"--workdir", "-d"},
+      {"DIR", "-d"},
+      {"--settings", "-f"},
+      {"--out", "-f"},
+      {"FILE", "-f"},
+      {"--csv", "-f"},
+      {"--json", "-f"},
+      {"OLD", "-f"},
+      {"NEW", "-f"},
+      {"--format", "-W 'table csv tsv json'"},
       {"SHELL", "-W 'bash'"},
   };
   const auto words = [](const std::vector<std::string>& list) {

@@ -73,10 +73,10 @@ TEST(Program, BashCompletionFromTheOptions) {
   TempDir dir;
   const CliResult r = testing::RunCli(dir.path(), "completion bash");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  for (const std::string part :
-       {"complete -o filenames -F _korvane_cli korvane-cli", "screen)", "explain)", "diff)",
-        "--keep-history", "--criterion)", "trading-index", "bollinger-between-1sigma-mid",
-        "--universe)", "nikkei225", "--format)", "table csv tsv json"}) {
+  for (const std::string part : {"complete -o filenames -F _korvane_cli korvane-cli", "screen)",
+                                 "explain)", "diff)", "backtest)", "--hold", "--keep-history",
+                                 "--criterion)", "trading-index", "bollinger-between-1sigma-mid",
+                                 "--universe)", "nikkei225", "--format)", "table csv tsv json"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
   // The script is valid bash, and the build writes it beside the program.

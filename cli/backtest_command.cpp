@@ -1,0 +1,574 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/message_text.h"
+#include "base/number_text.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/progress.h"
+#include "cli/screening_flags.h"
+#include "data/formats.h"
+#include "data/market.h"
+#include "data/trading_calendar.h"
+#include "screening/backtest.h"
+#include "screening/backtest_summary.h"
+#include "screening/criteria_params.h"
+#include "screening/result_table.h"
+#include "screening/results_export.h"
+#include "screening/screening_run.h"
+
+namespace korvane::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct BacktestCommandOptions {
+  std::optional<std::string> workdir;
+  SettingsFlags settings;
+  std::optional<std::string> from, to;
+  std::string hold = "1,5,20";
+  std::optional<std::string> csv, json;
+};
+
+// The exit status of a backtest stopped by Ctrl-C: the one a shell reports for a program that
+// SIGINT ends.
+constexpr int kStoppedExitCode = 128 + SIGINT;
+
+void Error(const std::string& message) { PrintError("backtest", message); }
+
+// Ctrl-C asks the backtest to stop instead of ending the program; a second Ctrl-C ends it at once
+// (nothing is written while the backtest runs, so nothing can be left half-written).
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
+
+class InterruptStops {
+ public:
+  InterruptStops() {
+    interrupted.store(false);
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
+    // A program started with SIGINT ignored (in the background of a script) keeps ignoring it.
+    if (installed_ && previous_.sa_handler == SIG_IGN) {
+      ::sigaction(SIGINT, &previous_, nullptr);
+      installed_ = false;
+    }
+  }
+  ~InterruptStops() {
+    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
+  }
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+  bool installed_ = false;
+};
+
+// "bar 105 (2023/04/03)".
+std::string BarText(const Market& market, int bar) {
+  return "bar " + std::to_string(bar) + " (" + StatusDateText(market.calendar.yyyymmdd[bar]) + ")";
+}
+
+// A bar of --from or --to, refused after the last bar of the reference series: later dates have
+// no prices yet.
+StatusOr<int> CheckedBar(const std::string& named, int bar, const Market& market) {
+  const int last = market.default_screen_bar;
+  if (bar > last) {
+    return Status::Error(named + ": " + BarText(market, bar) +
+                         " lies after the last bar of the reference series 1001, " +
+                         BarText(market, last));
+  }
+  return bar;
+}
+
+// A daily bar as --from or --to gives it: up to three digits are a bar number, anything else a date
+// in the forms `screen --date` reads.
+StatusOr<int> ResolveBar(const std::string& named, const std::string& text, const Market& market) {
+  const bool digits =
+      !text.empty() && text.size() <= 3 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits) {
+    const int bar = std::stoi(text);
+    if (bar < 1 || bar > kBarCount) {
+      return Status::Error(named + ": bar " + std::to_string(bar) +
+                           " lies outside the daily bars 1 to " + std::to_string(kBarCount));
+    }
+    return CheckedBar(named, bar, market);
+  }
+  auto date = ParseDateText(text);
+  if (!date.ok()) {
+    return Status::Error(named + ": " + date.status().message() +
+                         " (a daily bar is written as a number from 1 to " +
+                         std::to_string(kBarCount) + ")");
+  }
+  auto bar = DailyBarOfDate(market.calendar, *date);
+  if (!bar.ok()) return Status::Error(named + ": " + bar.status().message());
+  return CheckedBar(named, *bar, market);
+}
+
+// The holding periods of --hold: whole numbers of daily bars from 1 to 299, comma-separated, each
+// once.
+StatusOr<std::vector<int>> ParseHolds(const std::string& text) {
+  const std::string usage = "; write whole numbers of daily bars from 1 to " +
+                            std::to_string(kBarCount - 1) + " separated by commas, e.g. 1,5,20";
+  std::vector<int> holds;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const bool digits =
+        !item.empty() && item.size() <= 3 &&
+        std::all_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int hold = digits ? std::stoi(item) : 0;
+    if (hold < 1 || hold >= kBarCount) {
+      return Status::Error("--hold " + QuoteText(text) + ": " +
+                           (item.empty() ? std::string("an empty item") : QuoteText(item)) +
+                           " is not a holding period" + usage);
+    }
+    if (std::find(holds.begin(), holds.end(), hold) != holds.end()) {
+      return Status::Error("--hold " + QuoteText(text) + ": " + std::to_string(hold) +
+                           " is given twice" + usage);
+    }
+    holds.push_back(hold);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return holds;
+}
+
+// Checks before the run that an output file can go where `option` says.
+Status CheckOutputPath(const std::string& option, const std::filesystem::path& out) {
+  std::error_code ec;
+  const std::string named = option + " " + QuotePath(out);
+  if (std::filesystem::is_directory(out, ec)) {
+    return Status::Error(named + ": a directory; name the file to write");
+  }
+  const std::filesystem::path folder = out.has_parent_path() ? out.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, ec)) {
+    return Status::Error(named + ": the folder " + QuotePath(folder) + " does not exist");
+  }
+  return {};
+}
+
+// A return as a percentage: "+1.23%", "-0.40%", "0.00%"; "-" where there is none.
+std::string Percent(std::optional<double> value, int decimals = 2, bool sign = true) {
+  if (!value) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, sign ? "%+.*f%%" : "%.*f%%", decimals, *value * 100);
+  std::string out = text;
+  // A value that rounds to zero is written without a sign.
+  if (out.find_first_of("123456789") == std::string::npos) {
+    if (out[0] == '+' || out[0] == '-') out.erase(0, 1);
+  }
+  return out;
+}
+
+std::string Percent(const ReturnStats& stats, double value) {
+  return stats.count > 0 ? Percent(std::optional(value)) : "-";
+}
+
+// "2023/04" of 202304.
+std::string MonthText(int32_t yyyymm) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d/%02d", yyyymm / 100, yyyymm % 100);
+  return text;
+}
+
+std::string HoldList(const std::vector<int>& holds) {
+  std::string text;
+  for (size_t h = 0; h < holds.size(); ++h) {
+    if (h > 0) text += h + 1 == holds.size() ? " and " : ", ";
+    text += std::to_string(holds[h]);
+  }
+  return text;
+}
+
+// The summary as printed on stdout.
+std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
+                        const ScreeningSettings& settings, const BacktestOptions& options) {
+  std::string out;
+  const std::string criteria = TickedCaptions(settings.switches);
+  out += "Backtest of " + UniverseDescription(settings.universe) + " with " +
+         (criteria.empty() ? std::string("no criterion") : criteria) + "\n";
+  char line[256];
+  std::snprintf(line, sizeof line, "  dates screened  %d, %s to %s (daily bars %d to %d)\n",
+                s.dates, StatusDateText(s.first_date).c_str(), StatusDateText(s.last_date).c_str(),
+                options.from_bar, options.to_bar);
+  out += line;
+  std::snprintf(line, sizeof line, "  universe        %d stocks\n", result.universe_records);
+  out += line;
+  std::snprintf(line, sizeof line, "  hits            %d; per date mean %.2f, min %d, max %d\n",
+                s.hits, s.hits_per_date_mean, s.hits_per_date_min, s.hits_per_date_max);
+  out += line;
+
+  out += "\nForward returns over " + HoldList(options.holds) +
+         " daily bars (the split-adjusted close then over the close on the date)\n";
+  std::vector<std::vector<std::string>> rows;
+  for (const HoldSummary& hold : s.holds) {
+    const auto row = [&](const std::string& of, const ReturnStats& stats, bool first) {
+      rows.push_back({first ? std::to_string(hold.hold) : "", of, std::to_string(stats.count),
+                      Percent(stats, stats.mean), Percent(stats, stats.median),
+                      stats.count > 0 ? Percent(stats.positive_share, 1, false) : "-"});
+    };
+    row("hits", hold.hits, true);
+    row("baseline", hold.baseline, false);
+    row("index 1001", hold.reference, false);
+  }
+  out += FormatTable({"hold", "of", "count", "mean", "median", "positive"}, rows,
+                     {true, false, true, true, true, true});
+
+  out +=
+      "\nBy month: the mean forward return over N bars of the hits (ret N) and of the baseline "
+      "(base N)\n";
+  std::vector<std::string> titles = {"month", "dates", "hits"};
+  std::vector<bool> right = {false, true, true};
+  for (const int hold : options.holds) {
+    titles.push_back("ret " + std::to_string(hold));
+    titles.push_back("base " + std::to_string(hold));
+    right.insert(right.end(), {true, true});
+  }
+  rows.clear();
+  for (const MonthSummary& month : s.months) {
+    std::vector<std::string> row = {MonthText(month.month), std::to_string(month.dates),
+                                    std::to_string(month.hits)};
+    for (size_t h = 0; h < options.holds.size(); ++h) {
+      row.push_back(Percent(month.hit_mean[h]));
+      row.push_back(Percent(month.baseline_mean[h]));
+    }
+    rows.push_back(std::move(row));
+  }
+  out += FormatTable(titles, rows, right);
+  return out;
+}
+
+// A return or mean in the CSV and JSON: plain decimal text at 15 significant digits, as the
+// comma-separated output of the results writes a double.
+std::string Decimal(double value) { return FormatDouble(value); }
+
+// The same digits as a JSON number.
+Json JsonDecimal(double value) { return Json(ParseDouble(Decimal(value)).value_or(value)); }
+
+Json JsonDecimal(const std::optional<double>& value) {
+  return value ? JsonDecimal(*value) : Json(nullptr);
+}
+
+// A number as the results file writes it, for JSON: whole numbers as integers.
+Json JsonNumber(const std::string& text) {
+  if (text.find('.') == std::string::npos) {
+    if (const auto value = ParseDouble(text); value && std::abs(*value) < 1e15) {
+      return Json(static_cast<long long>(*value));
+    }
+  }
+  return Json(ParseDouble(text).value_or(0));
+}
+
+std::string ReturnColumn(int hold) { return "ret_" + std::to_string(hold); }
+
+// One line per hit: date, code, name, close, then a return per holding period; UTF-8, CR LF.
+std::string HitsCsv(const BacktestResult& result) {
+  ResultsFileView table;
+  table.titles = {"date", "code", "name", "close"};
+  for (const int hold : result.holds) table.titles.push_back(ReturnColumn(hold));
+  for (const BacktestHit& hit : result.hits) {
+    std::vector<std::string> row = {std::to_string(hit.date), std::to_string(hit.code), hit.name,
+                                    FormatFloatColumn(hit.close)};
+    for (const ForwardReturn& r : hit.returns) row.push_back(r ? Decimal(*r) : "");
+    table.rows.push_back(std::move(row));
+  }
+  return ExportSeparated(table, ',', /*bom=*/false);
+}
+
+Json StatsJson(const ReturnStats& stats) {
+  const bool any = stats.count > 0;
+  return {{"count", stats.count},
+          {"mean", any ? JsonDecimal(stats.mean) : Json(nullptr)},
+          {"median", any ? JsonDecimal(stats.median) : Json(nullptr)},
+          {"positive_share", any ? JsonDecimal(stats.positive_share) : Json(nullptr)}};
+}
+
+Json PerHold(const std::vector<int>& holds, const std::vector<std::optional<double>>& values) {
+  Json j = Json::object();
+  for (size_t h = 0; h < holds.size() && h < values.size(); ++h) {
+    j[std::to_string(holds[h])] = JsonDecimal(values[h]);
+  }
+  return j;
+}
+
+// `  "name": [` and the elements, one a line, as a member of the top-level object.
+std::string ArrayLines(const std::string& name, const std::vector<Json>& elements) {
+  std::string out = "  " + Json(name).dump() + ": [";
+  for (size_t k = 0; k < elements.size(); ++k) {
+    out += (k == 0 ? "\n    " : ",\n    ") + elements[k].dump();
+  }
+  return out + (elements.empty() ? "]" : "\n  ]");
+}
+
+std::string SummaryJson(const BacktestSummary& s, const BacktestResult& result,
+                        const ScreeningSettings& settings, const BacktestOptions& options) {
+  Json j;
+  j["universe"] = {{"choice", settings.universe.choice},
+                   {"name", UniverseName(settings.universe)},
+                   {"caption", std::string(UniverseCaption(settings.universe.choice))}};
+  Json criteria = Json::array();
+  for (int c = 0; c < kCriterionCount; ++c) {
+    const auto criterion = static_cast<Criterion>(c);
+    if (!settings.switches.ticked[c]) continue;
+    criteria.push_back({{"name", CriterionName(criterion)},
+                        {"caption", std::string(CriterionCaption(criterion))}});
+  }
+  j["criteria"] = criteria;
+  j["holds"] = options.holds;
+  j["from_bar"] = options.from_bar;
+  j["to_bar"] = options.to_bar;
+
+  Json summary;
+  summary["dates"] = s.dates;
+  summary["first_date"] = s.first_date;
+  summary["last_date"] = s.last_date;
+  summary["universe_records"] = result.universe_records;
+  summary["hits"] = s.hits;
+  summary["hits_per_date"] = {{"mean", JsonDecimal(s.hits_per_date_mean)},
+                              {"min", s.hits_per_date_min},
+                              {"max", s.hits_per_date_max}};
+  Json holds = Json::array();
+  for (const HoldSummary& hold : s.holds) {
+    holds.push_back({{"hold", hold.hold},
+                     {"hits", StatsJson(hold.hits)},
+                     {"baseline", StatsJson(hold.baseline)},
+                     {"reference", StatsJson(hold.reference)}});
+  }
+  summary["holds"] = holds;
+  Json months = Json::array();
+  for (const MonthSummary& month : s.months) {
+    months.push_back({{"month", month.month},
+                      {"dates", month.dates},
+                      {"hits", month.hits},
+                      {"hit_mean", PerHold(options.holds, month.hit_mean)},
+                      {"baseline_mean", PerHold(options.holds, month.baseline_mean)}});
+  }
+  summary["months"] = months;
+  j["summary"] = summary;
+
+  std::vector<Json> dates;
+  for (const BacktestDate& date : result.dates) {
+    dates.push_back({{"date", date.date},
+                     {"bar", date.bar},
+                     {"hits", date.hits},
+                     {"hit_mean", PerHold(options.holds, date.hit_mean)},
+                     {"baseline_mean", PerHold(options.holds, date.baseline_mean)},
+                     {"reference", PerHold(options.holds, date.reference)}});
+  }
+
+  std::vector<Json> hits;
+  for (const BacktestHit& hit : result.hits) {
+    Json h;
+    h["date"] = hit.date;
+    h["bar"] = hit.bar;
+    h["code"] = hit.code;
+    h["name"] = hit.name;
+    h["close"] = JsonNumber(FormatFloatColumn(hit.close));
+    for (size_t k = 0; k < result.holds.size() && k < hit.returns.size(); ++k) {
+      h[ReturnColumn(result.holds[k])] = JsonDecimal(hit.returns[k]);
+    }
+    hits.push_back(std::move(h));
+  }
+  // The long arrays one element a line, the rest indented.
+  std::string out = j.dump(2);
+  out.erase(out.rfind('}'));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  out += ",\n" + ArrayLines("dates", dates) + ",\n" + ArrayLines("hits", hits) + "\n}\n";
+  return out;
+}
+
+// Warnings about settings that let every stock pass, and dates too early for any hit.
+void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions& options,
+                       const BacktestOptions& defaults, const Market& market) {
+  const CriteriaSwitches& switches = settings.switches;
+  if (std::none_of(switches.ticked.begin(), switches.ticked.end(), [](bool t) { return t; })) {
+    Error("warning: no criterion is ticked: every stock with enough history passes on every date");
+  }
+  if (options.from_bar < defaults.from_bar) {
+    Error("warning: the dates before " + BarText(market, defaults.from_bar) +
+          " have too little history for the ticked criteria: no stock can pass on them");
+  }
+}
+
+int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
+  const std::filesystem::path workdir = Workdir(options.workdir, global);
+  auto holds = ParseHolds(options.hold);
+  if (!holds.ok()) {
+    Error(holds.status().message());
+    return 2;
+  }
+  for (const auto& [option, path] : {std::pair{"--csv", options.csv}, {"--json", options.json}}) {
+    if (!path) continue;
+    if (Status st = CheckOutputPath(option, *path); !st.ok()) {
+      Error(st.message());
+      return 2;
+    }
+  }
+  if (options.csv && options.json &&
+      std::filesystem::absolute(*options.csv) == std::filesystem::absolute(*options.json)) {
+    Error("--csv and --json name the same file " + QuotePath(*options.csv));
+    return 2;
+  }
+  auto market = OpenMarket(workdir);
+  if (!market.ok()) {
+    Error(market.status().message());
+    return 2;
+  }
+  auto resolved = ResolveSettings(workdir, options.settings);
+  if (!resolved.ok()) {
+    Error(resolved.status().message());
+    return 2;
+  }
+  const ScreeningSettings& settings = *resolved;
+  auto params = ConvertCriteriaParams(settings);
+  if (!params.ok()) {
+    Error(params.status().message());
+    return 2;
+  }
+  if (market->default_screen_bar == 0) {
+    Error("the reference series 1001 has no bars, so there is no date to backtest");
+    return 2;
+  }
+
+  const BacktestOptions defaults = DefaultBacktestBars(*market, *params, settings.switches);
+  BacktestOptions backtest = defaults;
+  backtest.holds = *holds;
+  for (auto [option, text, bar] : {std::tuple{"--from", &options.from, &backtest.from_bar},
+                                   std::tuple{"--to", &options.to, &backtest.to_bar}}) {
+    if (!*text) continue;
+    auto resolved = ResolveBar(option, **text, *market);
+    if (!resolved.ok()) {
+      Error(resolved.status().message());
+      return 2;
+    }
+    *bar = *resolved;
+  }
+  if (backtest.from_bar > backtest.to_bar) {
+    if (options.from) {
+      Error("--from " + BarText(*market, backtest.from_bar) + " lies after --to " +
+            BarText(*market, backtest.to_bar) + "; give --from a date on or before --to");
+    } else {
+      Error("--to " + BarText(*market, backtest.to_bar) + " lies before " +
+            BarText(*market, backtest.from_bar) +
+            ", the first bar with enough history for the ticked criteria; give --from to start "
+            "earlier");
+    }
+    return 2;
+  }
+
+  Progress progress("backtest", "stocks");
+  bool universe_failed = false;
+  BacktestCallbacks callbacks;
+  callbacks.progress = [&progress](int done, int total) { progress.Record(done, total); };
+  callbacks.stop = &interrupted;
+  callbacks.universe_failure = [&](const UniverseFailure& failure) {
+    universe_failed = true;
+    progress.Break();
+    Error(UniverseFailureText(failure));
+  };
+  callbacks.warning = [&progress](const std::string& message) {
+    progress.Break();
+    Error("warning: " + message);
+  };
+
+  StatusOr<BacktestResult> result = Status::Error("not run");
+  {
+    const InterruptStops stops;
+    result = RunBacktest(*market, settings, backtest, callbacks);
+  }
+  progress.Break();
+  if (interrupted.load()) {
+    Error("stopped by Ctrl-C; nothing written");
+    return kStoppedExitCode;
+  }
+  if (!result.ok()) {
+    Error(result.status().message());
+    return 2;
+  }
+  WarnAboutSettings(settings, backtest, defaults, *market);
+
+  const BacktestSummary summary = SummarizeBacktest(*result);
+  const std::string text = SummaryText(summary, *result, settings, backtest);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  std::fprintf(stderr, "backtested %d dates over %d stocks in %.1f s\n", summary.dates,
+               result->universe_records, progress.Elapsed());
+
+  int exit_code = universe_failed || result->universe_failed ? 1 : 0;
+  const auto write = [&](const std::string& option, const std::string& path,
+                         const std::string& contents, const char* what) {
+    const Status written = WriteFileAtomically(path, contents);
+    if (!written.ok()) {
+      Error(option + ": " + written.message());
+      exit_code = 1;
+      return;
+    }
+    std::fprintf(stderr, "%s written to %s\n", what, path.c_str());
+  };
+  if (options.csv) write("--csv", *options.csv, HitsCsv(*result), "hits");
+  if (options.json) {
+    write("--json", *options.json, SummaryJson(summary, *result, settings, backtest),
+          "summary and hits");
+  }
+  return exit_code;
+}
+
+}  // namespace
+
+void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+  auto* command = app.add_subcommand(
+      "backtest",
+      "Screen every date of a range as `screen --bar` would, and follow what the hits did next");
+  auto options = std::make_shared<BacktestCommandOptions>();
+  AddWorkdirOption(*command, options->workdir);
+  AddSettingsFlags(*command, options->settings);
+  const std::string when =
+      "a daily bar 1 to 300 (up to three digits) or a date: 20261211, 2026-12-11, 2026/12/11 or "
+      "26/12/11";
+  command
+      ->add_option("--from", options->from,
+                   "First date screened: " + when +
+                       " (default: the first bar with enough history for the ticked criteria)")
+      ->type_name("D");
+  command
+      ->add_option("--to", options->to,
+                   "Last date screened: " + when + " (default: the last bar of 1001)")
+      ->type_name("D");
+  command
+      ->add_option("--hold", options->hold,
+                   "Holding periods in daily bars, comma-separated, each 1 to 299")
+      ->capture_default_str()
+      ->type_name("LIST");
+  command
+      ->add_option("--csv", options->csv,
+                   "Write one UTF-8 line per hit to FILE: date,code,name,close,ret_N...")
+      ->type_name("FILE");
+  command->add_option("--json", options->json, "Write the summary and the hits as JSON to FILE")
+      ->type_name("FILE");
+  command->callback(
+      [options, &exit_code, &global] { exit_code = RunBacktestCommand(*options, global); });
+}
+
+}  // namespace korvane::cli
