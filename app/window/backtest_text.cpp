@@ -75,8 +75,9 @@ TextTable BacktestMonthTable(const BacktestSummary& summary) {
   table.header =
       QStringList{QStringLiteral("月"), QStringLiteral("日数"), QStringLiteral("該当数")};
   for (const HoldSummary& hold : summary.holds) {
-    table.header << QStringLiteral("該当 %1").arg(HoldText(hold.hold))
-                 << QStringLiteral("全銘柄 %1").arg(HoldText(hold.hold));
+    // Two lines a caption: the columns stay as narrow as their numbers.
+    table.header << QStringLiteral("該当\n%1").arg(HoldText(hold.hold))
+                 << QStringLiteral("全銘柄\n%1").arg(HoldText(hold.hold));
   }
   for (const MonthSummary& month : summary.months) {
     std::vector<TextCell> row = {Caption(QStringLiteral("%1/%2")

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QThread>
@@ -125,10 +126,13 @@ void BacktestView::BuildWidgets() {
   overview_ = Table("backtestOverview", tables);
   returns_ = Table("backtestReturns", tables);
   months_ = Table("backtestMonths", tables);
-  tables_layout->addWidget(Captioned(QStringLiteral("概要"), overview_, tables), 2);
-  tables_layout->addWidget(Captioned(QStringLiteral("保有期間ごとのリターン"), returns_, tables),
-                           4);
-  tables_layout->addWidget(Captioned(QStringLiteral("月別"), months_, tables), 5);
+  // The overview and the returns as wide as their columns, the months in the rest.
+  for (QWidget* box : {Captioned(QStringLiteral("概要"), overview_, tables),
+                       Captioned(QStringLiteral("保有期間ごとのリターン"), returns_, tables)}) {
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    tables_layout->addWidget(box);
+  }
+  tables_layout->addWidget(Captioned(QStringLiteral("月別"), months_, tables), 1);
   splitter->addWidget(chart_);
   splitter->addWidget(tables);
   splitter->setStretchFactor(0, 1);
@@ -318,6 +322,13 @@ void BacktestView::Fill(QTableWidget* table, const TextTable& text) {
     }
   }
   table->resizeColumnsToContents();
+  // The overview's six rows fit without a scroll bar; the returns' nine may not.
+  if (table == overview_) {
+    table->setFixedWidth(table->horizontalHeader()->length() + 2 * table->frameWidth());
+  } else if (table == returns_) {
+    table->setFixedWidth(table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                         table->verticalScrollBar()->sizeHint().width());
+  }
 }
 
 void BacktestView::Message(bool critical, const QString& text) {

@@ -68,7 +68,7 @@ class BacktestView : public QWidget {
   void ShowSummary(const BacktestResult& result, double seconds);
   void Clear();
   void Message(bool critical, const QString& text);
-  static void Fill(QTableWidget* table, const TextTable& text);
+  void Fill(QTableWidget* table, const TextTable& text);
 
   const Market* market_ = nullptr;
   ScreeningSettings settings_;
