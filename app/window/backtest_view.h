@@ -72,7 +72,8 @@ class BacktestView : public QWidget {
 
   const Market* market_ = nullptr;
   ScreeningSettings settings_;
-  QString unavailable_;  // why no backtest can run, or empty
+  // Why no backtest can run, or empty.
+  QString unavailable_ = QStringLiteral("検索結果が開かれていないため、バックテストはできません。");
   MessageSink message_sink_;
 
   std::shared_ptr<Job> job_;
