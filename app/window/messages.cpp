@@ -24,6 +24,17 @@ QString BoxName(Parameter parameter) {
       .arg(place.position);
 }
 
+// `text` followed by the first `listed` of `lines`, one a line, and how many more there are.
+QString WithList(QString text, const QStringList& lines, size_t listed) {
+  for (qsizetype k = 0; k < lines.size() && static_cast<size_t>(k) < listed; ++k) {
+    text += QStringLiteral("\n") + lines[k];
+  }
+  if (static_cast<size_t>(lines.size()) > listed) {
+    text += QStringLiteral("\nほか %1 件").arg(static_cast<size_t>(lines.size()) - listed);
+  }
+  return text;
+}
+
 bool Exists(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
@@ -119,6 +130,12 @@ QString ParameterProblemText(const ParameterProblem& problem) {
       .arg(box, typed);
 }
 
+QString UnusableSettingText(const ParameterProblem& problem, const QString& consequence) {
+  return QStringLiteral("設定の %1 の欄「%2」が使えないため、%3。")
+      .arg(FromUtf8(CriterionCaption(PlaceOf(problem.parameter).criterion)),
+           QString::fromStdString(problem.text), consequence);
+}
+
 QString RunRefusedText(const std::string& core_message) {
   return QStringLiteral("検索を開始できませんでした。\n%1")
       .arg(QString::fromStdString(core_message));
@@ -146,13 +163,36 @@ QString UnreadableSeriesText(const std::filesystem::path& data_dir,
       "次の価格データのファイル（またはそのフォルダー）を読み込めなかったか、ファイルが途中で"
       "切れていたため、その銘柄は読み込めた分だけで検索しました。ファイルとフォルダーの読み取りの"
       "権限と、ファイルの大きさを確かめて下さい。");
-  for (size_t k = 0; k < warnings.size() && k < listed; ++k) {
-    text += QStringLiteral("\n") + Path(data_dir / warnings[k].file);
-  }
-  if (warnings.size() > listed) {
-    text += QStringLiteral("\nほか %1 件").arg(warnings.size() - listed);
-  }
-  return text;
+  QStringList files;
+  for (const SeriesWarning& warning : warnings) files << Path(data_dir / warning.file);
+  return WithList(text, files, listed);
+}
+
+QString BacktestNoMarketText(const QString& market_failure) {
+  return QStringLiteral("マーケットデータを開けないため、バックテストはできません。\n") +
+         market_failure;
+}
+
+QString BacktestNoDatesText() {
+  return QStringLiteral(
+      "バックテストできる日付がありません。\n"
+      "マーケットデータの日付のうち、検索条件に必要な日数の履歴（日足・週足とも52本以上、"
+      "条件の日数以上）がある日付がありません。");
+}
+
+QString BacktestFailedText(const std::string& core_message) {
+  return QStringLiteral("バックテストを実行できませんでした。\n%1")
+      .arg(QString::fromStdString(core_message));
+}
+
+QString BacktestUnreadableSeriesText(const std::vector<std::string>& core_messages, size_t listed) {
+  QString text = QStringLiteral(
+      "次の価格データのファイル（またはそのフォルダー）を読み込めなかったか、ファイルが途中で"
+      "切れていたため、その銘柄は読み込めた分だけでバックテストしました。ファイルとフォルダーの"
+      "読み取りの権限と、ファイルの大きさを確かめて下さい。");
+  QStringList lines;
+  for (const std::string& message : core_messages) lines << QString::fromStdString(message);
+  return WithList(text, lines, listed);
 }
 
 QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings) {

@@ -27,6 +27,10 @@ QString NoMarketText(const QString& load_failure);
 // A parameter text a run cannot use, named by its criterion's caption and its place.
 QString ParameterProblemText(const ParameterProblem& problem);
 
+// A parameter text of the settings a results window works with that cannot be used, named by its
+// criterion's caption, and what therefore cannot be done ("判定を説明できません").
+QString UnusableSettingText(const ParameterProblem& problem, const QString& consequence);
+
 // The run refused for another reason than a parameter (`core_message` in English).
 QString RunRefusedText(const std::string& core_message);
 
@@ -40,6 +44,16 @@ QString UniverseFileNotWrittenText(const std::filesystem::path& data_dir, int re
 
 QString UnreadableSeriesText(const std::filesystem::path& data_dir,
                              const std::vector<SeriesWarning>& warnings, size_t listed = 10);
+
+// The backtest of the results window: no market to run it on (`market_failure` says why); no
+// date with enough history for the criteria; refused for another reason (`core_message` in
+// English); price files that could not be read (`core_messages` in English, naming the files; at
+// most `listed` are shown).
+QString BacktestNoMarketText(const QString& market_failure);
+QString BacktestNoDatesText();
+QString BacktestFailedText(const std::string& core_message);
+QString BacktestUnreadableSeriesText(const std::vector<std::string>& core_messages,
+                                     size_t listed = 10);
 
 // The settings could not be saved to `path`: a text the file cannot hold (named by its box), or
 // the file could not be written.

@@ -122,9 +122,7 @@ bool ResultsSession::ExplainAll(const std::vector<int>& codes, QString* failure)
     return false;
   }
   if (const std::optional<ParameterProblem> problem = FindParameterProblem(settings_)) {
-    *failure = QStringLiteral("設定の %1 の欄「%2」が使えないため、判定を説明できません。")
-                   .arg(FromUtf8(CriterionCaption(PlaceOf(problem->parameter).criterion)))
-                   .arg(QString::fromStdString(problem->text));
+    *failure = UnusableSettingText(*problem, QStringLiteral("判定を説明できません"));
     return false;
   }
   const ScreeningSetup setup{&*market_, screen_bar_, nullptr, {}};

@@ -46,6 +46,8 @@ class ResultsSession {
   const ResultsFileView& view() const { return view_; }
   const std::filesystem::path& results_file() const { return source_.results_file; }
   const ScreeningSettings& settings() const { return settings_; }
+  // The market the charts, explanations and backtests read; null when it could not be opened.
+  const Market* market() const { return market_ ? &*market_ : nullptr; }
   SettingsOrigin origin() const { return origin_; }
   // The daily bar of the screening date; 0 when it is not in the calendar (or no market).
   int screen_bar() const { return screen_bar_; }

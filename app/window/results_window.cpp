@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/window/artwork.h"
+#include "app/window/backtest_view.h"
 #include "app/window/explanation_text.h"
 #include "app/window/results_model.h"
 #include "app/window/settings_summary.h"
@@ -170,6 +171,12 @@ void ResultsWindow::BuildWidgets() {
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 3);
 
+  backtest_ = new BacktestView(tabs_);
+  backtest_->setObjectName("backtestView");
+  backtest_->SetMessageSink(
+      [this](bool critical, const QString& text) { Message(critical, text); });
+  tabs_->addTab(backtest_, QStringLiteral("バックテスト"));
+
   connect(filter_, &QLineEdit::textChanged, this,
           [this](const QString& text) { proxy_->SetFilterText(text); });
   connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -187,6 +194,11 @@ void ResultsWindow::BuildWidgets() {
   auto* down = new QShortcut(QKeySequence(Qt::Key_Down), this);
   connect(up, &QShortcut::activated, this, [this] { Step(-1); });
   connect(down, &QShortcut::activated, this, [this] { Step(1); });
+  // Up and Down belong to the grid: on the backtest tab they move within its tables.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this, up, down](int index) {
+    up->setEnabled(tabs_->widget(index) != backtest_);
+    down->setEnabled(tabs_->widget(index) != backtest_);
+  });
 }
 
 bool ResultsWindow::Open(ResultsSource source) {
@@ -208,6 +220,7 @@ bool ResultsWindow::Open(ResultsSource source) {
           .arg(lines.isEmpty() ? QStringLiteral("（なし）") : lines.join(QStringLiteral(" ／ ")),
                UniverseText(session_.settings().universe)));
   origin_->setText(SettingsOriginText(session_.origin(), settings_file));
+  backtest_->SetSource(session_.market(), session_.settings(), session_.market_failure());
   model_->SetView(view);
   if (proxy_->rowCount() > 0) {
     SelectRow(0);

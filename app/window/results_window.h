@@ -15,6 +15,7 @@ class QTextBrowser;
 
 namespace korvane {
 
+class BacktestView;
 class ResultsFilterModel;
 class ResultsTableModel;
 class StockChartView;
@@ -22,8 +23,9 @@ class StockChartView;
 // The results window: the screening date, the number of stocks that passed and the criteria and
 // universe used on top; tabs below, the first ("検索結果") holding the grid of the 14 columns
 // (sortable, filterable by code or name), the chart of the selected stock and its explanation, a
-// search box for any code, and the exports. Up and Down step through the rows of the grid. Later
-// views (a backtest) go into further tabs. The window draws what its ResultsSession returns.
+// search box for any code, and the exports; the second ("バックテスト") the backtest of the same
+// settings, run on request. Up and Down step through the rows of the grid. The window draws what
+// its ResultsSession returns.
 class ResultsWindow : public QWidget {
   Q_OBJECT
 
@@ -58,6 +60,7 @@ class ResultsWindow : public QWidget {
   ResultsTableModel* model() const { return model_; }
   ResultsFilterModel* proxy() const { return proxy_; }
   QTabWidget* tabs() const { return tabs_; }
+  BacktestView* backtest() const { return backtest_; }
 
   // The exports: the rows of the grid as shown, and the chart shown, into files the chooser names.
   void ExportCsv();
@@ -84,6 +87,7 @@ class ResultsWindow : public QWidget {
   StockChartView* chart_ = nullptr;
   QLabel* chart_note_ = nullptr;
   QTextBrowser* explanation_ = nullptr;
+  BacktestView* backtest_ = nullptr;
   MessageSink message_sink_;
   SavePathChooser save_path_chooser_;
   int shown_code_ = 0;

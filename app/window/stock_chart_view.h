@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
-#include <QWidget>
 #include <optional>
 
+#include "app/window/chart_pane.h"
 #include "screening/stock_chart.h"
 
 class QPainter;
@@ -19,34 +18,23 @@ void DrawStockChart(QPainter& painter, const QRectF& area, const StockChart& cha
                     const QString& title);
 
 // The chart pane of the results window: the chart of the selected stock, or a message in its place.
-class StockChartView : public QWidget {
+class StockChartView : public ChartPane {
   Q_OBJECT
 
  public:
   explicit StockChartView(QWidget* parent = nullptr);
 
   void SetChart(StockChart chart, QString title);
-  // Shows `message` instead of a chart.
-  void SetMessage(QString message);
 
   const std::optional<StockChart>& chart() const { return chart_; }
-  const QString& message() const { return message_; }
-
-  // The pane as a picture of `size` pixels, on a white ground.
-  QImage Render(QSize size) const;
-
-  QSize sizeHint() const override { return {720, 520}; }
-  QSize minimumSizeHint() const override { return {320, 260}; }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  bool HasChart() const override { return chart_.has_value(); }
+  void DrawChart(QPainter& painter, const QRectF& area) const override;
+  void ClearChart() override;
 
  private:
-  void Draw(QPainter& painter, const QRectF& area) const;
-
   std::optional<StockChart> chart_;
-  QString title_;
-  QString message_;
 };
 
 }  // namespace korvane

@@ -72,8 +72,6 @@ class ResultsWindowTest : public QObject {
     QCOMPARE(window_->model()->rowCount(), 3);
     QCOMPARE(window_->model()->columnCount(), 14);
     QCOMPARE(window_->shown_code(), 1301);
-    // Room for a later view beside the results.
-    QCOMPARE(window_->tabs()->count(), 1);
     QCOMPARE(window_->tabs()->tabText(0), QString("検索結果"));
   }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "screening/backtest_summary.h"
+
+namespace korvane {
+
+// The texts of the results window's backtest tab, made from the core's summary (no widgets).
+
+// A return as a percentage with two decimals: 0.01234 gives "1.23%", -0.00001 gives "0.00%";
+// SignedPercentText writes a plus sign before a positive one ("+1.23%").
+QString PercentText(double fraction);
+QString SignedPercentText(double fraction);
+
+// A table as the tab shows it: column captions and rows of cells, each cell's text with the
+// number it shows (nothing for captions and empty cells), so that a test can compare the numbers
+// with the summary exactly.
+struct TextCell {
+  QString text;
+  std::optional<double> value;
+};
+struct TextTable {
+  QStringList header;
+  std::vector<std::vector<TextCell>> rows;
+};
+
+// 項目 and 値: the dates screened (their span and count), the hits, the hits per date (mean,
+// least, most).
+TextTable BacktestOverviewTable(const BacktestSummary& summary);
+// Per holding period, one row each for the hits, the baseline and the reference index: how many
+// returns, their mean and median, and the share of positive returns.
+TextTable BacktestReturnsTable(const BacktestSummary& summary);
+// Per month: its dates and hits, and per holding period the mean return of its hits and of the
+// baseline.
+TextTable BacktestMonthTable(const BacktestSummary& summary);
+
+}  // namespace korvane

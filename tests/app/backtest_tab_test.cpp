@@ -1,0 +1,267 @@
+// The backtest tab of the results window on a sample market: it runs only on request, its tables
+// and chart are the core's summary and cumulative returns to the last bit, 中止 ends a backtest
+// with nothing shown and the next one still runs, closing the window during a backtest stops it,
+// and a backtest that cannot run says why in Japanese.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/window/backtest_chart_view.h"
+#include "app/window/backtest_text.h"
+#include "app/window/backtest_view.h"
+#include "app/window/results_window.h"
+#include "data/market.h"
+#include "samplemarket/sample_market.h"
+#include "screening/backtest.h"
+#include "screening/backtest_summary.h"
+#include "settings/settings_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using korvane::BacktestSummary;
+using korvane::BacktestView;
+using korvane::ResultsWindow;
+using korvane::ScreeningSettings;
+
+constexpr int kWaitMs = 120000;
+
+const std::filesystem::path kResultsFixture =
+    std::filesystem::path(KORVANE_SOURCE_DIR) /
+    "tests/screening/fixtures/screening_market_Zarek8.TXT";
+
+ScreeningSettings DemoSettings() {
+  auto demo = korvane::RestoreSettings(std::filesystem::path(KORVANE_SOURCE_DIR) /
+                                       "docs/demo-settings/Zarek8Env.csv");
+  if (!demo.ok()) qFatal("cannot read the demo settings");
+  demo->universe.choice = korvane::kUniverseAllStocks;
+  return *demo;
+}
+
+ScreeningSettings TradingIndexSettings() {
+  ScreeningSettings settings;
+  settings.universe.choice = korvane::kUniverseAllStocks;
+  settings.switches.Tick(korvane::Criterion::kTradingIndex);
+  settings.parameters[korvane::Parameter::kTradingIndexHigh] = "60";
+  return settings;
+}
+
+// Stands for a cell without a number (QList comparison is exact, but NaN equals nothing).
+constexpr double kNone = -1e300;
+
+// The numbers behind a table's cells, row by row; kNone for a cell without one.
+QList<QList<double>> Values(const QTableWidget* table) {
+  QList<QList<double>> rows;
+  for (int r = 0; r < table->rowCount(); ++r) {
+    QList<double> row;
+    for (int c = 0; c < table->columnCount(); ++c) {
+      const QVariant value = table->item(r, c)->data(Qt::UserRole);
+      row.append(value.isValid() ? value.toDouble() : kNone);
+    }
+    rows.append(row);
+  }
+  return rows;
+}
+
+QList<double> Optional(const std::optional<double>& value) { return {value ? *value : kNone}; }
+
+}  // namespace
+
+class BacktestTabTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    korvane::SampleMarketOptions options;
+    options.stocks = 300;
+    QVERIFY(korvane::WriteSampleMarket(dir_.path(), options).ok());
+    korvane::testing::WriteFile(dir_ / "Zarek8.TXT", korvane::testing::ReadFile(kResultsFixture));
+  }
+  void init() { messages_.clear(); }
+  void cleanup() { window_.reset(); }
+
+  void runs_only_on_request() {
+    Open(DemoSettings());
+    QCOMPARE(window_->tabs()->count(), 2);
+    QCOMPARE(window_->tabs()->tabText(1), QString("バックテスト"));
+    window_->tabs()->setCurrentIndex(1);
+    QTest::qWait(50);
+    QVERIFY(!View()->running());
+    QVERIFY(!View()->summary());
+    QVERIFY(Button("btnBacktestRun")->isEnabled());
+    QVERIFY(!Button("btnBacktestStop")->isEnabled());
+    QCOMPARE(Table("backtestReturns")->rowCount(), 0);
+    QVERIFY(Chart()->points().empty());
+    QVERIFY(Chart()->message().contains("バックテストを実行すると"));
+  }
+
+  // Every number of the three tables, and every point of the chart, is the core's.
+  void shows_the_core_summary_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("demo settings") << 0;
+    QTest::newRow("trading index 0 to 60") << 1;
+  }
+  void shows_the_core_summary() {
+    QFETCH(int, which);
+    const ScreeningSettings settings = which == 0 ? DemoSettings() : TradingIndexSettings();
+    Open(settings);
+    QVERIFY(RunToEnd());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QVERIFY(View()->summary());
+
+    auto market = korvane::OpenMarket(dir_.path());
+    QVERIFY(market.ok());
+    const korvane::CriteriaParams params = *korvane::ConvertCriteriaParams(settings);
+    korvane::BacktestOptions options =
+        korvane::DefaultBacktestBars(*market, params, settings.switches);
+    options.holds = {1, 5, 20};
+    auto result = korvane::RunBacktest(*market, settings, options);
+    QVERIFY(result.ok());
+    const BacktestSummary expected = korvane::SummarizeBacktest(*result);
+    QVERIFY(expected.hits > 0);
+
+    // 対象期間 has no number; then the dates, the hits, and the hits per date.
+    QCOMPARE(Values(Table("backtestOverview")),
+             (QList<QList<double>>{{kNone, kNone},
+                                   {kNone, double(expected.dates)},
+                                   {kNone, double(expected.hits)},
+                                   {kNone, expected.hits_per_date_mean},
+                                   {kNone, double(expected.hits_per_date_min)},
+                                   {kNone, double(expected.hits_per_date_max)}}));
+    QList<QList<double>> returns;
+    for (const korvane::HoldSummary& hold : expected.holds) {
+      for (const korvane::ReturnStats& stats : {hold.hits, hold.baseline, hold.reference}) {
+        returns.append(
+            {kNone, kNone, double(stats.count), stats.mean, stats.median, stats.positive_share});
+      }
+    }
+    QCOMPARE(Values(Table("backtestReturns")), returns);
+    QCOMPARE(Table("backtestReturns")->item(0, 3)->text(),
+             korvane::PercentText(expected.holds[0].hits.mean));
+    QCOMPARE(Table("backtestReturns")->item(0, 1)->text(), QString("該当銘柄"));
+    QCOMPARE(Table("backtestReturns")->item(7, 0)->text(), QString("20日"));
+    QCOMPARE(Table("backtestReturns")->item(8, 1)->text(), QString("指数1001"));
+
+    QList<QList<double>> months;
+    for (const korvane::MonthSummary& month : expected.months) {
+      QList<double> row = {kNone, double(month.dates), double(month.hits)};
+      for (size_t h = 0; h < month.hit_mean.size(); ++h) {
+        row << Optional(month.hit_mean[h]) << Optional(month.baseline_mean[h]);
+      }
+      months.append(row);
+    }
+    QCOMPARE(Values(Table("backtestMonths")), months);
+
+    const std::vector<korvane::EquityPoint> points = korvane::CumulativeReturns(*result);
+    QVERIFY(!points.empty());
+    QCOMPARE(Chart()->points().size(), points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+      QCOMPARE(Chart()->points()[k].date, points[k].date);
+      // Exact: QCOMPARE would allow a fuzzy difference between doubles.
+      QVERIFY(Chart()->points()[k].portfolio == points[k].portfolio);
+      QVERIFY(Chart()->points()[k].baseline == points[k].baseline);
+    }
+    QVERIFY2(Status().startsWith("バックテストが終わりました"), qPrintable(Status()));
+  }
+
+  // 中止 right after the start: nothing is shown, the buttons are back, and the next backtest runs.
+  void stop_shows_nothing_and_the_next_one_runs() {
+    Open(DemoSettings());
+    QSignalSpy finished(View(), &BacktestView::finished);
+    Button("btnBacktestRun")->click();
+    QVERIFY(View()->running());
+    QVERIFY(!Button("btnBacktestRun")->isEnabled());
+    Button("btnBacktestStop")->click();
+    QVERIFY(finished.wait(kWaitMs));
+    QVERIFY(!View()->running());
+    QVERIFY(!View()->summary());
+    QCOMPARE(Table("backtestReturns")->rowCount(), 0);
+    QCOMPARE(Status(), QString("バックテストを中止しました。"));
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(Button("btnBacktestRun")->isEnabled());
+    QVERIFY(RunToEnd());
+    QVERIFY(View()->summary());
+  }
+
+  // The window closed during a backtest waits for it to stop, and nothing is left running.
+  void closing_during_a_backtest_stops_it() {
+    Open(DemoSettings());
+    Button("btnBacktestRun")->click();
+    QVERIFY(View()->running());
+    window_.reset();
+    QVERIFY(messages_.isEmpty());
+  }
+
+  void refusals_say_why_data() {
+    QTest::addColumn<bool>("market");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no market") << false << ""
+                               << "マーケットデータを開けないため、バックテストは";
+    QTest::newRow("unusable parameter") << true << "abc"
+                                        << "設定の 売買指数 の欄「abc」が使えない";
+  }
+  void refusals_say_why() {
+    QFETCH(bool, market);
+    QFETCH(QString, parameter);
+    QFETCH(QString, said);
+    korvane::testing::TempDir workdir;
+    if (market) {
+      std::filesystem::copy(dir_.path(), workdir.path(), std::filesystem::copy_options::recursive);
+    } else {
+      korvane::testing::WriteFile(workdir / "Zarek8.TXT",
+                                  korvane::testing::ReadFile(kResultsFixture));
+    }
+    ScreeningSettings settings = DemoSettings();
+    if (!parameter.isEmpty()) {
+      settings.parameters[korvane::Parameter::kTradingIndexLow] = parameter.toStdString();
+    }
+    Open(settings, workdir.path());
+    Button("btnBacktestRun")->click();
+    QVERIFY(!View()->running());
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].startsWith("critical|"), qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].contains(said), qPrintable(messages_[0]));
+    if (!market) QVERIFY2(messages_[0].contains("driver"), qPrintable(messages_[0]));
+  }
+
+ private:
+  void Open(const ScreeningSettings& settings, std::filesystem::path workdir = {}) {
+    if (workdir.empty()) workdir = dir_.path();
+    window_ = std::make_unique<ResultsWindow>();
+    window_->SetMessageSink([this](bool critical, const QString&, const QString& text) {
+      messages_.append((critical ? "critical|" : "information|") + text);
+    });
+    korvane::ResultsSource source;
+    source.workdir = workdir;
+    source.results_file = workdir / "Zarek8.TXT";
+    source.settings = settings;
+    QVERIFY(window_->Open(source));
+  }
+  // Clicks the run button and waits for the backtest to end.
+  bool RunToEnd() {
+    QSignalSpy finished(View(), &BacktestView::finished);
+    Button("btnBacktestRun")->click();
+    return View()->running() && finished.wait(kWaitMs) && !View()->running();
+  }
+  BacktestView* View() const { return window_->backtest(); }
+  QPushButton* Button(const char* name) const { return View()->findChild<QPushButton*>(name); }
+  QTableWidget* Table(const char* name) const { return View()->findChild<QTableWidget*>(name); }
+  korvane::BacktestChartView* Chart() const {
+    return View()->findChild<korvane::BacktestChartView*>("backtestChart");
+  }
+  QString Status() const { return View()->findChild<QLabel*>("lblBacktestStatus")->text(); }
+
+  korvane::testing::TempDir dir_;
+  std::unique_ptr<ResultsWindow> window_;
+  QStringList messages_;
+};
+
+QTEST_MAIN(BacktestTabTest)
+#include "backtest_tab_test.moc"
