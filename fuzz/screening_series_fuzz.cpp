@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AdjustForSplits(daily);
   if (bar - daily.first_bar() < kHistoryBars || daily.Close[bar] == 0) return 0;
   const float year_start_bar = static_cast<float>(bar > 245 ? bar - 245 : 1);
-  CriteriaEvaluator evaluator(daily, bar, params, year_start_bar, settings.switches);
+  ComputedIndicators indicators(daily);
+  CriteriaEvaluator evaluator(daily, bar, params, year_start_bar, settings.switches, indicators);
   for (const Criterion criterion : kDailyCriteriaOrder) evaluator.Read(criterion);
   engine.criteria(daily, bar, params, year_start_bar, settings.switches);
 
