@@ -87,7 +87,9 @@ std::string AddDigits(const std::string& a, const std::string& b) {
 
 // new - old of two plain decimal numbers, exactly, written as the results file writes numbers
 // (no exponent, no trailing zeros after the point, "0" for zero).
+// Empty where either is not a plain decimal (an infinite or NaN cell).
 std::string DecimalChange(const std::string& old_text, const std::string& new_text) {
+  if (!IsPlainDecimal(old_text) || !IsPlainDecimal(new_text)) return "";
   Decimal a = ReadDecimal(new_text), b = ReadDecimal(old_text);
   const size_t scale = std::max(a.scale, b.scale);
   a.digits.append(scale - a.scale, '0');
@@ -156,6 +158,7 @@ Comparison Compare(const ResultsFileView& old_view, const ResultsFileView& new_v
 }
 
 std::string Signed(const std::string& change) {
+  if (change.empty()) return "n/a";
   return change == "0" || change.front() == '-' ? change : "+" + change;
 }
 
@@ -250,7 +253,7 @@ std::string Json(const std::string& old_file, const ResultsFileView& old_view,
     std::string change = "{";
     for (size_t k = 0; k < columns.size(); ++k) {
       change += (k ? ", " : "") + nlohmann::json(new_view.titles[columns[k]]).dump() + ": " +
-                s.changes[k];
+                (s.changes[k].empty() ? "null" : s.changes[k]);
     }
     change += "}";
     out += (n ? ",\n    {" : "\n    {");

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "base/cp932.h"
@@ -255,6 +256,8 @@ std::optional<long long> PrintFormNumber(std::string_view line) {
   return static_cast<long long>(*value);
 }
 
+}  // namespace
+
 // A number as the results file writes it: an optional minus, whole digits without a leading zero
 // (or a single 0), and an optional point with digits after it.
 bool IsPlainDecimal(std::string_view text) {
@@ -270,7 +273,16 @@ bool IsPlainDecimal(std::string_view text) {
   return at == text.size() && at > fraction;
 }
 
-}  // namespace
+bool IsResultsNumber(std::string_view text) {
+  return IsPlainDecimal(text) || text == "Infinity" || text == "-Infinity" || text == "NaN";
+}
+
+std::optional<double> ResultsNumber(std::string_view text) {
+  if (text == "Infinity") return std::numeric_limits<double>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+  if (!IsPlainDecimal(text)) return std::nullopt;
+  return ParseDouble(text);
+}
 
 std::string_view ResultsColumnTitle(int column) {
   if (column < 0 || column >= kResultsColumns) return {};
@@ -324,7 +336,7 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
     }
     std::vector<std::string> row;
     for (size_t k = 0; k < cells.size(); ++k) {
-      if (!IsTextColumn(static_cast<int>(k)) && !IsPlainDecimal(cells[k].text)) {
+      if (!IsTextColumn(static_cast<int>(k)) && !IsResultsNumber(cells[k].text)) {
         return error(static_cast<int>(n + 1), "item " + std::to_string(k + 1) + " (" +
                                                   std::string(kHeaderTitles[k]) + ") \"" +
                                                   cells[k].text + "\" is not a number");

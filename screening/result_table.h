@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,15 @@ void AppendDoubleColumn(double value, std::string& out);
 std::string FormatFloatColumn(float value);
 std::string FormatDoubleColumn(double value);
 
+// A number cell of a results file: a plain decimal number, or one of the texts a value without
+// digits is written as ("Infinity", "-Infinity", "NaN", as a volume ratio over a period without
+// volume comes out).
+bool IsPlainDecimal(std::string_view text);
+bool IsResultsNumber(std::string_view text);
+// The value of a number cell for sorting and comparing: ±infinity for the infinite texts, nothing
+// for "NaN" and for a text that is not a number.
+std::optional<double> ResultsNumber(std::string_view text);
+
 // The lines of the results file, CP932 with CR LF: the date and count in print form, the header,
 // then one line per row with its running number.
 std::string EncodeResultsFile(int32_t screen_date, const std::vector<ResultRow>& rows);
@@ -91,8 +101,8 @@ inline constexpr size_t kMaxResultsFileSize = size_t{64} << 20;
 
 // Reads the bytes of a results file. Fails, naming `file_name` and the line, when the date or count
 // line is not a whole number in print form, the header is not the 14 titles, a row does not hold
-// 14 items, a number column holds anything but a plain decimal number, or the count differs from
-// the number of rows.
+// 14 items, a number column holds anything but a number cell (IsResultsNumber), or the count
+// differs from the number of rows.
 StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::string& file_name);
 
 }  // namespace korvane

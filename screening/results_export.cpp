@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "screening/result_table.h"
+
 namespace korvane {
 namespace {
 
@@ -38,13 +40,18 @@ std::string ExportSeparated(const ResultsFileView& view, char separator, bool bo
 std::string ExportJsonObject(const std::vector<std::string>& titles,
                              const std::vector<std::string>& row) {
   // Written here rather than through a JSON value, so that a number keeps the very digits of the
-  // results file (a JSON library would print 0.00001 as 1e-05). The reader has checked that a
-  // number column holds a plain decimal number, which is valid JSON as it stands.
+  // results file (a JSON library would print 0.00001 as 1e-05). A plain decimal number is valid
+  // JSON as it stands.
   std::string out = "{";
   for (size_t k = 0; k < row.size() && k < titles.size(); ++k) {
     if (k > 0) out += ", ";
     out += nlohmann::json(titles[k]).dump() + ": ";
-    out += IsTextColumn(static_cast<int>(k)) ? nlohmann::json(row[k]).dump() : row[k];
+    if (IsTextColumn(static_cast<int>(k))) {
+      out += nlohmann::json(row[k]).dump();
+    } else {
+      // JSON has no infinity and no NaN: such a cell is null.
+      out += IsPlainDecimal(row[k]) ? row[k] : "null";
+    }
   }
   return out + "}";
 }

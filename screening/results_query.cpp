@@ -237,7 +237,7 @@ bool Holds(const RowCondition& condition, const std::string& cell) {
     const bool equal = Folded(cell) == Folded(condition.value);
     return condition.comparison == Comparison::kEqual ? equal : !equal;
   }
-  const std::optional<double> number = ParseDouble(cell);
+  const std::optional<double> number = ResultsNumber(cell);
   if (!number) return false;
   const double x = *number, y = condition.number;
   switch (condition.comparison) {
@@ -339,7 +339,7 @@ void SortRows(std::vector<std::vector<std::string>>& rows, RowOrder order) {
   static const std::string kNone;
   for (size_t r = 0; r < rows.size(); ++r) {
     const std::string& cell = k < rows[r].size() ? rows[r][k] : kNone;
-    keys.push_back({numbers ? ParseDouble(cell).value_or(0) : 0, &cell, r});
+    keys.push_back({numbers ? ResultsNumber(cell).value_or(0) : 0, &cell, r});
   }
   const auto less = [&](const Keyed& a, const Keyed& b) {
     return numbers ? a.number < b.number : *a.text < *b.text;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/number_text.h"
+#include "screening/result_table.h"
 #include "screening/results_export.h"
 
 namespace korvane {
@@ -22,7 +22,7 @@ void ResultsTableModel::SetView(ResultsFileView view) {
   for (const auto& row : view_.rows) {
     std::vector<double> values(row.size(), 0);
     for (size_t k = 0; k < row.size(); ++k) {
-      if (!IsTextColumn(static_cast<int>(k))) values[k] = ParseDouble(row[k]).value_or(0);
+      if (!IsTextColumn(static_cast<int>(k))) values[k] = ResultsNumber(row[k]).value_or(0);
     }
     numbers_.push_back(std::move(values));
   }

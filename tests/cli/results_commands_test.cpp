@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -286,6 +287,25 @@ TEST_F(DiffCommand, JsonListsEnteredLeftAndStayedWithExactChanges) {
     EXPECT_FALSE(change.contains("Ｎｏ．"));
     EXPECT_FALSE(change.contains("銘柄コード"));
   }
+}
+
+// A volume ratio written as NaN or an infinity has no change: null in JSON, "n/a" in the table.
+TEST_F(DiffCommand, RatiosWithoutDigitsHaveNoChange) {
+  std::vector<ResultRow> rows = {Row(1301, "極洋", 510, 15, 0, 43, 2)};
+  rows[0].volume_ratio = std::numeric_limits<float>::quiet_NaN();
+  WriteFile(dir_ / "nan.TXT", EncodeResultsFile(20240112, rows));
+  rows[0].volume_ratio = std::numeric_limits<float>::infinity();
+  WriteFile(dir_ / "infinity.TXT", EncodeResultsFile(20240113, rows));
+  const std::string files = ShellQuote(dir_ / "nan.TXT") + " " + ShellQuote(dir_ / "infinity.TXT");
+  CliResult r = Run("diff " + files + " --format json");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const nlohmann::json diff = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(diff["stayed"][0]["change"]["出来倍"].is_null());
+  EXPECT_TRUE(diff["stayed"][0]["new"]["出来倍"].is_null());
+  EXPECT_EQ(diff["stayed"][0]["change"]["終値"].dump(), "0");
+  r = Run("diff " + files);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Infinity (n/a)"), std::string::npos) << r.out;
 }
 
 TEST_F(DiffCommand, CsvIsOneTableWithAStatusColumn) {

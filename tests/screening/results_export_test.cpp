@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "base/cp932.h"
 #include "screening/result_table.h"
+#include "screening/results_query.h"
 #include "tests/support/separated_text.h"
 
 namespace korvane {
@@ -110,6 +112,37 @@ TEST(ResultsFileReader, NumberColumnsMustHoldNumbers) {
     EXPECT_NE(view.status().message().find("line 4"), std::string::npos);
     EXPECT_NE(view.status().message().find("item 4 (終値)"), std::string::npos);
   }
+}
+
+// A volume ratio over a period without volume is written as NaN or an infinity (fuzzing found a row
+// the run wrote that the reader refused): the reader takes it back, JSON has null for it, sorting
+// puts the infinities at the ends and a filter compares them.
+TEST(ResultsFileReader, VolumeRatiosWithoutDigitsReadBack) {
+  std::vector<ResultRow> rows(3, Rows()[0]);
+  rows[0].volume_ratio = std::numeric_limits<float>::quiet_NaN();
+  rows[1].volume_ratio = -std::numeric_limits<float>::infinity();
+  rows[2].volume_ratio = std::numeric_limits<float>::infinity();
+  const auto view = ParseResultsFile(EncodeResultsFile(20240115, rows), "Zarek8.TXT");
+  ASSERT_TRUE(view.ok()) << view.status().message();
+  constexpr int kRatio = 12;
+  EXPECT_EQ(view->rows[0][kRatio], "NaN");
+  EXPECT_EQ(view->rows[1][kRatio], "-Infinity");
+  EXPECT_EQ(view->rows[2][kRatio], "Infinity");
+
+  const nlohmann::json json = nlohmann::json::parse(ExportJson(*view));
+  for (int r = 0; r < 3; ++r) EXPECT_TRUE(json[r].at(view->titles[kRatio]).is_null()) << r;
+
+  std::vector<std::vector<std::string>> sorted = view->rows;
+  SortRows(sorted, RowOrder{kRatio, false});
+  EXPECT_EQ(sorted[0][kRatio], "-Infinity");
+  EXPECT_EQ(sorted[1][kRatio], "NaN");  // sorts as 0, as any cell without a value
+  EXPECT_EQ(sorted[2][kRatio], "Infinity");
+
+  const auto filter = ParseRowFilter(view->titles[kRatio] + ">1000");
+  ASSERT_TRUE(filter.ok()) << filter.status().message();
+  EXPECT_FALSE(filter->Matches(view->rows[0]));
+  EXPECT_FALSE(filter->Matches(view->rows[1]));
+  EXPECT_TRUE(filter->Matches(view->rows[2]));
 }
 
 }  // namespace
