@@ -431,17 +431,13 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
     Error("--csv and --json name the same file " + QuotePath(*options.csv));
     return 2;
   }
-  auto market = OpenMarket(workdir);
-  if (!market.ok()) {
-    Error(market.status().message());
+  auto opened = OpenMarketAndSettings(workdir, options.settings);
+  if (!opened.ok()) {
+    Error(opened.status().message());
     return 2;
   }
-  auto resolved = ResolveSettings(workdir, options.settings);
-  if (!resolved.ok()) {
-    Error(resolved.status().message());
-    return 2;
-  }
-  const ScreeningSettings& settings = *resolved;
+  const Market* market = &opened->market;
+  const ScreeningSettings& settings = opened->settings;
   auto params = ConvertCriteriaParams(settings);
   if (!params.ok()) {
     Error(params.status().message());

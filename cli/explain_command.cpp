@@ -236,16 +236,13 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
     codes.push_back(static_cast<int>(*value));
   }
   const std::filesystem::path workdir = Workdir(options.workdir, global);
-  auto market = OpenMarket(workdir);
-  if (!market.ok()) {
-    Error(market.status().message());
+  auto opened = OpenMarketAndSettings(workdir, options.settings);
+  if (!opened.ok()) {
+    Error(opened.status().message());
     return 2;
   }
-  auto settings = ResolveSettings(workdir, options.settings);
-  if (!settings.ok()) {
-    Error(settings.status().message());
-    return 2;
-  }
+  const Market* market = &opened->market;
+  const ScreeningSettings* settings = &opened->settings;
   ScreeningSetup setup;
   setup.market = &*market;
   setup.screen_bar = options.bar ? *options.bar : market->default_screen_bar;

@@ -135,17 +135,13 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
     Error("--keep-history: " + history.string() + " is not a directory");
     return 2;
   }
-  auto market = OpenMarket(workdir);
-  if (!market.ok()) {
-    Error(market.status().message());
+  auto opened = OpenMarketAndSettings(workdir, options.settings);
+  if (!opened.ok()) {
+    Error(opened.status().message());
     return 2;
   }
-  auto resolved = ResolveSettings(workdir, options.settings);
-  if (!resolved.ok()) {
-    Error(resolved.status().message());
-    return 2;
-  }
-  const ScreeningSettings& settings = *resolved;
+  const Market* market = &opened->market;
+  const ScreeningSettings& settings = opened->settings;
 
   ScreeningSetup setup;
   setup.market = &*market;

@@ -412,6 +412,15 @@ StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir
   return settings;
 }
 
+StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& workdir,
+                                                  const SettingsFlags& flags) {
+  auto market = OpenMarket(workdir);
+  if (!market.ok()) return market.status();
+  auto settings = ResolveSettings(workdir, flags);
+  if (!settings.ok()) return settings.status();
+  return MarketAndSettings{std::move(*market), std::move(*settings)};
+}
+
 std::string UniverseName(const UniverseRequest& universe) {
   if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
     return std::to_string(universe.choice);

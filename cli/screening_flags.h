@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "data/market.h"
 #include "screening/screening_settings.h"
 
 namespace korvane::cli {
@@ -31,6 +32,16 @@ void AddSettingsFlags(CLI::App& command, SettingsFlags& flags);
 // read and on a flag that cannot be applied.
 StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir,
                                             const SettingsFlags& flags);
+
+// What a command that screens starts from: the market of `workdir` (OpenMarket) and the settings
+// of the flags (ResolveSettings). Fails with the message of whichever cannot be had, the market
+// first.
+struct MarketAndSettings {
+  Market market;
+  ScreeningSettings settings;
+};
+StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& workdir,
+                                                  const SettingsFlags& flags);
 
 // Applies the universe and criterion flags to `settings`: first every --no-criterion, then every
 // --criterion, then --universe. Leaves `settings` as it was when a flag fails.

@@ -54,6 +54,14 @@ void WriteScratchFile(const std::filesystem::path& path, std::string_view bytes)
   }
 }
 
+void RestoreScratchFile(const std::filesystem::path& path, std::string_view original) {
+  if (original.empty()) {
+    std::filesystem::remove(path);
+  } else {
+    WriteScratchFile(path, original);
+  }
+}
+
 void Check(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "broken promise: %s\n", what);

@@ -29,6 +29,10 @@ const std::filesystem::path& ScratchDir();
 // go on without its files.
 void WriteScratchFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Puts back a file a target replaced: writes `original`, or removes the file when it held nothing
+// (there was none).
+void RestoreScratchFile(const std::filesystem::path& path, std::string_view original);
+
 // Stops the process with a message naming `what` when `condition` is false.
 void Check(bool condition, const char* what);
 

@@ -43,10 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::BuildAndCheckUniverse(request);
   }
 
-  if (original.empty()) {
-    std::filesystem::remove(path);
-  } else {
-    fuzz::WriteScratchFile(path, original);
-  }
+  fuzz::RestoreScratchFile(path, original);
   return 0;
 }
