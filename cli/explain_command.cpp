@@ -247,8 +247,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   setup.market = &*market;
   setup.screen_bar = options.bar ? *options.bar : market->default_screen_bar;
   if (options.date) {
-    auto date = ParseDateText(*options.date);
-    auto bar = date.ok() ? DailyBarOfDate(market->calendar, *date) : StatusOr<int>(date.status());
+    auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
       Error("--date " + *options.date + ": " + bar.status().message());
       return 2;

@@ -149,8 +149,7 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
   if (options.out) setup.results_file = *options.out;
   if (options.bar) setup.screen_bar = *options.bar;
   if (options.date) {
-    auto date = ParseDateText(*options.date);
-    auto bar = date.ok() ? DailyBarOfDate(market->calendar, *date) : StatusOr<int>(date.status());
+    auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
       Error("--date " + *options.date + ": " + bar.status().message());
       return 2;

@@ -115,6 +115,12 @@ StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date) {
   return Status::Error(message);
 }
 
+StatusOr<int> DailyBarOfDateText(const TradingCalendar& calendar, std::string_view text) {
+  auto date = ParseDateText(text);
+  if (!date.ok()) return date.status();
+  return DailyBarOfDate(calendar, *date);
+}
+
 StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
                                                    const std::filesystem::path& file) {
   std::array<float, 301> dates{};

@@ -46,6 +46,9 @@ StatusOr<int32_t> ParseDateText(std::string_view text);
 // with a message naming the nearest listed dates before and after it with their bars.
 StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date);
 
+// The daily bar of a date as a person types it: ParseDateText, then DailyBarOfDate.
+StatusOr<int> DailyBarOfDateText(const TradingCalendar& calendar, std::string_view text);
+
 // The first 300 numbers of calendar file bytes into slots 1 to 300 (slot 0 stays 0). Fails, naming
 // `file` and the line, when the bytes hold fewer than 300 numbers, an item that is not a number, or
 // a date outside the years 1900 to 2199 (0 passes).
