@@ -21,6 +21,8 @@
 #include "screening/backtest.h"
 #include "screening/backtest_summary.h"
 #include "settings/settings_file.h"
+#include "tests/screening/market_fixture.h"
+#include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,15 +34,11 @@ using korvane::ScreeningSettings;
 
 constexpr int kWaitMs = 120000;
 
-const std::filesystem::path kResultsFixture =
-    std::filesystem::path(KORVANE_SOURCE_DIR) /
-    "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kResultsFixture = korvane::testing::ScreeningMarketResultsFile();
 
 ScreeningSettings DemoSettings() {
-  auto demo = korvane::RestoreSettings(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                                       "docs/demo-settings/Zarek8Env.csv");
+  auto demo = korvane::testing::DemoSettingsForEveryStock();
   if (!demo.ok()) qFatal("cannot read the demo settings");
-  demo->universe.choice = korvane::kUniverseAllStocks;
   return *demo;
 }
 

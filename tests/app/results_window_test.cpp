@@ -32,8 +32,7 @@ using korvane::testing::MarketFixture;
 using korvane::testing::ReadFile;
 using korvane::testing::WriteFile;
 
-const std::filesystem::path kFixture = std::filesystem::path(KORVANE_SOURCE_DIR) /
-                                       "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kFixture = korvane::testing::ScreeningMarketResultsFile();
 
 }  // namespace
 

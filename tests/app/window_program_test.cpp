@@ -20,8 +20,7 @@ using korvane::Program;
 using korvane::ProgramOptions;
 using korvane::testing::ReadFile;
 
-const std::filesystem::path kFixture = std::filesystem::path(KORVANE_SOURCE_DIR) /
-                                       "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kFixture = korvane::testing::ScreeningMarketResultsFile();
 
 }  // namespace
 

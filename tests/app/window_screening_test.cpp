@@ -216,8 +216,7 @@ class WindowScreeningTest : public QObject {
     QCOMPARE(ended_, 1);
     QVERIFY(messages_.isEmpty());
     QCOMPARE(ReadFile(Workdir(kResultsFile)),
-             ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                      "tests/screening/fixtures/screening_market_Zarek8.TXT"));
+             ReadFile(korvane::testing::ScreeningMarketResultsFile()));
     QCOMPARE(ReadFile(Workdir(kSettingsFile)), ScreeningMarketSettingsFile());
   }
 
@@ -396,8 +395,7 @@ class WindowScreeningTest : public QObject {
                                    "銘柄の一覧でそのまま行いました。"),
              qPrintable(messages_[1]));
     QCOMPARE(ReadFile(Workdir(kResultsFile)),
-             ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                      "tests/screening/fixtures/screening_market_Zarek8.TXT"));
+             ReadFile(korvane::testing::ScreeningMarketResultsFile()));
     QCOMPARE(ended_, 1);
   }
 

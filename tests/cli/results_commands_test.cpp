@@ -13,6 +13,7 @@
 #include "base/cp932.h"
 #include "screening/result_table.h"
 #include "screening/results_export.h"
+#include "tests/screening/market_fixture.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/separated_text.h"
 
@@ -26,8 +27,7 @@ using testing::ShellQuote;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::filesystem::path kFixture = std::filesystem::path(KORVANE_SOURCE_DIR) /
-                                       "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kFixture = korvane::testing::ScreeningMarketResultsFile();
 
 std::string Cp932(const std::string& utf8) { return EncodeCp932(utf8).value(); }
 

@@ -22,8 +22,7 @@ CliResult RunCli(const MarketFixture& m, const std::string& args) {
 
 std::string Dir(const MarketFixture& m) { return "'" + m.workdir().string() + "'"; }
 
-const std::filesystem::path kExpected = std::filesystem::path(KORVANE_SOURCE_DIR) /
-                                        "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kExpected = korvane::testing::ScreeningMarketResultsFile();
 
 TEST(ScreenCommand, ScreensWithTheWorkingDirectorysSettings) {
   MarketFixture m;

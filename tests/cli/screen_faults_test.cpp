@@ -34,8 +34,7 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-const fs::path kExpected =
-    fs::path(KORVANE_SOURCE_DIR) / "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const fs::path kExpected = korvane::testing::ScreeningMarketResultsFile();
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

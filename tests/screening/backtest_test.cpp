@@ -22,31 +22,24 @@
 #include "tests/screening/market_fixture.h"
 #include "tests/support/generated_market.h"
 #include "tests/support/series_file.h"
+#include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
 namespace {
 
-struct Named {
-  std::string name;
-  ScreeningSettings settings;
-};
+using testing::DemoSettingsForEveryStock;
+using testing::NamedSettings;
+using testing::WithEveryCriterion;
 
-std::vector<Named> SettingsToCompare() {
-  std::vector<Named> all;
-  auto demo = RestoreSettings(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                              "docs/demo-settings/Zarek8Env.csv");
+std::vector<NamedSettings> SettingsToCompare() {
+  std::vector<NamedSettings> all;
+  auto demo = DemoSettingsForEveryStock();
   EXPECT_TRUE(demo.ok());
-  if (demo.ok()) {
-    demo->universe.choice = kUniverseAllStocks;
-    all.push_back({"demo settings", *demo});
-  }
+  if (demo.ok()) all.push_back({"demo settings", *demo});
   ScreeningSettings base;
   base.universe.choice = kUniverseAllStocks;
-  ScreeningSettings every = base;
-  every.switches.ticked.fill(true);
-  every.switches.band_fell_below_one_sigma = true;
-  every.switches.band_between_one_sigma_and_middle = true;
+  ScreeningSettings every = WithEveryCriterion(base);
   every.parameters[Parameter::kTradingIndexHigh] = "100";
   all.push_back({"every criterion", every});
   ScreeningSettings index = base;
@@ -91,9 +84,9 @@ void ExpectHitsAreRunRows(const std::filesystem::path& workdir, int from, int to
   auto market = OpenMarket(workdir);
   ASSERT_TRUE(market.ok()) << market.status().message();
   size_t hits = 0;
-  std::vector<Named> all = SettingsToCompare();
+  std::vector<NamedSettings> all = SettingsToCompare();
   all.resize(std::min(all.size(), settings));
-  for (const Named& named : all) {
+  for (const NamedSettings& named : all) {
     SCOPED_TRACE(named.name);
     BacktestOptions options;
     options.from_bar = from;

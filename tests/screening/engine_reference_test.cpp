@@ -21,6 +21,7 @@
 #include "tests/support/generated_market.h"
 #include "tests/support/random_series.h"
 #include "tests/support/series_file.h"
+#include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
@@ -66,20 +67,14 @@ TEST(EngineAgainstReference, Criteria) {
   }
 }
 
-struct Named {
-  std::string name;
-  ScreeningSettings settings;
-};
+using testing::NamedSettings;
 
-std::vector<Named> SettingsToCompare() {
+std::vector<NamedSettings> SettingsToCompare() {
   ScreeningSettings base;
   base.universe.choice = kUniverseAllStocks;
-  std::vector<Named> all;
+  std::vector<NamedSettings> all;
   all.push_back({"defaults", base});
-  ScreeningSettings every = base;
-  every.switches.ticked.fill(true);
-  every.switches.band_fell_below_one_sigma = true;
-  every.switches.band_between_one_sigma_and_middle = true;
+  ScreeningSettings every = testing::WithEveryCriterion(base);
   all.push_back({"every criterion", every});
   every.parameters[static_cast<Parameter>(1)] = "100";
   all.push_back({"every criterion, any index", every});
@@ -161,7 +156,7 @@ TEST(EngineAgainstReference, WholeRunsWriteTheSameResultsFile) {
   const testing::GeneratedMarket market;
   size_t rows = 0, carried = 0;
   for (const int screen_bar : {300, 291, 150, 53}) {
-    for (const Named& named : SettingsToCompare()) {
+    for (const NamedSettings& named : SettingsToCompare()) {
       SCOPED_TRACE(named.name + ", screening bar " + std::to_string(screen_bar));
       ScreeningOutcome engine, plain;
       const std::string engine_file = RunOnce(market, named.settings, screen_bar, false, &engine);

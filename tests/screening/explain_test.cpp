@@ -19,6 +19,7 @@
 #include "settings/settings_file.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/generated_market.h"
+#include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane {
@@ -28,28 +29,20 @@ using testing::MarketFixture;
 
 // --- Agreement with the run -------------------------------------------------------------------
 
-struct Named {
-  std::string name;
-  ScreeningSettings settings;
-};
+using testing::DemoSettingsForEveryStock;
+using testing::NamedSettings;
+using testing::WithEveryCriterion;
 
 // The demo settings, every criterion, and each criterion alone with bounds wide enough that the
 // criteria after the first are reached.
-std::vector<Named> SettingsToCompare() {
-  std::vector<Named> all;
-  auto demo = RestoreSettings(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                              "docs/demo-settings/Zarek8Env.csv");
+std::vector<NamedSettings> SettingsToCompare() {
+  std::vector<NamedSettings> all;
+  auto demo = DemoSettingsForEveryStock();
   EXPECT_TRUE(demo.ok());
-  if (demo.ok()) {
-    demo->universe.choice = kUniverseAllStocks;
-    all.push_back({"demo settings", *demo});
-  }
+  if (demo.ok()) all.push_back({"demo settings", *demo});
   ScreeningSettings base;
   base.universe.choice = kUniverseAllStocks;
-  ScreeningSettings every = base;
-  every.switches.ticked.fill(true);
-  every.switches.band_fell_below_one_sigma = true;
-  every.switches.band_between_one_sigma_and_middle = true;
+  ScreeningSettings every = WithEveryCriterion(base);
   every.parameters[Parameter::kTradingIndexHigh] = "100";
   all.push_back({"every criterion", every});
   for (int n = 0; n < kCriterionCount; ++n) {
@@ -81,7 +74,7 @@ void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int
   auto market = OpenMarket(workdir);
   ASSERT_TRUE(market.ok()) << market.status().message();
   size_t passed = 0, explained = 0;
-  for (const Named& named : SettingsToCompare()) {
+  for (const NamedSettings& named : SettingsToCompare()) {
     for (const int bar : bars) {
       SCOPED_TRACE(named.name + ", bar " + std::to_string(bar));
       const ScreeningSetup setup{&*market, bar, nullptr, {}};

@@ -183,6 +183,13 @@ inline void WriteScreeningMarket(MarketFixture& m) {
   m.WriteCodeTable("T1Code.Tbl", "1001,1301,1332,2001,6758\r\n7203,7974,8306,9984\r\n");
 }
 
+// The results file the end-to-end screening writes (WriteScreeningMarket with
+// ScreeningMarketSettingsFile), kept in the source tree.
+inline std::filesystem::path ScreeningMarketResultsFile() {
+  return std::filesystem::path(KORVANE_SOURCE_DIR) /
+         "tests/screening/fixtures/screening_market_Zarek8.TXT";
+}
+
 // The settings of the end-to-end screening: trading index 0 to 50 and a volume increase of 1.3
 // times the 5-day mean, universe choice 2.
 inline std::string ScreeningMarketSettingsFile() {

@@ -116,9 +116,7 @@ TEST(ScreeningRun, EndToEndResultsFile) {
   EXPECT_FALSE(outcome->universe_failed);
   EXPECT_TRUE(rec.warnings.empty());
 
-  const std::string expected =
-      testing::ReadFile(std::filesystem::path(KORVANE_SOURCE_DIR) /
-                        "tests/screening/fixtures/screening_market_Zarek8.TXT");
+  const std::string expected = testing::ReadFile(korvane::testing::ScreeningMarketResultsFile());
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(testing::ReadFile(m.workdir() / "Zarek8.TXT"), expected);
 
@@ -201,9 +199,7 @@ TEST(ScreeningRun, UniverseFailureStillWritesTheResults) {
   EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
 }
 
-const std::filesystem::path kExpectedResults =
-    std::filesystem::path(KORVANE_SOURCE_DIR) /
-    "tests/screening/fixtures/screening_market_Zarek8.TXT";
+const std::filesystem::path kExpectedResults = korvane::testing::ScreeningMarketResultsFile();
 
 // Another run replaces the work file with its own list just as this one has built its universe,
 // and again while it walks it: this run screens the universe it built, all nine records of it.
