@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <span>
 #include <tuple>
 
 #include "base/cp932.h"
@@ -289,11 +288,13 @@ ExplainedStep CriterionStep(Criterion criterion, const CriterionReading& reading
   return step;
 }
 
-// The checks of `checks` on `series` at `bar`, in order: as tested up to the first that fails and
-// "not reached" after it, or "not reached" throughout when the stage was not `reached`.
-void ExplainChecks(std::span<const StageCheck> checks, const PriceSeries& series, int bar,
-                   bool reached, std::vector<ExplainedStep>& steps) {
+// The checks of `checks` that the stage tests on `series` at `bar`, in order: as tested up to the
+// first that fails and "not reached" after it, or "not reached" throughout when the stage was not
+// `reached`.
+void ExplainChecks(const std::array<StageCheck, 2>& checks, const PriceSeries& series, int bar,
+                   bool index_ticked, bool reached, std::vector<ExplainedStep>& steps) {
   for (const StageCheck check : checks) {
+    if (!IsTested(check, index_ticked)) continue;
     const bool passed = Passes(check, series, bar);
     steps.push_back(
         CheckStep(check, series, bar, reached ? Verdict(passed) : StepResult::kNotReached));
@@ -307,7 +308,7 @@ void ExplainChecks(std::span<const StageCheck> checks, const PriceSeries& series
 void ExplainDailyStage(const PriceSeries& daily, const ScreeningDates& dates,
                        const CriteriaParams& params, const CriteriaSwitches& switches, bool reached,
                        std::vector<ExplainedStep>& steps) {
-  ExplainChecks(DailyChecks(), daily, dates.bar, reached, steps);
+  ExplainChecks(kDailyChecks, daily, dates.bar, /*index_ticked=*/false, reached, steps);
   reached = reached && PassesDailyChecks(daily, dates.bar);
   ComputedIndicators indicators(daily);
   CriteriaEvaluator evaluator(daily, dates.bar, params, static_cast<float>(dates.year_start),
@@ -391,7 +392,7 @@ void Explainer::StockTaken(const StockEntry& entry, int record) {
 void Explainer::WeeklyStage(const WeeklyStageSeen& seen, const ScreeningSettings& now) {
   if (!x_) return;
   const bool index_ticked = now.switches.Ticked(Criterion::kTradingIndex);
-  ExplainChecks(WeeklyChecks(index_ticked), seen.weekly, dates_.week, /*reached=*/true, x_->steps);
+  ExplainChecks(kWeeklyChecks, seen.weekly, dates_.week, index_ticked, /*reached=*/true, x_->steps);
   if (seen.failed_check) {
     ExplainUnreachedStages(seen, now);
     return;

@@ -1,10 +1,6 @@
 #include "screening/run_stages.h"
 
 #include <algorithm>
-#include <array>
-
-#include "indicators/written_bars.h"
-#include "screening/fixed_periods.h"
 
 namespace korvane {
 
@@ -32,48 +28,6 @@ ScreeningDates DatesOfBar(const Market& market, int bar) {
 
 bool IsScreenedCode(float code) { return code >= kFirstStockCode; }
 
-std::span<const StageCheck> WeeklyChecks(bool index_ticked) {
-  static constexpr std::array<StageCheck, 2> kChecks = {StageCheck::kWeeklyHistory,
-                                                        StageCheck::kWeeklyClose};
-  return std::span(kChecks).first(index_ticked ? 2 : 1);
-}
-
-std::span<const StageCheck> DailyChecks() {
-  static constexpr std::array<StageCheck, 2> kChecks = {StageCheck::kDailyHistory,
-                                                        StageCheck::kDailyClose};
-  return kChecks;
-}
-
-bool HasHistory(int first_bar, int bar) { return bar - first_bar >= kHistoryBars; }
-
-bool Passes(StageCheck check, const PriceSeries& series, int bar) {
-  switch (check) {
-    case StageCheck::kWeeklyHistory:
-    case StageCheck::kDailyHistory:
-      return HasHistory(series.first_bar(), bar);
-    case StageCheck::kWeeklyClose:
-    case StageCheck::kDailyClose:
-      return series.Close[bar] != 0;
-  }
-  return false;
-}
-
-std::optional<StageCheck> FirstFailedCheck(std::span<const StageCheck> checks,
-                                           const PriceSeries& series, int bar) {
-  for (const StageCheck check : checks) {
-    if (!Passes(check, series, bar)) return check;
-  }
-  return std::nullopt;
-}
-
-bool PassesWeeklyChecks(const PriceSeries& weekly, int week, bool index_ticked) {
-  return !FirstFailedCheck(WeeklyChecks(index_ticked), weekly, week);
-}
-
-bool PassesDailyChecks(const PriceSeries& daily, int bar) {
-  return !FirstFailedCheck(DailyChecks(), daily, bar);
-}
-
 RunCarry CarryAtRunStart(const Market& market) { return {market.reference_last_bar, 0}; }
 
 Status LoadForRun(const DataDir& data, int period, float code, float& last_bar, PriceSeries& series,
@@ -85,8 +39,8 @@ Status LoadForRun(const DataDir& data, int period, float code, float& last_bar, 
   return status;
 }
 
-bool WritesTradingIndexAt(const PriceSeries& weekly, int week) {
-  return TradingIndexBars(LastWrittenBar(weekly)).contains(week);
+BarSpan TradingIndexWeeks(const PriceSeries& weekly) {
+  return TradingIndexBars(LastWrittenBar(weekly));
 }
 
 std::optional<float> OwnTradingIndex(const ScreeningEngine& engine, const PriceSeries& weekly,
@@ -94,10 +48,6 @@ std::optional<float> OwnTradingIndex(const ScreeningEngine& engine, const PriceS
   if (!WritesTradingIndexAt(weekly, week)) return std::nullopt;
   engine.trading_index(weekly, week, work);
   return work[week];
-}
-
-bool PassesTradingIndex(bool index_ticked, ValueRange bounds, float trading_index) {
-  return !index_ticked || bounds.Contains(trading_index);
 }
 
 }  // namespace korvane

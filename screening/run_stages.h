@@ -1,14 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "base/series.h"
 #include "base/status.h"
 #include "data/market.h"
 #include "data/price_series.h"
+#include "indicators/written_bars.h"
 #include "screening/criteria_params.h"
+#include "screening/fixed_periods.h"
 #include "screening/screening_engine.h"
 
 namespace korvane {
@@ -19,11 +21,11 @@ namespace korvane {
 //
 // A run takes the records of its universe in order. A code below 1301 is passed over
 // (IsScreenedCode). Otherwise: the weekly series is loaded (LoadForRun); its checks at the
-// screening week (WeeklyChecks: history, and the close when the trading index is ticked) end the
+// screening week (kWeeklyChecks: history, and the close when the trading index is ticked) end the
 // stock at the first that fails; the trading index at the screening week is read (the stock's own,
 // OwnTradingIndex, or the one handed on, RunCarry::ReadTradingIndex) and, when ticked, held against
 // its bounds (PassesTradingIndex); the daily series is loaded over the weekly one; its checks at
-// the screening bar (DailyChecks: history, then the close) and then the ticked daily criteria
+// the screening bar (kDailyChecks: history, then the close) and then the ticked daily criteria
 // decide.
 
 // The bars of one screening date.
@@ -54,22 +56,56 @@ enum class StageCheck {
   kDailyClose,     // a raw daily close at the screening bar
 };
 
-// The checks of the weekly stage, in order: the history, then the close only when the trading
-// index is ticked.
-std::span<const StageCheck> WeeklyChecks(bool index_ticked);
+// The checks of the weekly stage, in order: the history, then the close, which is tested only with
+// the trading index ticked (IsTested).
+inline constexpr std::array<StageCheck, 2> kWeeklyChecks = {StageCheck::kWeeklyHistory,
+                                                            StageCheck::kWeeklyClose};
 // The checks of the daily stage, in order: the history, then the close.
-std::span<const StageCheck> DailyChecks();
+inline constexpr std::array<StageCheck, 2> kDailyChecks = {StageCheck::kDailyHistory,
+                                                           StageCheck::kDailyClose};
+
+// Whether a stage tests `check`: every check but the weekly close, and that one when the trading
+// index is ticked.
+inline bool IsTested(StageCheck check, bool index_ticked) {
+  return check != StageCheck::kWeeklyClose || index_ticked;
+}
 
 // History: `bar` lies at least 52 bars after `first_bar`, a series' first bar with a close.
-bool HasHistory(int first_bar, int bar);
+inline bool HasHistory(int first_bar, int bar) { return bar - first_bar >= kHistoryBars; }
+
 // Whether `series` passes `check` at `bar`: the screening week for a weekly check, the screening
 // bar for a daily one.
-bool Passes(StageCheck check, const PriceSeries& series, int bar);
-// The first of `checks` that `series` fails at `bar`; nothing when it passes them all.
-std::optional<StageCheck> FirstFailedCheck(std::span<const StageCheck> checks,
-                                           const PriceSeries& series, int bar);
-bool PassesWeeklyChecks(const PriceSeries& weekly, int week, bool index_ticked);
-bool PassesDailyChecks(const PriceSeries& daily, int bar);
+inline bool Passes(StageCheck check, const PriceSeries& series, int bar) {
+  switch (check) {
+    case StageCheck::kWeeklyHistory:
+    case StageCheck::kDailyHistory:
+      return HasHistory(series.first_bar(), bar);
+    case StageCheck::kWeeklyClose:
+    case StageCheck::kDailyClose:
+      return series.Close[bar] != 0;
+  }
+  return false;
+}
+
+// The first check of `checks` that a stage tests and `series` fails at `bar`; nothing when it
+// passes them all.
+inline std::optional<StageCheck> FirstFailedCheck(const std::array<StageCheck, 2>& checks,
+                                                  const PriceSeries& series, int bar,
+                                                  bool index_ticked) {
+  // Unrolled, so that the checks of a stage fold into plain comparisons.
+#pragma GCC unroll 2
+  for (const StageCheck check : checks) {
+    if (IsTested(check, index_ticked) && !Passes(check, series, bar)) return check;
+  }
+  return std::nullopt;
+}
+
+inline bool PassesWeeklyChecks(const PriceSeries& weekly, int week, bool index_ticked) {
+  return !FirstFailedCheck(kWeeklyChecks, weekly, week, index_ticked);
+}
+inline bool PassesDailyChecks(const PriceSeries& daily, int bar) {
+  return !FirstFailedCheck(kDailyChecks, daily, bar, /*index_ticked=*/false);
+}
 
 // What a run hands from one stock to the next, besides the series of the result columns (which
 // only the results line reads, never whether a stock passes).
@@ -101,8 +137,11 @@ RunCarry CarryAtRunStart(const Market& market);
 Status LoadForRun(const DataDir& data, int period, float code, float& last_bar, PriceSeries& series,
                   SeriesLoadNotes* notes = nullptr);
 
-// Whether a weekly series writes the trading index at `week`: 31 to its LastBar, at most 300.
-bool WritesTradingIndexAt(const PriceSeries& weekly, int week);
+// The weeks at which a weekly series writes the trading index: 31 to its LastBar, at most 300.
+BarSpan TradingIndexWeeks(const PriceSeries& weekly);
+inline bool WritesTradingIndexAt(const PriceSeries& weekly, int week) {
+  return TradingIndexWeeks(weekly).contains(week);
+}
 
 // The stock's own trading index at `week` where its weekly series writes that bar, computed by
 // `engine` into `work` (of which only that bar is read); nothing otherwise.
@@ -111,6 +150,8 @@ std::optional<float> OwnTradingIndex(const ScreeningEngine& engine, const PriceS
 
 // Whether the weekly stage passes on the trading index it read: always when the trading index is
 // not ticked, otherwise when the value lies within the bounds, both inclusive.
-bool PassesTradingIndex(bool index_ticked, ValueRange bounds, float trading_index);
+inline bool PassesTradingIndex(bool index_ticked, ValueRange bounds, float trading_index) {
+  return !index_ticked || bounds.Contains(trading_index);
+}
 
 }  // namespace korvane

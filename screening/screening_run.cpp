@@ -215,7 +215,7 @@ bool Run::WeeklyStage(float code, const ScreeningSettings& now, float& index_val
   const PriceSeries& weekly = state_->series;
   const bool index_ticked = now.switches.Ticked(Criterion::kTradingIndex);
   WeeklyStageSeen seen{weekly, handed};
-  seen.failed_check = FirstFailedCheck(WeeklyChecks(index_ticked), weekly, dates_.week);
+  seen.failed_check = FirstFailedCheck(kWeeklyChecks, weekly, dates_.week, index_ticked);
   if (!seen.failed_check) {
     index_value = carry_.ReadTradingIndex(
         OwnTradingIndex(engine_, weekly, dates_.week, state_->trading_index));
