@@ -59,19 +59,13 @@ class ParamText {
   std::optional<float> converted_;
 };
 
-// What a run watches with when nothing watches it.
-RunObserver& NoObserver() {
-  static RunObserver none;
-  return none;
-}
-
 class Run {
  public:
   Run(const ScreeningSetup& setup, const ScreeningInputs& inputs,
       const ScreeningCallbacks& callbacks, const CriteriaParams& params)
       : market_(*setup.market),
         engine_(setup.engine ? *setup.engine : ProductEngine()),
-        observer_(setup.observer ? *setup.observer : NoObserver()),
+        observer_(setup.observer ? *setup.observer : nobody_),
         dates_(DatesOfBar(market_, setup.screen_bar)),
         results_file_(setup.results_file.empty() ? market_.workdir / formats::kResultsFile
                                                  : setup.results_file),
@@ -109,6 +103,7 @@ class Run {
 
   const Market& market_;
   const ScreeningEngine& engine_;
+  RunObserver nobody_;  // watches when the setup names no observer: does nothing
   RunObserver& observer_;
   const ScreeningDates dates_;
   const std::filesystem::path results_file_;
