@@ -341,7 +341,7 @@ StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   }
   worker();
   for (std::thread& t : pool) t.join();
-  if (Stopped()) return Status::Error("the backtest was stopped");
+  if (Stopped()) return Status::Error(StatusKind::kInterrupted, "the backtest was stopped");
   if (callbacks_.progress) {
     callbacks_.progress(static_cast<int>(entries.size()), static_cast<int>(entries.size()));
   }
@@ -468,13 +468,15 @@ StatusOr<BacktestResult> RunBacktest(const Market& market, const ScreeningSettin
                                      const BacktestOptions& options,
                                      const BacktestCallbacks& callbacks) {
   if (options.from_bar < 1 || options.to_bar > kBarCount || options.from_bar > options.to_bar) {
-    return Status::Error("the bars " + std::to_string(options.from_bar) + " to " +
-                         std::to_string(options.to_bar) + " are not a range of bars 1 to 300");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         "the bars " + std::to_string(options.from_bar) + " to " +
+                             std::to_string(options.to_bar) + " are not a range of bars 1 to 300");
   }
   for (const int hold : options.holds) {
     if (hold < 1 || hold >= kBarCount) {
-      return Status::Error("holding period " + std::to_string(hold) +
-                           " is not a number of bars from 1 to 299");
+      return Status::Error(
+          StatusKind::kInvalidArgument,
+          "holding period " + std::to_string(hold) + " is not a number of bars from 1 to 299");
     }
   }
   auto params = ConvertCriteriaParams(settings);

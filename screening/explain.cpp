@@ -303,7 +303,8 @@ StatusOr<std::vector<StockExplanation>> ExplainStocks(const ScreeningSetup& setu
   StatusOr<ScreeningOutcome> outcome =
       RunAndExplain(setup, inputs, callbacks, unique, explained, /*write_results=*/false);
   if (!outcome.ok()) return outcome.status();
-  if (!outcome->completed) return Status::Error("the explanation was stopped");
+  if (!outcome->completed)
+    return Status::Error(StatusKind::kInterrupted, "the explanation was stopped");
   std::vector<StockExplanation> result;
   for (const int code : codes) {
     const auto at = std::find(unique.begin(), unique.end(), code) - unique.begin();

@@ -293,13 +293,17 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   const std::string text = DecodeCp932(bytes);
   const std::vector<std::string_view> lines = SplitLines(text);
   const auto error = [&](int line, const std::string& what) {
-    return Status::Error("results file " + QuoteText(file_name) + ", line " + std::to_string(line) +
-                         ": " + what);
+    return Status::Error(
+        StatusKind::kBadContent,
+        "results file " + QuoteText(file_name) + ", line " + std::to_string(line) + ": " + what,
+        file_name);
   };
   if (lines.size() < 3) {
-    return Status::Error("results file " + QuoteText(file_name) + " holds " +
-                         std::to_string(lines.size()) +
-                         " lines; the date, count and header lines are needed");
+    return Status::Error(StatusKind::kBadContent,
+                         "results file " + QuoteText(file_name) + " holds " +
+                             std::to_string(lines.size()) +
+                             " lines; the date, count and header lines are needed",
+                         file_name);
   }
   ResultsFileView view;
   auto date = PrintFormNumber(lines[0]);

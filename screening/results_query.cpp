@@ -124,7 +124,9 @@ constexpr const char* kComparisons =
 // Reads one condition; a message names the condition when `named`.
 StatusOr<RowCondition> ParseCondition(std::string_view text, bool named) {
   const std::string name = named ? "in " + Quoted(Trimmed(text)) + ": " : "";
-  const auto fail = [&name](const std::string& what) { return Status::Error(name + what); };
+  const auto fail = [&name](const std::string& what) {
+    return Status::Error(StatusKind::kInvalidArgument, name + what);
+  };
   size_t at = 0;
   char sign = 0;
   size_t sign_length = 0;
@@ -293,13 +295,15 @@ bool RowFilter::Matches(const std::vector<std::string>& row) const {
 }
 
 StatusOr<RowFilter> ParseRowFilter(std::string_view expression) {
-  if (Trimmed(expression).empty()) return Status::Error("the filter is empty");
+  if (Trimmed(expression).empty())
+    return Status::Error(StatusKind::kInvalidArgument, "the filter is empty");
   RowFilter filter;
   const std::vector<std::string_view> parts = SplitConditions(expression);
   for (size_t k = 0; k < parts.size(); ++k) {
     if (Trimmed(parts[k]).empty()) {
-      return Status::Error("condition " + std::to_string(k + 1) + " of " +
-                           std::to_string(parts.size()) + " is empty");
+      return Status::Error(StatusKind::kInvalidArgument, "condition " + std::to_string(k + 1) +
+                                                             " of " + std::to_string(parts.size()) +
+                                                             " is empty");
     }
     StatusOr<RowCondition> condition = ParseCondition(parts[k], parts.size() > 1);
     if (!condition.ok()) return condition.status();
@@ -315,11 +319,12 @@ StatusOr<RowOrder> ParseRowOrder(std::string_view text) {
     order.descending = true;
     name = Trimmed(name.substr(1));
   }
-  if (name.empty()) return Status::Error("no column to sort by");
+  if (name.empty()) return Status::Error(StatusKind::kInvalidArgument, "no column to sort by");
   const std::optional<int> column = FindResultsColumn(name);
   if (!column) {
-    return Status::Error("no column " + Quoted(name) + "; the columns are " + ResultsColumnList() +
-                         ", or their numbers 1 to 14");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         "no column " + Quoted(name) + "; the columns are " + ResultsColumnList() +
+                             ", or their numbers 1 to 14");
   }
   order.column = *column;
   return order;

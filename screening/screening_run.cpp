@@ -377,10 +377,12 @@ StatusOr<ScreeningOutcome> RunAndExplain(const ScreeningSetup& setup, const Scre
                                          const std::vector<int>& codes,
                                          std::vector<StockExplanation>& explanations,
                                          bool write_results) {
-  if (setup.market == nullptr) return Status::Error("the screening run needs a market");
+  if (setup.market == nullptr)
+    return Status::Error(StatusKind::kInvalidArgument, "the screening run needs a market");
   if (setup.screen_bar < 0 || setup.screen_bar > kBarCount) {
-    return Status::Error("screening bar " + std::to_string(setup.screen_bar) +
-                         " lies outside the calendar (1 to 300)");
+    return Status::Error(StatusKind::kInvalidArgument, "screening bar " +
+                                                           std::to_string(setup.screen_bar) +
+                                                           " lies outside the calendar (1 to 300)");
   }
   auto params = ConvertCriteriaParams(inputs.Current());
   if (!params.ok()) return params.status();

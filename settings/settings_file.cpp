@@ -83,10 +83,11 @@ std::vector<Item> FileItems() {
 // write inside a quoted item.
 StatusOr<std::string> FileText(const std::string& utf8, const std::string& name) {
   if (utf8.find('"') != std::string::npos) {
-    return Status::Error(name + ": a double quote (\") cannot be saved in the settings file");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         name + ": a double quote (\") cannot be saved in the settings file");
   }
   StatusOr<std::string> bytes = EncodeCp932(utf8);
-  if (!bytes.ok()) return Status::Error(name + ": " + bytes.status().message());
+  if (!bytes.ok()) return bytes.status().WithMessage(name + ": " + bytes.status().message());
   return bytes;
 }
 
@@ -136,15 +137,19 @@ class ItemReader {
     if (!status_.ok()) return std::nullopt;
     std::optional<CsvItem> next = reader_.Next();
     if (!next) {
-      status_ = Status::Error(QuoteText(file_name_) + " ends too early: no value for " + item.name +
-                              " (line " + std::to_string(item.line) + ")");
+      status_ = Status::Error(StatusKind::kBadContent,
+                              QuoteText(file_name_) + " ends too early: no value for " + item.name +
+                                  " (line " + std::to_string(item.line) + ")",
+                              file_name_);
     }
     return next;
   }
 
   void Fail(const CsvItem& item, const std::string& problem) {
-    status_ = Status::Error(QuoteText(file_name_) + " line " + std::to_string(item.line) +
-                            ", item " + std::to_string(item.column) + ": " + problem);
+    status_ = Status::Error(StatusKind::kBadContent,
+                            QuoteText(file_name_) + " line " + std::to_string(item.line) +
+                                ", item " + std::to_string(item.column) + ": " + problem,
+                            file_name_);
   }
 
   CsvReader reader_;
@@ -168,8 +173,9 @@ StatusOr<std::string> EncodeSettingsFile(const ScreeningSettings& settings) {
     if (item.highest >= 0) {
       const int value = item.get_number(copy);
       if (value < 0 || value > item.highest) {
-        return Status::Error(item.name + ": " + std::to_string(value) + " is not one of 0 to " +
-                             std::to_string(item.highest));
+        return Status::Error(StatusKind::kInvalidArgument,
+                             item.name + ": " + std::to_string(value) + " is not one of 0 to " +
+                                 std::to_string(item.highest));
       }
       line.Integer(value);
     } else {
@@ -199,7 +205,8 @@ StatusOr<ScreeningSettings> DecodeSettingsFile(std::string_view bytes,
 Status SaveSettings(const std::filesystem::path& path, const ScreeningSettings& settings) {
   StatusOr<std::string> bytes = EncodeSettingsFile(settings);
   if (!bytes.ok()) {
-    return Status::Error(QuotePath(path) + " not saved: " + bytes.status().message());
+    return Status::Error(bytes.status().kind(),
+                         QuotePath(path) + " not saved: " + bytes.status().message(), path);
   }
   return WriteFileAtomically(path, *bytes);
 }
