@@ -369,9 +369,11 @@ Status FileSet::Commit() {
   for (size_t i = 0; i < staged_.size(); ++i) {
     const auto& [temp, path] = staged_[i];
     if (calls.rename(temp.c_str(), path.c_str()) != 0) {
-      const int error = errno;
+      // The message is made before the files renamed so far leave the list: erasing them moves
+      // the elements `temp` and `path` refer to.
+      const Status failed = NotWritten(path, "replaced", errno);
       staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
-      return NotWritten(path, "replaced", error);
+      return failed;
     }
   }
   staged_.clear();

@@ -310,5 +310,33 @@ TEST(FileSet, ChangesNothingUntilCommittedAndCleansUpOtherwise) {
   EXPECT_EQ(testing::ReadFile(dir / "b"), "new b");
 }
 
+// A rename that fails half way through a commit names the file it could not rename, keeps the
+// files renamed before it, and leaves no temporary file once the set is gone.
+TEST(FileSet, FailedRenameNamesItsFile) {
+  TempDir dir;
+  WriteFile(dir / "b", "old b");
+  Status status;
+  {
+    FileSet files;
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(files.Add(dir / name, name).ok());
+    ScopedFileWriteCalls fault({.rename = [renames = 0](const char* from, const char* to) mutable {
+      if (++renames == 2) {
+        errno = EXDEV;
+        return -1;
+      }
+      return ::rename(from, to);
+    }});
+    status = files.Commit();
+  }
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.path(), dir / "b");
+  EXPECT_EQ(status.message(), "\"" + (dir / "b").string() +
+                                  "\" was not replaced: Invalid cross-device link; the file is as "
+                                  "it was");
+  EXPECT_EQ(ListFiles(dir.path()), "a\nb\n");
+  EXPECT_EQ(ReadFile(dir / "a"), "a");
+  EXPECT_EQ(ReadFile(dir / "b"), "old b");
+}
+
 }  // namespace
 }  // namespace korvane
