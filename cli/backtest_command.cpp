@@ -33,6 +33,9 @@
 namespace korvane::cli {
 namespace {
 
+// Ctrl-C ends a backtest with the status a shell reports for a program that SIGINT ends.
+static_assert(kExitStopped == 128 + SIGINT);
+
 using Json = nlohmann::ordered_json;
 
 struct BacktestCommandOptions {
@@ -42,10 +45,6 @@ struct BacktestCommandOptions {
   std::string hold = "1,5,20";
   std::optional<std::string> csv, json;
 };
-
-// The exit status of a backtest stopped by Ctrl-C: the one a shell reports for a program that
-// SIGINT ends.
-constexpr int kStoppedExitCode = 128 + SIGINT;
 
 void Error(const std::string& message) { PrintError("backtest", message); }
 
@@ -412,40 +411,40 @@ void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions&
   }
 }
 
-int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
+ExitStatus RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
   const std::filesystem::path workdir = Workdir(options.workdir, global);
   auto holds = ParseHolds(options.hold);
   if (!holds.ok()) {
     Error(holds.status().message());
-    return 2;
+    return kExitUsage;
   }
   for (const auto& [option, path] : {std::pair{"--csv", options.csv}, {"--json", options.json}}) {
     if (!path) continue;
     if (Status st = CheckOutputPath(option, *path); !st.ok()) {
       Error(st.message());
-      return 2;
+      return kExitUsage;
     }
   }
   if (options.csv && options.json &&
       std::filesystem::absolute(*options.csv) == std::filesystem::absolute(*options.json)) {
     Error("--csv and --json name the same file " + QuotePath(*options.csv));
-    return 2;
+    return kExitUsage;
   }
   auto opened = OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {
     Error(opened.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Market* market = &opened->market;
   const ScreeningSettings& settings = opened->settings;
   auto params = ConvertCriteriaParams(settings);
   if (!params.ok()) {
     Error(params.status().message());
-    return 2;
+    return kExitUsage;
   }
   if (market->default_screen_bar == 0) {
     Error("the reference series 1001 has no bars, so there is no date to backtest");
-    return 2;
+    return kExitUsage;
   }
 
   const BacktestOptions defaults = DefaultBacktestBars(*market, *params, settings.switches);
@@ -457,7 +456,7 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
     auto resolved = ResolveBar(option, **text, *market);
     if (!resolved.ok()) {
       Error(resolved.status().message());
-      return 2;
+      return kExitUsage;
     }
     *bar = *resolved;
   }
@@ -471,7 +470,7 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
             ", the first bar with enough history for the ticked criteria; give --from to start "
             "earlier");
     }
-    return 2;
+    return kExitUsage;
   }
 
   Progress progress("backtest", "stocks");
@@ -497,11 +496,11 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
   progress.Break();
   if (interrupted.load()) {
     Error("stopped by Ctrl-C; nothing written");
-    return kStoppedExitCode;
+    return kExitStopped;
   }
   if (!result.ok()) {
     Error(result.status().message());
-    return 2;
+    return kExitUsage;
   }
   WarnAboutSettings(settings, backtest, defaults, *market);
 
@@ -512,13 +511,13 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
   std::fprintf(stderr, "backtested %d dates over %d stocks in %.1f s\n", summary.dates,
                result->universe_records, progress.Elapsed());
 
-  int exit_code = universe_failed || result->universe_failed ? 1 : 0;
+  ExitStatus exit_code = universe_failed || result->universe_failed ? kExitFailure : kExitSuccess;
   const auto write = [&](const std::string& option, const std::string& path,
                          const std::string& contents, const char* what) {
     const Status written = WriteFileAtomically(path, contents);
     if (!written.ok()) {
       Error(option + ": " + written.message());
-      exit_code = 1;
+      exit_code = kExitFailure;
       return;
     }
     std::fprintf(stderr, "%s written to %s\n", what, path.c_str());
@@ -533,7 +532,7 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
 
 }  // namespace
 
-void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddBacktestCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "backtest",
       "Screen every date of a range as `screen --bar` would, and follow what the hits did next");

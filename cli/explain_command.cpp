@@ -225,13 +225,13 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
   return j;
 }
 
-int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
+ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   std::vector<int> codes;
   for (const std::string& text : options.codes) {
     const std::optional<double> value = ParseDouble(text);
     if (!value || *value != static_cast<int>(*value) || *value < 1 || *value > 9999) {
       Error("\"" + text + "\" is not a stock code; a code is a whole number from 1 to 9999");
-      return 2;
+      return kExitUsage;
     }
     codes.push_back(static_cast<int>(*value));
   }
@@ -239,7 +239,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   auto opened = OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {
     Error(opened.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Market* market = &opened->market;
   const ScreeningSettings* settings = &opened->settings;
@@ -250,22 +250,22 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
     auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
       Error("--date " + *options.date + ": " + bar.status().message());
-      return 2;
+      return kExitUsage;
     }
     setup.screen_bar = *bar;
   }
 
-  int exit_code = 0;
+  ExitStatus exit_code = kExitSuccess;
   ScreeningCallbacks callbacks;
   callbacks.universe_failure = [&exit_code](const UniverseFailure& failure) {
-    exit_code = 1;
+    exit_code = kExitFailure;
     Error(UniverseFailureText(failure));
   };
   callbacks.warning = [](const SeriesWarning& warning) { Error("warning: " + warning.message); };
   auto explained = ExplainStocks(setup, FixedScreeningInputs(*settings), codes, callbacks);
   if (!explained.ok()) {
     Error(explained.status().message());
-    return 2;
+    return kExitUsage;
   }
   if (options.json) {
     Json all = Json::array();
@@ -285,7 +285,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
 
 }  // namespace
 
-void AddExplainCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddExplainCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "explain",
       "Say why stocks pass or not: each step the run takes with them, with the values compared");

@@ -104,7 +104,7 @@ void PrintSummary(const ImportSummary& s) {
   if (!s.driver.empty()) std::printf("  driver           %s\n", s.driver.c_str());
 }
 
-int RunImport(const ImportArgs& args) {
+ExitStatus RunImport(const ImportArgs& args) {
   ImportOptions options;
   for (const std::string& source : args.sources) options.sources.emplace_back(source);
   options.data_dir = args.to;
@@ -146,15 +146,15 @@ int RunImport(const ImportArgs& args) {
   if (progress) progress->Break();
   if (!outcome.status.ok()) {
     Error(outcome.status.message());
-    return outcome.writing ? 1 : 2;
+    return outcome.writing ? kExitFailure : kExitUsage;
   }
   PrintSummary(outcome.summary);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddImportCommand(CLI::App& app, int& exit_code) {
+void AddImportCommand(CLI::App& app, ExitStatus& exit_code) {
   auto* command = app.add_subcommand(
       "import",
       "Turn daily prices in CSV files into a data directory that Korvane reads: the series, "

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   korvane::cli::GlobalOptions global;
   app.add_option("-C,--workdir", global.workdir,
                  "Working directory of the command that follows (its own -C wins)");
-  int exit_code = 0;
+  korvane::cli::ExitStatus exit_code = korvane::cli::kExitSuccess;
   korvane::cli::AddSummaryCommand(app, exit_code, global);
   korvane::cli::AddSampleDataCommand(app, exit_code, global);
   korvane::cli::AddImportCommand(app, exit_code);
@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
     if (app.get_subcommands().empty() && !rest.empty() && !rest.front().empty() &&
         rest.front().front() != '-') {
       std::fprintf(stderr, "%s\n", UnknownCommand(app, rest.front()).c_str());
-      return 2;
+      return korvane::cli::kExitUsage;
     }
     const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    return code == 0 ? korvane::cli::kExitSuccess : korvane::cli::kExitUsage;
   }
   return exit_code;
 }

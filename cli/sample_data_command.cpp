@@ -13,11 +13,11 @@ struct SampleDataArgs {
   SampleMarketOptions options;
 };
 
-int RunSampleData(const SampleDataArgs& args) {
+ExitStatus RunSampleData(const SampleDataArgs& args) {
   auto written = WriteSampleMarket(args.workdir, args.options);
   if (!written.ok()) {
     PrintError("sample-data", written.status().message());
-    return 2;
+    return kExitUsage;
   }
   const SampleMarketSummary& s = *written;
   std::printf("%s a sample market in \"%s\" (seed %llu):\n",
@@ -28,12 +28,12 @@ int RunSampleData(const SampleDataArgs& args) {
   std::printf("  driver, my-fund files INPTMP1 to INPTMP%d, %s\n", s.my_fund_files,
               kSampleManifestFile);
   std::printf("  %d files in all\n", s.files);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddSampleDataCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddSampleDataCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "sample-data",
       "Write a sample working directory: a whole market's data in data/, the driver file, "
@@ -49,7 +49,7 @@ void AddSampleDataCommand(CLI::App& app, int& exit_code, const GlobalOptions& gl
   command->callback([args, &exit_code, &global] {
     if (global.workdir) {
       PrintError("sample-data", "-C does not apply; name the directory to write as DIR");
-      exit_code = 2;
+      exit_code = kExitUsage;
       return;
     }
     exit_code = RunSampleData(*args);
