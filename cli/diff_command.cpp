@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
@@ -163,8 +164,8 @@ std::string Signed(const std::string& change) {
 }
 
 std::string Described(const std::string& file, const ResultsFileView& view) {
-  return file + " (" + StatusDateText(view.screen_date) + ", " + std::to_string(view.count) +
-         " stocks)";
+  return EscapePath(file) + " (" + StatusDateText(view.screen_date) + ", " +
+         std::to_string(view.count) + " stocks)";
 }
 
 void PrintTable(const std::string& old_file, const ResultsFileView& old_view,

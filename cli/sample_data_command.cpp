@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "samplemarket/sample_market.h"
 
@@ -22,9 +23,9 @@ ExitStatus RunSampleData(const SampleDataArgs& args) {
   const SampleMarketSummary& s = *written;
   std::printf("%s a sample market in \"%s\" (seed %llu):\n",
               s.replaced_previous ? "Replaced the earlier sample with" : "Wrote",
-              args.workdir.c_str(), static_cast<unsigned long long>(args.options.seed));
-  std::printf("  data directory  %s/ (%d stocks, %d indices)\n", s.data_dir.c_str(), s.stocks,
-              s.indices);
+              EscapePath(args.workdir).c_str(), static_cast<unsigned long long>(args.options.seed));
+  std::printf("  data directory  %s/ (%d stocks, %d indices)\n", EscapePath(s.data_dir).c_str(),
+              s.stocks, s.indices);
   std::printf("  driver, my-fund files INPTMP1 to INPTMP%d, %s\n", s.my_fund_files,
               kSampleManifestFile);
   std::printf("  %d files in all\n", s.files);

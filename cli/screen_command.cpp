@@ -116,7 +116,7 @@ Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutc
   const Status written =
       WriteFileAtomically(copy, EncodeResultsFile(outcome.screen_date, outcome.rows));
   if (!written.ok()) return Status::Error("--keep-history: " + written.message());
-  std::fprintf(stderr, "history copy written to %s\n", copy.c_str());
+  std::fprintf(stderr, "history copy written to %s\n", EscapePath(copy).c_str());
   return {};
 }
 
@@ -132,7 +132,7 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
   std::error_code ec;
   if (options.keep_history && std::filesystem::exists(history, ec) &&
       !std::filesystem::is_directory(history, ec)) {
-    Error("--keep-history: " + history.string() + " is not a directory");
+    Error("--keep-history: " + QuotePath(history) + " is not a directory");
     return kExitUsage;
   }
   auto opened = OpenMarketAndSettings(workdir, options.settings);
@@ -151,7 +151,7 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
   if (options.date) {
     auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
-      Error("--date " + *options.date + ": " + bar.status().message());
+      Error("--date " + EscapeText(*options.date) + ": " + bar.status().message());
       return kExitUsage;
     }
     setup.screen_bar = *bar;
@@ -197,7 +197,7 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
     Error(outcome->write_status.message());
     exit_code = kExitFailure;
   } else {
-    std::fprintf(stderr, "results written to %s\n", outcome->results_file.c_str());
+    std::fprintf(stderr, "results written to %s\n", EscapePath(outcome->results_file).c_str());
     if (options.keep_history) {
       const Status kept = KeepHistoryCopy(history, *outcome);
       if (!kept.ok()) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
@@ -34,7 +35,7 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (options.filter) {
     auto parsed = ParseRowFilter(*options.filter);
     if (!parsed.ok()) {
-      Error("--filter \"" + *options.filter + "\": " + parsed.status().message());
+      Error("--filter " + QuoteText(*options.filter) + ": " + parsed.status().message());
       return kExitUsage;
     }
     filter = std::move(*parsed);
@@ -43,7 +44,7 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (options.sort) {
     auto parsed = ParseRowOrder(*options.sort);
     if (!parsed.ok()) {
-      Error("--sort \"" + *options.sort + "\": " + parsed.status().message());
+      Error("--sort " + QuoteText(*options.sort) + ": " + parsed.status().message());
       return kExitUsage;
     }
     order = *parsed;
@@ -82,7 +83,10 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   }
   std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(),
               view->count);
-  if (filter) std::printf("shown: %zu (--filter %s)\n", view->rows.size(), options.filter->c_str());
+  if (filter) {
+    std::printf("shown: %zu (--filter %s)\n", view->rows.size(),
+                EscapeText(*options.filter).c_str());
+  }
   if (view->rows.empty()) return kExitSuccess;
   // Numbers are right-aligned, texts left-aligned.
   std::vector<bool> right;

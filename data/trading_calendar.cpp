@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/blank_text.h"
 #include "base/csv_reader.h"
 #include "base/file_io.h"
 #include "base/message_text.h"
@@ -56,12 +57,6 @@ std::optional<int> Digits(std::string_view text, size_t min_digits, size_t max_d
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace

@@ -16,8 +16,6 @@
 namespace korvane {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // A settings file holds six short lines; anything this large is not one.
 constexpr size_t kMaxSettingsFileSize = size_t{1} << 20;
 
@@ -43,7 +41,7 @@ std::vector<Item> FileItems() {
   for (int n = 0; n < kCriterionCount; ++n) {
     const auto criterion = static_cast<Criterion>(n);
     number(
-        1, "the tick of " + Quoted(CriterionCaption(criterion)), 1,
+        1, "the tick of " + QuoteText(CriterionCaption(criterion)), 1,
         [criterion](const ScreeningSettings& s) { return s.switches.Ticked(criterion) ? 1 : 0; },
         [criterion](ScreeningSettings& s, int v) { s.switches.Tick(criterion, v == 1); });
   }
@@ -52,7 +50,7 @@ std::vector<Item> FileItems() {
     text(2, ParameterName(parameter),
          [parameter](ScreeningSettings& s) { return &s.parameters[parameter]; });
   }
-  const std::string band = Quoted(CriterionCaption(Criterion::kBandBearish));
+  const std::string band = QuoteText(CriterionCaption(Criterion::kBandBearish));
   number(
       3, "the test \"＋１シグマを下抜けた\" of " + band, 1,
       [](const ScreeningSettings& s) { return s.switches.band_fell_below_one_sigma ? 1 : 0; },
@@ -64,11 +62,12 @@ std::vector<Item> FileItems() {
       },
       [](ScreeningSettings& s, int v) { s.switches.band_between_one_sigma_and_middle = v == 1; });
   number(
-      4, "the direction (上抜いた/下抜いた) of " + Quoted(CriterionCaption(Criterion::kPriceCross)),
+      4,
+      "the direction (上抜いた/下抜いた) of " + QuoteText(CriterionCaption(Criterion::kPriceCross)),
       1, [](const ScreeningSettings& s) { return static_cast<int>(s.switches.price_cross); },
       [](ScreeningSettings& s, int v) { s.switches.price_cross = static_cast<CrossDirection>(v); });
   number(
-      5, "the cross (GC/DC) of " + Quoted(CriterionCaption(Criterion::kDipCheck)), 1,
+      5, "the cross (GC/DC) of " + QuoteText(CriterionCaption(Criterion::kDipCheck)), 1,
       [](const ScreeningSettings& s) { return static_cast<int>(s.switches.dip_cross); },
       [](ScreeningSettings& s, int v) { s.switches.dip_cross = static_cast<CrossDirection>(v); });
   number(
@@ -138,7 +137,7 @@ class ItemReader {
     std::optional<CsvItem> next = reader_.Next();
     if (!next) {
       status_ = Status::Error(StatusKind::kBadContent,
-                              QuoteText(file_name_) + " ends too early: no value for " + item.name +
+                              QuotePath(file_name_) + " ends too early: no value for " + item.name +
                                   " (line " + std::to_string(item.line) + ")",
                               file_name_);
     }
@@ -147,7 +146,7 @@ class ItemReader {
 
   void Fail(const CsvItem& item, const std::string& problem) {
     status_ = Status::Error(StatusKind::kBadContent,
-                            QuoteText(file_name_) + " line " + std::to_string(item.line) +
+                            QuotePath(file_name_) + " line " + std::to_string(item.line) +
                                 ", item " + std::to_string(item.column) + ": " + problem,
                             file_name_);
   }
