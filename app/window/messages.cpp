@@ -3,6 +3,7 @@
 #include "app/window/settings_summary.h"
 #include "base/cp932.h"
 #include "data/formats.h"
+#include "screening/criterion_texts.h"
 #include "settings/settings_file.h"
 
 namespace korvane {
