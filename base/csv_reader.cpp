@@ -1,11 +1,8 @@
 #include "base/csv_reader.h"
 
+#include "base/blank_text.h"
+
 namespace korvane {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 bool CsvReader::AtLineEnd() const {
   return pos_ < data_.size() && (data_[pos_] == '\r' || data_[pos_] == '\n');

@@ -34,6 +34,9 @@
 namespace korvane::cli {
 namespace {
 
+// Ctrl-C ends a backtest with the status a shell reports for a program that SIGINT ends.
+static_assert(kExitStopped == 128 + SIGINT);
+
 using Json = nlohmann::ordered_json;
 
 struct BacktestCommandOptions {
@@ -43,10 +46,6 @@ struct BacktestCommandOptions {
   std::string hold = "1,5,20";
   std::optional<std::string> csv, json;
 };
-
-// The exit status of a backtest stopped by Ctrl-C: the one a shell reports for a program that
-// SIGINT ends.
-constexpr int kStoppedExitCode = 128 + SIGINT;
 
 void Error(const std::string& message) { PrintError("backtest", message); }
 
@@ -413,70 +412,48 @@ void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions&
   }
 }
 
-int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
-  const std::filesystem::path workdir = Workdir(options.workdir, global);
-  auto holds = ParseHolds(options.hold);
-  if (!holds.ok()) {
-    Error(holds.status().message());
-    return 2;
-  }
+// The --csv and --json targets: each writable, and not the same file.
+Status CheckOutputs(const BacktestCommandOptions& options) {
   for (const auto& [option, path] : {std::pair{"--csv", options.csv}, {"--json", options.json}}) {
     if (!path) continue;
-    if (Status st = CheckOutputPath(option, *path); !st.ok()) {
-      Error(st.message());
-      return 2;
-    }
+    if (Status st = CheckOutputPath(option, *path); !st.ok()) return st;
   }
   if (options.csv && options.json &&
       std::filesystem::absolute(*options.csv) == std::filesystem::absolute(*options.json)) {
-    Error("--csv and --json name the same file " + QuotePath(*options.csv));
-    return 2;
+    return Status::Error("--csv and --json name the same file " + QuotePath(*options.csv));
   }
-  auto opened = OpenMarketAndSettings(workdir, options.settings);
-  if (!opened.ok()) {
-    Error(opened.status().message());
-    return 2;
-  }
-  const Market* market = &opened->market;
-  const ScreeningSettings& settings = opened->settings;
-  auto params = ConvertCriteriaParams(settings);
-  if (!params.ok()) {
-    Error(params.status().message());
-    return 2;
-  }
-  if (market->default_screen_bar == 0) {
-    Error("the reference series 1001 has no bars, so there is no date to backtest");
-    return 2;
-  }
+  return {};
+}
 
-  const BacktestOptions defaults = DefaultBacktestBars(*market, *params, settings.switches);
-  BacktestOptions backtest = defaults;
-  backtest.holds = *holds;
+// The dates to backtest: `defaults` with the --from and --to given, in order.
+StatusOr<BacktestOptions> ChooseDates(const BacktestCommandOptions& options, const Market& market,
+                                      BacktestOptions backtest) {
   for (auto [option, text, bar] : {std::tuple{"--from", &options.from, &backtest.from_bar},
                                    std::tuple{"--to", &options.to, &backtest.to_bar}}) {
     if (!*text) continue;
-    auto resolved = ResolveBar(option, **text, *market);
-    if (!resolved.ok()) {
-      Error(resolved.status().message());
-      return 2;
-    }
+    auto resolved = ResolveBar(option, **text, market);
+    if (!resolved.ok()) return resolved.status();
     *bar = *resolved;
   }
   if (backtest.from_bar > backtest.to_bar) {
     if (options.from) {
-      Error("--from " + BarText(*market, backtest.from_bar) + " lies after --to " +
-            BarText(*market, backtest.to_bar) + "; give --from a date on or before --to");
-    } else {
-      Error("--to " + BarText(*market, backtest.to_bar) + " lies before " +
-            BarText(*market, backtest.from_bar) +
-            ", the first bar with enough history for the ticked criteria; give --from to start "
-            "earlier");
+      return Status::Error("--from " + BarText(market, backtest.from_bar) + " lies after --to " +
+                           BarText(market, backtest.to_bar) +
+                           "; give --from a date on or before --to");
     }
-    return 2;
+    return Status::Error("--to " + BarText(market, backtest.to_bar) + " lies before " +
+                         BarText(market, backtest.from_bar) +
+                         ", the first bar with enough history for the ticked criteria; give "
+                         "--from to start earlier");
   }
+  return backtest;
+}
 
-  Progress progress("backtest", "stocks");
-  bool universe_failed = false;
+// Runs the backtest with the progress shown, universe failures and warnings reported as they come;
+// `universe_failed` says whether the universe builder failed.
+StatusOr<BacktestResult> RunWithProgress(const Market& market, const ScreeningSettings& settings,
+                                         const BacktestOptions& backtest, Progress& progress,
+                                         bool& universe_failed) {
   BacktestCallbacks callbacks;
   callbacks.progress = [&progress](int done, int total) { progress.Record(done, total); };
   callbacks.stop = &interrupted;
@@ -489,52 +466,102 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
     progress.Break();
     Error("warning: " + message);
   };
-
   StatusOr<BacktestResult> result = Status::Error("not run");
   {
     const InterruptStops stops;
-    result = RunBacktest(*market, settings, backtest, callbacks);
+    result = RunBacktest(market, settings, backtest, callbacks);
   }
   progress.Break();
-  if (interrupted.load()) {
-    Error("stopped by Ctrl-C; nothing written");
-    return kStoppedExitCode;
-  }
-  if (!result.ok()) {
-    Error(result.status().message());
-    return 2;
-  }
-  WarnAboutSettings(settings, backtest, defaults, *market);
+  return result;
+}
 
-  const BacktestSummary summary = SummarizeBacktest(*result);
-  const std::string text = SummaryText(summary, *result, settings, backtest);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-  std::fprintf(stderr, "backtested %d dates over %d stocks in %.1f s\n", summary.dates,
-               result->universe_records, progress.Elapsed());
-
-  int exit_code = universe_failed || result->universe_failed ? 1 : 0;
+// Writes the --csv and --json files asked for; false when one could not be written.
+bool WriteOutputs(const BacktestCommandOptions& options, const BacktestSummary& summary,
+                  const BacktestResult& result, const ScreeningSettings& settings,
+                  const BacktestOptions& backtest) {
+  bool all_written = true;
   const auto write = [&](const std::string& option, const std::string& path,
                          const std::string& contents, const char* what) {
     const Status written = WriteFileAtomically(path, contents);
     if (!written.ok()) {
       Error(option + ": " + written.message());
-      exit_code = 1;
+      all_written = false;
       return;
     }
-    std::fprintf(stderr, "%s written to %s\n", what, path.c_str());
+    std::fprintf(stderr, "%s written to %s\n", what, EscapePath(path).c_str());
   };
-  if (options.csv) write("--csv", *options.csv, HitsCsv(*result), "hits");
+  if (options.csv) write("--csv", *options.csv, HitsCsv(result), "hits");
   if (options.json) {
-    write("--json", *options.json, SummaryJson(summary, *result, settings, backtest),
+    write("--json", *options.json, SummaryJson(summary, result, settings, backtest),
           "summary and hits");
   }
-  return exit_code;
+  return all_written;
+}
+
+ExitStatus RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
+  const std::filesystem::path workdir = Workdir(options.workdir, global);
+  auto holds = ParseHolds(options.hold);
+  if (!holds.ok()) {
+    Error(holds.status().message());
+    return kExitUsage;
+  }
+  if (Status st = CheckOutputs(options); !st.ok()) {
+    Error(st.message());
+    return kExitUsage;
+  }
+  auto opened = OpenMarketAndSettings(workdir, options.settings);
+  if (!opened.ok()) {
+    Error(opened.status().message());
+    return kExitUsage;
+  }
+  const Market& market = opened->market;
+  const ScreeningSettings& settings = opened->settings;
+  auto params = ConvertCriteriaParams(settings);
+  if (!params.ok()) {
+    Error(params.status().message());
+    return kExitUsage;
+  }
+  if (market.default_screen_bar == 0) {
+    Error("the reference series 1001 has no bars, so there is no date to backtest");
+    return kExitUsage;
+  }
+  const BacktestOptions defaults = DefaultBacktestBars(market, *params, settings.switches);
+  BacktestOptions with_holds = defaults;
+  with_holds.holds = *holds;
+  const StatusOr<BacktestOptions> backtest = ChooseDates(options, market, with_holds);
+  if (!backtest.ok()) {
+    Error(backtest.status().message());
+    return kExitUsage;
+  }
+
+  Progress progress("backtest", "stocks");
+  bool universe_failed = false;
+  const StatusOr<BacktestResult> result =
+      RunWithProgress(market, settings, *backtest, progress, universe_failed);
+  if (interrupted.load()) {
+    Error("stopped by Ctrl-C; nothing written");
+    return kExitStopped;
+  }
+  if (!result.ok()) {
+    Error(result.status().message());
+    return kExitUsage;
+  }
+  WarnAboutSettings(settings, *backtest, defaults, market);
+
+  const BacktestSummary summary = SummarizeBacktest(*result);
+  const std::string text = SummaryText(summary, *result, settings, *backtest);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  std::fprintf(stderr, "backtested %d dates over %d stocks in %.1f s\n", summary.dates,
+               result->universe_records, progress.Elapsed());
+
+  const bool written = WriteOutputs(options, summary, *result, settings, *backtest);
+  return universe_failed || result->universe_failed || !written ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace
 
-void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddBacktestCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "backtest",
       "Screen every date of a range as `screen --bar` would, and follow what the hits did next");

@@ -145,7 +145,7 @@ std::string BashCompletion(CLI::App& app) {
 
 }  // namespace
 
-void AddCompletionCommand(CLI::App& app, int& exit_code) {
+void AddCompletionCommand(CLI::App& app, ExitStatus& exit_code) {
   auto* command = app.add_subcommand(
       "completion",
       "Print a shell completion script: `source <(korvane-cli completion bash)` in ~/.bashrc");
@@ -157,7 +157,7 @@ void AddCompletionCommand(CLI::App& app, int& exit_code) {
   command->callback([shell, &app, &exit_code] {
     const std::string script = BashCompletion(app);
     std::fwrite(script.data(), 1, script.size(), stdout);
-    exit_code = 0;
+    exit_code = kExitSuccess;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
@@ -163,8 +164,8 @@ std::string Signed(const std::string& change) {
 }
 
 std::string Described(const std::string& file, const ResultsFileView& view) {
-  return file + " (" + StatusDateText(view.screen_date) + ", " + std::to_string(view.count) +
-         " stocks)";
+  return EscapePath(file) + " (" + StatusDateText(view.screen_date) + ", " +
+         std::to_string(view.count) + " stocks)";
 }
 
 void PrintTable(const std::string& old_file, const ResultsFileView& old_view,
@@ -267,48 +268,48 @@ std::string Json(const std::string& old_file, const ResultsFileView& old_view,
   return out;
 }
 
-int RunDiff(const DiffOptions& options, const GlobalOptions& global) {
+ExitStatus RunDiff(const DiffOptions& options, const GlobalOptions& global) {
   if (options.bom && options.format != OutputFormat::kCsv && options.format != OutputFormat::kTsv) {
     Error("--bom goes with --format csv or tsv");
-    return 2;
+    return kExitUsage;
   }
   std::string old_file, new_file;
   auto old_view = ReadResults(options.old_file, &old_file);
   if (!old_view.ok()) {
     Error(old_view.status().message());
-    return 2;
+    return kExitUsage;
   }
   auto new_view = ReadResults(options.new_file ? std::filesystem::path(*options.new_file)
                                                : Workdir(options.workdir, global),
                               &new_file);
   if (!new_view.ok()) {
     Error(new_view.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Comparison c = Compare(*old_view, *new_view);
   switch (options.format) {
     case OutputFormat::kTable:
       PrintTable(old_file, *old_view, new_file, *new_view, c);
-      return 0;
+      return kExitSuccess;
     case OutputFormat::kCsv:
     case OutputFormat::kTsv: {
       const std::string text = ExportSeparated(
           FlatView(*new_view, c), options.format == OutputFormat::kCsv ? ',' : '\t', options.bom);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
     case OutputFormat::kJson: {
       const std::string text = Json(old_file, *old_view, new_file, *new_view, c);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddDiffCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddDiffCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "diff",
       "Compare two results files: the stocks that entered, left and stayed, with the change of "

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
@@ -120,7 +121,7 @@ std::string Verdict(const StockExplanation& x, const ScreeningSettings& settings
     case NotScreened::kCodeBelow1301:
       return "code below 1301 is never screened";
     case NotScreened::kNotInUniverse:
-      if (x.code < 1301) {
+      if (x.code < formats::kFirstStockCode) {
         return "not in the universe " + UniverseDescription(settings.universe) +
                ", and a code below 1301 is never screened";
       }
@@ -144,7 +145,7 @@ std::optional<ResultsFileView> RowView(const StockExplanation& x) {
 
 std::string Head(const StockExplanation& x) {
   std::string head = std::to_string(x.code);
-  if (!x.name.empty()) head += " " + x.name;
+  if (!x.name.empty()) head += " " + EscapeText(x.name);
   return head + " on " + StatusDateText(x.date) + " (bar " + std::to_string(x.screen_bar) + ")";
 }
 
@@ -169,7 +170,7 @@ void PrintText(const StockExplanation& x, const ScreeningSettings& settings,
   if (const auto row = RowView(x); row && Passed(x)) {
     std::string text;
     for (size_t k = 1; k < row->titles.size(); ++k) {
-      text += (k > 1 ? ", " : "") + row->titles[k] + " " + row->rows[0][k];
+      text += (k > 1 ? ", " : "") + row->titles[k] + " " + EscapeText(row->rows[0][k]);
     }
     std::printf("  results row: %s\n", text.c_str());
   }
@@ -210,7 +211,7 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
   j["in_universe"] = x.not_screened != NotScreened::kNotInUniverse;
   j["record"] = x.record > 0 ? Json(x.record) : Json(nullptr);
   j["screened"] = x.not_screened == NotScreened::kNo;
-  if (x.not_screened == NotScreened::kNotInUniverse && x.code >= 1301) {
+  if (x.not_screened == NotScreened::kNotInUniverse && x.code >= formats::kFirstStockCode) {
     j["would_pass"] = x.passed;
   }
   j["series_files"] = {{"weekly", files.weekly}, {"daily", files.daily}};
@@ -225,13 +226,13 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
   return j;
 }
 
-int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
+ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   std::vector<int> codes;
   for (const std::string& text : options.codes) {
     const std::optional<double> value = ParseDouble(text);
     if (!value || *value != static_cast<int>(*value) || *value < 1 || *value > 9999) {
-      Error("\"" + text + "\" is not a stock code; a code is a whole number from 1 to 9999");
-      return 2;
+      Error(QuoteText(text) + " is not a stock code; a code is a whole number from 1 to 9999");
+      return kExitUsage;
     }
     codes.push_back(static_cast<int>(*value));
   }
@@ -239,7 +240,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   auto opened = OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {
     Error(opened.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Market* market = &opened->market;
   const ScreeningSettings* settings = &opened->settings;
@@ -249,23 +250,23 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   if (options.date) {
     auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
-      Error("--date " + *options.date + ": " + bar.status().message());
-      return 2;
+      Error("--date " + EscapeText(*options.date) + ": " + bar.status().message());
+      return kExitUsage;
     }
     setup.screen_bar = *bar;
   }
 
-  int exit_code = 0;
+  ExitStatus exit_code = kExitSuccess;
   ScreeningCallbacks callbacks;
   callbacks.universe_failure = [&exit_code](const UniverseFailure& failure) {
-    exit_code = 1;
+    exit_code = kExitFailure;
     Error(UniverseFailureText(failure));
   };
   callbacks.warning = [](const SeriesWarning& warning) { Error("warning: " + warning.message); };
   auto explained = ExplainStocks(setup, FixedScreeningInputs(*settings), codes, callbacks);
   if (!explained.ok()) {
     Error(explained.status().message());
-    return 2;
+    return kExitUsage;
   }
   if (options.json) {
     Json all = Json::array();
@@ -285,7 +286,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
 
 }  // namespace
 
-void AddExplainCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddExplainCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "explain",
       "Say why stocks pass or not: each step the run takes with them, with the values compared");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "cli/progress.h"
 #include "importer/import_prices.h"
@@ -25,8 +26,10 @@ struct ImportArgs {
   bool strict = false;
 };
 
+// The importer quotes what files hold already; the escapes here keep anything else it passes on
+// (an error text of the system, a name) from acting on the terminal.
 void Error(const std::string& message) {
-  std::fprintf(stderr, "korvane-cli import: %s\n", message.c_str());
+  std::fprintf(stderr, "korvane-cli import: %s\n", EscapeLines(message).c_str());
 }
 
 std::string DateText(int yyyymmdd) {
@@ -41,7 +44,7 @@ void PrintSummary(const ImportSummary& s) {
               s.updated             ? "Added the new days to the import in"
               : s.replaced_previous ? "Wrote over the earlier import in"
                                     : "Imported into",
-              s.data_dir.c_str(), s.files_read, s.files_read == 1 ? "" : "s");
+              EscapePath(s.data_dir).c_str(), s.files_read, s.files_read == 1 ? "" : "s");
   std::printf("  codes            %d", s.codes);
   if (s.updated) std::printf(" (%d new)", s.codes_new);
   if (s.codes_outside_window > 0) {
@@ -85,7 +88,7 @@ void PrintSummary(const ImportSummary& s) {
     std::printf("                   %lld dated on or before the last day imported, passed over\n",
                 static_cast<long long>(s.rows_already_imported));
   }
-  std::printf("  reference index  1001 %s\n", s.reference.c_str());
+  std::printf("  reference index  1001 %s\n", EscapeText(s.reference).c_str());
   if (s.stock_list) {
     std::printf("  stock list       %d stocks", s.listed);
     if (s.listed_without_prices > 0) {
@@ -101,10 +104,10 @@ void PrintSummary(const ImportSummary& s) {
   std::printf("  files            %d written, %d unchanged", s.files_written, s.files_unchanged);
   if (s.files_removed > 0) std::printf(", %d of the earlier import removed", s.files_removed);
   std::printf("\n");
-  if (!s.driver.empty()) std::printf("  driver           %s\n", s.driver.c_str());
+  if (!s.driver.empty()) std::printf("  driver           %s\n", EscapePath(s.driver).c_str());
 }
 
-int RunImport(const ImportArgs& args) {
+ExitStatus RunImport(const ImportArgs& args) {
   ImportOptions options;
   for (const std::string& source : args.sources) options.sources.emplace_back(source);
   options.data_dir = args.to;
@@ -130,7 +133,7 @@ int RunImport(const ImportArgs& args) {
     // Under --strict the failure message names the row.
     if (args.strict || ++bad_rows > kShownBadRows) return;
     if (progress) progress->Break();
-    std::fprintf(stderr, "skipped: %s\n", row.message.c_str());
+    std::fprintf(stderr, "skipped: %s\n", EscapeLines(row.message).c_str());
     if (bad_rows == kShownBadRows) {
       std::fprintf(stderr, "(further bad rows are counted in the summary, not shown)\n");
     }
@@ -138,7 +141,7 @@ int RunImport(const ImportArgs& args) {
   callbacks.note = [&](const std::string& text) {
     if (++notes > kShownNotes) return;
     if (progress) progress->Break();
-    std::fprintf(stderr, "note: %s\n", text.c_str());
+    std::fprintf(stderr, "note: %s\n", EscapeLines(text).c_str());
     if (notes == kShownNotes) std::fprintf(stderr, "(further notes are not shown)\n");
   };
 
@@ -146,15 +149,15 @@ int RunImport(const ImportArgs& args) {
   if (progress) progress->Break();
   if (!outcome.status.ok()) {
     Error(outcome.status.message());
-    return outcome.writing ? 1 : 2;
+    return outcome.writing ? kExitFailure : kExitUsage;
   }
   PrintSummary(outcome.summary);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddImportCommand(CLI::App& app, int& exit_code) {
+void AddImportCommand(CLI::App& app, ExitStatus& exit_code) {
   auto* command = app.add_subcommand(
       "import",
       "Turn daily prices in CSV files into a data directory that Korvane reads: the series, "

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
@@ -25,17 +26,17 @@ struct ShowOptions {
 
 void Error(const std::string& message) { PrintError("show", message); }
 
-int RunShow(const ShowOptions& options, const GlobalOptions& global) {
+ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (options.bom && options.format != OutputFormat::kCsv && options.format != OutputFormat::kTsv) {
     Error("--bom goes with --format csv or tsv");
-    return 2;
+    return kExitUsage;
   }
   std::optional<RowFilter> filter;
   if (options.filter) {
     auto parsed = ParseRowFilter(*options.filter);
     if (!parsed.ok()) {
-      Error("--filter \"" + *options.filter + "\": " + parsed.status().message());
-      return 2;
+      Error("--filter " + QuoteText(*options.filter) + ": " + parsed.status().message());
+      return kExitUsage;
     }
     filter = std::move(*parsed);
   }
@@ -43,8 +44,8 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (options.sort) {
     auto parsed = ParseRowOrder(*options.sort);
     if (!parsed.ok()) {
-      Error("--sort \"" + *options.sort + "\": " + parsed.status().message());
-      return 2;
+      Error("--sort " + QuoteText(*options.sort) + ": " + parsed.status().message());
+      return kExitUsage;
     }
     order = *parsed;
   }
@@ -53,7 +54,7 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
                                        : Workdir(options.workdir, global));
   if (!view.ok()) {
     Error(view.status().message());
-    return 2;
+    return kExitUsage;
   }
   if (filter) {
     std::vector<std::vector<std::string>> kept;
@@ -70,30 +71,33 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
       const char separator = options.format == OutputFormat::kCsv ? ',' : '\t';
       const std::string text = ExportSeparated(*view, separator, options.bom);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
     case OutputFormat::kJson: {
       const std::string text = ExportJson(*view);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
     case OutputFormat::kTable:
       break;
   }
   std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(),
               view->count);
-  if (filter) std::printf("shown: %zu (--filter %s)\n", view->rows.size(), options.filter->c_str());
-  if (view->rows.empty()) return 0;
+  if (filter) {
+    std::printf("shown: %zu (--filter %s)\n", view->rows.size(),
+                EscapeText(*options.filter).c_str());
+  }
+  if (view->rows.empty()) return kExitSuccess;
   // Numbers are right-aligned, texts left-aligned.
   std::vector<bool> right;
   for (int k = 0; k < kResultsColumns; ++k) right.push_back(!IsTextColumn(k));
   std::printf("\n%s", FormatTable(view->titles, view->rows, right).c_str());
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddShowCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddShowCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "show", "Print a results file as a table, or as CSV, TSV or JSON for other programs");
   auto options = std::make_shared<ShowOptions>();

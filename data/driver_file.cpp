@@ -15,18 +15,25 @@ StatusOr<std::filesystem::path> ReadDriverFile(const std::filesystem::path& work
   CsvReader reader(*contents);
   auto item = reader.Next();
   if (!item || item->text.empty()) {
-    return Status::Error(QuotePath(driver) + ": names no data directory (its first item is empty)");
+    return Status::Error(StatusKind::kBadContent,
+                         QuotePath(driver) + ": names no data directory (its first item is empty)",
+                         driver);
   }
   std::filesystem::path dir = DecodeCp932(item->text);
   if (dir.is_relative()) dir = workdir / dir;
   std::error_code ec;
   const std::filesystem::file_type type = std::filesystem::status(dir, ec).type();
   if (type != std::filesystem::file_type::directory) {
-    const std::string problem = type == std::filesystem::file_type::not_found ? "does not exist"
-                                : ec ? "cannot be reached: " + ec.message()
-                                     : "is not a folder";
-    return Status::Error("data directory " + QuotePath(dir) + " named in " + QuotePath(driver) +
-                         " " + problem);
+    const bool missing = type == std::filesystem::file_type::not_found;
+    const std::string problem = missing ? "does not exist"
+                                : ec    ? "cannot be reached: " + ec.message()
+                                        : "is not a folder";
+    const StatusKind kind = missing ? StatusKind::kNotFound
+                            : ec    ? KindOfErrno(ec.value())
+                                    : StatusKind::kNotRegularFile;
+    return Status::Error(
+        kind, "data directory " + QuotePath(dir) + " named in " + QuotePath(driver) + " " + problem,
+        dir);
   }
   return dir;
 }

@@ -12,6 +12,7 @@
 
 #include "base/csv_reader.h"
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "data/data_dir.h"
 #include "data/formats.h"
@@ -41,8 +42,6 @@ constexpr int kReferenceCode = 1001;
 constexpr int kFirstStockCode = 1301;
 constexpr float kIndexBaseLevel = 1000.0f;
 constexpr int kPeriods[] = {formats::kDaily, formats::kWeekly, formats::kMonthly};
-
-std::string Quote(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 // A failure of the input or the options: nothing is written.
 ImportOutcome InputFailure(std::string message) {
@@ -87,7 +86,7 @@ int ManifestNumber(const Manifest& manifest, const std::string& key) {
 StatusOr<std::vector<int>> ReadOldCalendar(const fs::path& data_dir, const char* name) {
   const DataDir dir(data_dir);
   const auto path = dir.Find(name);
-  if (!path) return Status::Error("calendar file " + Quote(data_dir / name) + " not found");
+  if (!path) return Status::Error("calendar file " + QuotePath(data_dir / name) + " not found");
   auto text = ReadWholeFile(*path, formats::kMaxCalendarFileSize);
   if (!text.ok()) return text.status();
   std::vector<int> days;
@@ -95,14 +94,15 @@ StatusOr<std::vector<int>> ReadOldCalendar(const fs::path& data_dir, const char*
   while (auto item = reader.Next()) {
     const auto value = ParseFloat(item->text);
     if (!value) {
-      return Status::Error("calendar file " + Quote(*path) + " line " + std::to_string(item->line) +
-                           ": \"" + item->text + "\" is not a date");
+      return Status::Error("calendar file " + QuotePath(*path) + " line " +
+                           std::to_string(item->line) + ": " + QuoteCp932(item->text) +
+                           " is not a date");
     }
     days.push_back(DaysFromYyyymmdd(FourDigitYear(*value)));
     if (days.size() == static_cast<size_t>(formats::kCalendarDates)) break;
   }
   if (days.size() != static_cast<size_t>(formats::kCalendarDates)) {
-    return Status::Error("calendar file " + Quote(*path) + " holds fewer than 300 dates");
+    return Status::Error("calendar file " + QuotePath(*path) + " holds fewer than 300 dates");
   }
   return days;
 }
@@ -280,21 +280,22 @@ std::optional<std::string> Import::CheckDataDir() {
   std::error_code ec;
   dir_existed_ = fs::exists(dir, ec);
   if (dir_existed_ && !fs::is_directory(dir, ec)) {
-    return Quote(dir) + " is a file; --to names the folder to write the data directory into";
+    return QuotePath(dir) + " is a file; --to names the folder to write the data directory into";
   }
   manifest_ = ReadManifest(dir);
   earlier_import_ = manifest_.found;
   const bool empty = !dir_existed_ || fs::directory_iterator(dir, ec) == fs::directory_iterator();
   if (!earlier_import_ && !empty) {
-    return Quote(dir) +
+    return QuotePath(dir) +
            " already holds files that Korvane did not import; choose an empty folder or one an "
            "earlier import wrote";
   }
   if (options_.update && !earlier_import_) {
-    return Quote(dir) + " holds no earlier import to add days to; import without --update first";
+    return QuotePath(dir) +
+           " holds no earlier import to add days to; import without --update first";
   }
   if (options_.update && manifest_.incomplete) {
-    return Quote(dir) +
+    return QuotePath(dir) +
            ": the last import into it was interrupted while its files were replaced; import "
            "afresh without --update";
   }
@@ -318,8 +319,8 @@ std::optional<std::string> Import::CheckDriver() {
   if (item && fs::weakly_canonical(named, ec) == fs::weakly_canonical(options_.data_dir, ec)) {
     return std::nullopt;
   }
-  return Quote(path) + " already names the data directory \"" + (item ? item->text : "") +
-         "\"; remove it, or leave out --driver";
+  return QuotePath(path) + " already names the data directory " +
+         QuoteCp932(item ? item->text : "") + "; remove it, or leave out --driver";
 }
 
 std::optional<std::string> Import::ReadSources() {
@@ -336,7 +337,7 @@ std::optional<std::string> Import::ReadSources() {
       for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec)) names.push_back(it->path());
       }
-      if (ec) return Quote(source) + ": cannot list the folder: " + ec.message();
+      if (ec) return QuotePath(source) + ": cannot list the folder: " + ec.message();
       std::sort(names.begin(), names.end());
       int passed_over = 0;
       std::string example;
@@ -346,27 +347,27 @@ std::optional<std::string> Import::ReadSources() {
         if (code != 0) {
           files.push_back({name, code, false});
         } else if (!code_text.empty()) {
-          Note(Quote(name) + " passed over: \"" + code_text +
-               "\" is not a code the files can hold (four digits)");
+          Note(QuotePath(name) + " passed over: " + QuoteText(code_text) +
+               " is not a code the files can hold (four digits)");
         } else {
           ++passed_over;
           if (example.empty()) example = name.filename().string();
         }
       }
       if (passed_over > 0) {
-        Note(Quote(source) + ": " + std::to_string(passed_over) +
-             " file(s) passed over that are not named by a code with .csv (such as \"" + example +
-             "\")");
+        Note(QuotePath(source) + ": " + std::to_string(passed_over) +
+             " file(s) passed over that are not named by a code with .csv (such as " +
+             QuoteText(example) + ")");
       }
     } else if (fs::exists(source, ec)) {
       files.push_back({source, CodeOfFileName(source.filename().string()), false});
     } else {
-      return Quote(source) + ": no such file or folder";
+      return QuotePath(source) + ": no such file or folder";
     }
   }
   if (options_.index_file) {
     if (!fs::is_regular_file(*options_.index_file, ec)) {
-      return Quote(*options_.index_file) + ": no such file (--index)";
+      return QuotePath(*options_.index_file) + ": no such file (--index)";
     }
     files.push_back({*options_.index_file, kReferenceCode, true});
   }
@@ -390,7 +391,7 @@ std::optional<std::string> Import::ReadSources() {
     PriceFileCallbacks file_callbacks;
     file_callbacks.bad_row = [this](const BadRow& row) { return Bad(row); };
     file_callbacks.unstorable_code = [&](const std::string& code, int64_t count) {
-      Note(Quote(f.path) + ": code \"" + code + "\" (" + std::to_string(count) +
+      Note(QuotePath(f.path) + ": code " + QuoteText(code) + " (" + std::to_string(count) +
            " rows) passed over: the files hold four-digit codes only");
     };
     file_callbacks.progress = [&](size_t bytes_read) {
@@ -511,10 +512,11 @@ std::optional<std::string> Import::MergeRows() {
         row.problem = RowProblem::kDuplicateDate;
         row.file = source_names_[again.source];
         row.line = static_cast<int>(again.line);
-        row.message = "\"" + row.file + "\" line " + std::to_string(row.line) +
+        row.message = QuotePath(row.file) + " line " + std::to_string(row.line) +
                       ": a second row for code " + std::to_string(code) + " on " +
-                      std::to_string(Yyyymmdd(again.day)) + " (the first is \"" +
-                      source_names_[first.source] + "\" line " + std::to_string(first.line) + ")";
+                      std::to_string(Yyyymmdd(again.day)) + " (the first is " +
+                      QuotePath(source_names_[first.source]) + " line " +
+                      std::to_string(first.line) + ")";
         if (!Bad(row)) return std::nullopt;
         continue;
       }
@@ -549,7 +551,7 @@ Status Import::WriteSeries() {
         created_folders_.push_back(p);
       }
       fs::create_directories(folder, ec);
-      if (ec) return Status::Error(Quote(folder) + ": cannot create: " + ec.message());
+      if (ec) return Status::Error(QuotePath(folder) + ": cannot create: " + ec.message());
     }
   }
 
@@ -698,9 +700,9 @@ Status Import::WriteStockFiles() {
     bool replaced = false;
     names[stock.code] = StockNameBytes(stock.name, &replaced);
     if (replaced) {
-      Note((options_.stock_list ? Quote(*options_.stock_list) : std::string("the stock list")) +
-           " line " + std::to_string(stock.line) + ": the name \"" + stock.name +
-           "\" holds characters Shift-JIS cannot, written as \"?\"");
+      Note((options_.stock_list ? QuotePath(*options_.stock_list) : std::string("the stock list")) +
+           " line " + std::to_string(stock.line) + ": the name " + QuoteText(stock.name) +
+           " holds characters Shift-JIS cannot, written as \"?\"");
     }
   }
   std::vector<StockEntry> entries;
@@ -832,8 +834,8 @@ ImportOutcome Import::Run() {
   if (index_source_ != UINT32_MAX) {
     for (const PriceRow& row : reference) {
       if (row.source != index_source_) {
-        return InputFailure("rows of the reference index 1001 come both from --index and from \"" +
-                            source_names_[row.source] + "\"; keep one of them");
+        return InputFailure("rows of the reference index 1001 come both from --index and from " +
+                            QuotePath(source_names_[row.source]) + "; keep one of them");
       }
     }
   }

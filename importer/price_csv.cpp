@@ -4,8 +4,10 @@
 #include <limits>
 #include <map>
 
+#include "base/blank_text.h"
 #include "base/cp932.h"
 #include "base/csv_reader.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "marketfiles/calendar_dates.h"
 
@@ -48,12 +50,6 @@ struct Columns {
   enum class SplitKind { kNone, kFactor, kPercent, kRatio } split_kind = SplitKind::kNone;
   int needed = 0;  // one more than the highest position read
 };
-
-std::string Quoted(std::string_view text) {
-  std::string shown(text.substr(0, 40));
-  if (text.size() > 40) shown += "...";
-  return "\"" + shown + "\"";
-}
 
 // Reads a number, allowing thousands separators (possible only in quoted items).
 template <class T>
@@ -128,8 +124,7 @@ std::string ColumnKey(std::string_view name) {
 }
 
 std::optional<int> ParseImportDate(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = TrimBlanks(text);
   // A time after the date is passed over.
   if (const size_t cut = text.find_first_of(" T"); cut != std::string_view::npos) {
     text = text.substr(0, cut);
@@ -167,8 +162,7 @@ std::optional<int> ParseImportDate(std::string_view text) {
 }
 
 int ParseImportCode(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = TrimBlanks(text);
   if (const size_t dot = text.find('.'); dot != std::string_view::npos) {
     const std::string_view suffix = text.substr(dot + 1);
     if (suffix.empty()) return 0;
@@ -210,7 +204,8 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
   std::vector<std::string_view> items;
   const std::string& file = options.name;
   if (!reader.NextRow(items)) {
-    return Status::Error("\"" + file + "\": the file is empty; a header line naming the columns " +
+    return Status::Error(QuotePath(file) +
+                         ": the file is empty; a header line naming the columns " +
                          "Date, Open, High, Low, Close and Volume is needed");
   }
   // The header.
@@ -219,7 +214,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
   for (size_t i = 0; i < items.size(); ++i) {
     const std::string name = IsUtf8(items[i]) ? std::string(items[i]) : DecodeCp932(items[i]);
     if (!found.empty()) found += ", ";
-    found += name;
+    found += EscapeText(name);
     const std::string key = ColumnKey(name);
     const int at = static_cast<int>(i);
     auto take = [&](int& column) {
@@ -241,7 +236,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
       take(columns.volume);
     } else if (key == "adjustmentfactor" || key == "split" || key == "stocksplits") {
       if (columns.split >= 0) {
-        return Status::Error("\"" + file + "\": more than one split column (" + found +
+        return Status::Error(QuotePath(file) + ": more than one split column (" + found +
                              "); keep one of AdjustmentFactor, Split and Stock Splits");
       }
       columns.split = at;
@@ -260,13 +255,13 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
     if (column < 0) missing += std::string(missing.empty() ? "" : ", ") + name;
   }
   if (!missing.empty()) {
-    return Status::Error("\"" + file + "\" line " + std::to_string(reader.row_line()) +
+    return Status::Error(QuotePath(file) + " line " + std::to_string(reader.row_line()) +
                          ": no column " + missing + " in the header (found: " + found +
                          "); the first line must name the columns");
   }
   if (columns.code < 0 && options.file_code == 0) {
-    return Status::Error("\"" + file +
-                         "\": no Code column, and the file name is not a code (such as "
+    return Status::Error(QuotePath(file) +
+                         ": no Code column, and the file name is not a code (such as "
                          "7203.csv); name the file by its code or add a Code column");
   }
   for (int c : {columns.date, columns.code, columns.open, columns.high, columns.low, columns.close,
@@ -283,7 +278,8 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
   int line = 0;
   // Reports a bad row; false when reading is to stop.
   auto bad = [&](RowProblem problem, const std::string& what) {
-    BadRow row{problem, file, line, "\"" + file + "\" line " + std::to_string(line) + ": " + what};
+    BadRow row{problem, file, line,
+               QuotePath(file) + " line " + std::to_string(line) + ": " + what};
     if (callbacks.bad_row && !callbacks.bad_row(row)) {
       result.stopped = true;
       return false;
@@ -324,7 +320,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
     const std::string_view date_text = item(columns.date);
     const std::optional<int> day = ParseImportDate(date_text);
     if (!day) {
-      if (!bad(RowProblem::kBadDate, "the date " + Quoted(date_text) +
+      if (!bad(RowProblem::kBadDate, "the date " + QuoteText(date_text) +
                                          " is not a date written YYYYMMDD, YYYY-MM-DD or "
                                          "YYYY/MM/DD")) {
         break;
@@ -334,7 +330,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
     const int yyyymmdd = Yyyymmdd(*day);
     if (yyyymmdd < kFirstImportDate || yyyymmdd > kLastImportDate) {
       if (!bad(RowProblem::kDateOutOfRange,
-               "the date " + Quoted(date_text) +
+               "the date " + QuoteText(date_text) +
                    " lies outside 1980-01-01 to 2079-12-31, the dates the calendar files hold")) {
         break;
       }
@@ -365,7 +361,8 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
         continue;
       }
       ok = false;
-      const std::string what = std::string("the ") + kPriceNames[k] + " " + Quoted(price_texts[k]);
+      const std::string what =
+          std::string("the ") + kPriceNames[k] + " " + QuoteText(price_texts[k]);
       if (!value) {
         bad(RowProblem::kBadNumber,
             what + (IsBlankText(price_texts[k]) ? " is empty" : " is not a number"));
@@ -376,8 +373,8 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
     if (result.stopped) break;
     if (!ok) continue;
     if (bar.high < bar.low) {
-      if (!bad(RowProblem::kHighBelowLow, "the high " + Quoted(price_texts[1]) +
-                                              " is below the low " + Quoted(price_texts[2]))) {
+      if (!bad(RowProblem::kHighBelowLow, "the high " + QuoteText(price_texts[1]) +
+                                              " is below the low " + QuoteText(price_texts[2]))) {
         break;
       }
       continue;
@@ -386,7 +383,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
       const std::optional<double> volume = Number<double>(volume_text);
       if (!volume) {
         if (!bad(RowProblem::kBadNumber,
-                 "the volume " + Quoted(volume_text) +
+                 "the volume " + QuoteText(volume_text) +
                      (IsBlankText(volume_text) ? " is empty" : " is not a number"))) {
           break;
         }
@@ -394,7 +391,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
       }
       if (*volume < 0) {
         if (!bad(RowProblem::kNegativeVolume,
-                 "the volume " + Quoted(volume_text) + " is below 0")) {
+                 "the volume " + QuoteText(volume_text) + " is below 0")) {
           break;
         }
         continue;
@@ -425,7 +422,7 @@ StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileO
       valid = valid && pct > -100 && pct <= std::numeric_limits<int16_t>::max();
       if (!valid) {
         if (!bad(value ? RowProblem::kBadSplit : RowProblem::kBadNumber,
-                 "the split " + Quoted(text) +
+                 "the split " + QuoteText(text) +
                      (value ? " is not a split the series files can hold (a percentage above "
                               "-100 and up to 32767)"
                             : " is not a number"))) {

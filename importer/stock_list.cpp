@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "base/blank_text.h"
 #include "base/csv_reader.h"
+#include "base/message_text.h"
 #include "data/universe_builder.h"
 #include "importer/price_csv.h"
 
@@ -79,7 +81,7 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
   const std::string text = TextAsUtf8(bytes);
   CsvReader reader(text);
   std::vector<std::string_view> items;
-  const std::string quoted = "\"" + file_name + "\"";
+  const std::string quoted = QuotePath(file_name);
   if (!reader.NextRow(items)) {
     return Status::Error(quoted +
                          ": the stock list is empty; its first line names the columns "
@@ -130,8 +132,8 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
     stock.line = line;
     if (stock.code == 0) {
       if (note) {
-        note(where + ": code \"" + std::string(code_text) +
-             "\" passed over: the files hold four-digit codes only");
+        note(where + ": code " + QuoteText(code_text) +
+             " passed over: the files hold four-digit codes only");
       }
       continue;
     }
@@ -140,10 +142,7 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
                            " is listed a second time (first on line " + std::to_string(at->second) +
                            ")");
     }
-    std::string_view name = item(name_column);
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    stock.name = std::string(name);
+    stock.name = std::string(TrimBlanks(item(name_column)));
     const int section = SectionOf(item(segment_column));
     if (section >= 0) {
       stock.tables[kTokyo] = true;
@@ -154,7 +153,7 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
       const std::string_view value = item(table_columns[t]);
       const int flag = Flag(value);
       if (flag == -2) {
-        return Status::Error(where + ": \"" + std::string(value) + "\" in the column of " +
+        return Status::Error(where + ": " + QuoteText(value) + " in the column of " +
                              ImportTableFile(t) +
                              " is neither yes (1, yes, true, x) nor no (0, no, false, -)");
       }

@@ -388,7 +388,8 @@ StatusOr<std::vector<StockExplanation>> ExplainStocks(const ScreeningSetup& setu
   watched.write_results = false;
   StatusOr<ScreeningOutcome> outcome = RunScreening(watched, inputs, callbacks);
   if (!outcome.ok()) return outcome.status();
-  if (!outcome->completed) return Status::Error("the explanation was stopped");
+  if (!outcome->completed)
+    return Status::Error(StatusKind::kInterrupted, "the explanation was stopped");
   std::vector<StockExplanation> result;
   for (const int code : codes) {
     const auto at = std::find(unique.begin(), unique.end(), code) - unique.begin();

@@ -40,8 +40,9 @@ std::unique_ptr<PriceSeries> Load(const Market& market, int period, int code, St
 StatusOr<StockChart> LoadStockChart(const Market& market, int code, int screen_bar,
                                     AveragePair averages) {
   if (screen_bar < 1 || screen_bar > kBarCount) {
-    return Status::Error("screening bar " + std::to_string(screen_bar) +
-                         " lies outside the calendar (1 to 300)");
+    return Status::Error(
+        StatusKind::kInvalidArgument,
+        "screening bar " + std::to_string(screen_bar) + " lies outside the calendar (1 to 300)");
   }
   const TradingCalendar& calendar = market.calendar;
   StockChart chart;

@@ -1,7 +1,6 @@
 #include "app/window/results_session.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "app/window/messages.h"
 #include "app/window/settings_summary.h"
@@ -17,28 +16,13 @@ namespace {
 
 QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-QString ReadFailureText(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    return QStringLiteral(
-               "検索結果ファイル「%1」がありません。\n"
-               "検索結果ファイルは、検索を実行すると作業フォルダーに作られます。先に 実行 で"
-               "検索して下さい。")
-        .arg(Path(file));
-  }
-  return QStringLiteral(
-             "検索結果ファイル「%1」を読み込めません。\n"
-             "ファイルであること、読み取りの権限があることを確かめて下さい。")
-      .arg(Path(file));
-}
-
 }  // namespace
 
 bool ResultsSession::Open(ResultsSource source) {
   source_ = std::move(source);
   const StatusOr<std::string> bytes = ReadWholeFile(source_.results_file, kMaxResultsFileSize);
   if (!bytes.ok()) {
-    load_failure_ = ReadFailureText(source_.results_file);
+    load_failure_ = ResultsUnreadableText(source_.results_file, bytes.status());
     return false;
   }
   StatusOr<ResultsFileView> view = ParseResultsFile(*bytes, source_.results_file.string());
@@ -55,11 +39,12 @@ bool ResultsSession::Open(ResultsSource source) {
     market_ = std::move(source_.market);
     source_.market.reset();
   } else {
-    StatusOr<Market> opened = OpenMarket(source_.workdir);
+    MarketPart failed = MarketPart::kDriver;
+    StatusOr<Market> opened = OpenMarket(source_.workdir, &failed);
     if (opened.ok()) {
       market_ = std::move(*opened);
     } else {
-      market_failure_ = MarketFailureText(source_.workdir, opened.status().message());
+      market_failure_ = MarketFailureText(source_.workdir, failed, opened.status());
     }
   }
 

@@ -5,6 +5,8 @@
 
 #include "app/window/results_window.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,12 +230,22 @@ class ResultsWindowTest : public QObject {
     QTest::addColumn<QString>("said");
     QTest::newRow("missing") << QByteArray() << "がありません";
     QTest::newRow("not a results file") << QByteArray("hello\r\n") << "壊れています";
+    QTest::newRow("a FIFO") << QByteArray("fifo") << "特殊なファイル";
+    QTest::newRow("larger than any results file") << QByteArray("large") << "大きすぎる";
   }
   void unreadable_results_file_is_named() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, said);
     std::filesystem::remove(market_->workdir() / "Zarek8.TXT");
-    if (!contents.isEmpty()) WriteFile(market_->workdir() / "Zarek8.TXT", contents.toStdString());
+    const auto results = market_->workdir() / "Zarek8.TXT";
+    if (contents == "fifo") {
+      QCOMPARE(::mkfifo(results.c_str(), 0644), 0);
+    } else if (contents == "large") {
+      WriteFile(results, "");
+      std::filesystem::resize_file(results, korvane::kMaxResultsFileSize + 1);  // sparse
+    } else if (!contents.isEmpty()) {
+      WriteFile(results, contents.toStdString());
+    }
     QVERIFY(!Open());
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_[0].startsWith("critical|検索結果ファイル「"), qPrintable(messages_[0]));
