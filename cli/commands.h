@@ -18,6 +18,7 @@ void AddDiffCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddBenchCommand(CLI::App& app, int& exit_code, const GlobalOptions& global);
 void AddImportCommand(CLI::App& app, int& exit_code);
+void AddFetchCommand(CLI::App& app, int& exit_code);
 // Prints a bash completion script made from the commands and options of `app`.
 void AddCompletionCommand(CLI::App& app, int& exit_code);
 

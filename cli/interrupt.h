@@ -1,0 +1,31 @@
+#pragma once
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace korvane::cli {
+
+// The exit status of a command stopped by Ctrl-C: the one a shell reports for a program that
+// SIGINT ends.
+inline constexpr int kStoppedExitCode = 128 + SIGINT;
+
+// Set by Ctrl-C while an InterruptStops lives.
+std::atomic<bool>& InterruptFlag();
+
+// While it lives, Ctrl-C asks the command to stop (InterruptFlag turns true) instead of ending the
+// program; a second Ctrl-C ends it at once. A program started with SIGINT ignored (in the
+// background of a script) keeps ignoring it.
+class InterruptStops {
+ public:
+  InterruptStops();
+  ~InterruptStops();
+  InterruptStops(const InterruptStops&) = delete;
+  InterruptStops& operator=(const InterruptStops&) = delete;
+
+ private:
+  struct sigaction previous_ = {};
+  bool installed_ = false;
+};
+
+}  // namespace korvane::cli
