@@ -107,7 +107,7 @@ std::optional<double> RetryAfterSeconds(std::string_view value, int64_t now_unix
   char weekday[4] = {}, month[4] = {}, zone[4] = {};
   int day = 0, year = 0, hour = 0, minute = 0, second = 0;
   const std::string text(value);
-  if (std::sscanf(text.c_str(), "%3s %d %3s %d %d:%d:%d %3s", weekday, &day, month, &year, &hour,
+  if (std::sscanf(text.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", weekday, &day, month, &year, &hour,
                   &minute, &second, zone) != 8 ||
       std::string_view(zone) != "GMT") {
     return std::nullopt;

@@ -9,6 +9,7 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kDataKey = "data";
 constexpr std::string_view kPaginationKey = "pagination_key";
+constexpr char kBadPaginationKey[] = "\"pagination_key\" is neither a text nor null";
 
 // Reads a page event by event, so that every number keeps the text it was sent as. The depth
 // counts the open objects and arrays: 1 is the page object, 2 the "data" list, 3 a record.
@@ -38,12 +39,13 @@ class PageReader : public nlohmann::json_sax<Json> {
       return true;
     }
     if (depth_ == 1 && top_key_ == kDataKey) return Fail("\"data\" is not a list");
+    if (depth_ == 1 && top_key_ == kPaginationKey) return Fail(kBadPaginationKey);
     if (depth_ == 2 && in_data_) {
       record_ = ApiRecord();
       depth_ = 3;
       return true;
     }
-    if (depth_ == 3) Keep(ApiField::Kind::kOther, "");
+    if (InRecord()) Keep(ApiField::Kind::kOther, "");
     ++depth_;
     return true;
   }
@@ -64,8 +66,9 @@ class PageReader : public nlohmann::json_sax<Json> {
       depth_ = 2;
       return true;
     }
+    if (depth_ == 1 && top_key_ == kPaginationKey) return Fail(kBadPaginationKey);
     if (depth_ == 2 && in_data_) return Fail("an item of \"data\" is not an object");
-    if (depth_ == 3) Keep(ApiField::Kind::kOther, "");
+    if (InRecord()) Keep(ApiField::Kind::kOther, "");
     ++depth_;
     return true;
   }
@@ -80,7 +83,7 @@ class PageReader : public nlohmann::json_sax<Json> {
   }
   bool key(string_t& name) override {
     if (depth_ == 1) top_key_ = name;
-    if (depth_ == 3) field_ = name;
+    if (InRecord()) field_ = name;
     return true;
   }
   bool parse_error(std::size_t position, const std::string&,
@@ -105,15 +108,16 @@ class PageReader : public nlohmann::json_sax<Json> {
         if (kind == ApiField::Kind::kString || kind == ApiField::Kind::kNumber) {
           if (!text.empty()) page_.pagination_key = text;
         } else if (kind != ApiField::Kind::kNull) {
-          return Fail("\"pagination_key\" is neither a text nor null");
+          return Fail(kBadPaginationKey);
         }
       }
       return true;
     }
     if (depth_ == 2 && in_data_) return Fail("an item of \"data\" is not an object");
-    if (depth_ == 3) Keep(kind, text);
+    if (InRecord()) Keep(kind, text);
     return true;
   }
+  bool InRecord() const { return in_data_ && depth_ == 3; }
   void Keep(ApiField::Kind kind, const std::string& text) {
     if (!wanted_.empty() && !wanted_.count(field_)) return;
     record_.fields.emplace_back(field_, ApiField{kind, kind == ApiField::Kind::kOther ? "" : text});

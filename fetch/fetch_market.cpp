@@ -204,6 +204,8 @@ std::optional<FetchOutcome> Fetch::AskDays(std::vector<int> days) {
   // shows that this key reaches today after all.
   std::optional<std::vector<DailyBarRecord>> newest;
   const int plan_end = HistoryEnd(plan_, options_.today);
+  // The days, the master and TOPIX.
+  lists_total_ = lists_done_ + static_cast<int64_t>(days.size()) + 2;
   if (plan_.delay_weeks > 0 && !days.empty() && days.back() > plan_end) {
     auto bars = BarsOfDay(days.back());
     Progress();
@@ -223,7 +225,7 @@ std::optional<FetchOutcome> Fetch::AskDays(std::vector<int> days) {
     summary_.first_asked = days.front();
     summary_.last_asked = days.back();
   }
-  lists_total_ = lists_done_ + static_cast<int64_t>(days.size()) + 2 - (newest ? 1 : 0);
+  lists_total_ = lists_done_ + static_cast<int64_t>(days.size()) - (newest ? 1 : 0) + 2;
   for (size_t i = 0; i < days.size(); ++i) {
     if (Stopped()) return Fail(FetchFailure::kStopped, "stopped; nothing was written");
     const int day = days[i];
@@ -329,9 +331,8 @@ FetchOutcome Fetch::Run() {
 
   // The calendar of the days to ask.
   const ApiQuery calendar_query = CalendarQuery(first, options_.today);
-  lists_total_ = 1;
   auto calendar_records = client_.GetList(calendar_query, CalendarFields());
-  Progress();
+  ++lists_done_;  // shown with the days, once their number is known
   if (!calendar_records.ok()) {
     ApiError error = calendar_records.error();
     // The first request is the test of the key: a refusal here is about the key.

@@ -204,6 +204,8 @@ ApiStandIn::ApiStandIn(std::string key)
     response.set_content(body, "application/json");
   };
   server_->server.Get(R"(/v2/.*)", handler);
+  // Without it, each answer waits for the client's delayed acknowledgement of its headers.
+  server_->server.set_tcp_nodelay(true);
   server_->port = server_->server.bind_to_any_port("127.0.0.1");
   if (server_->port <= 0) throw std::runtime_error("the API stand-in could not bind a port");
   server_->thread = std::thread([server = server_.get()] { server->server.listen_after_bind(); });
