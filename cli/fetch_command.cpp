@@ -135,12 +135,15 @@ void PrintSummary(const FetchSummary& s, const std::string& rate) {
         "such as %s)\n",
         m.unstorable.size(), static_cast<long long>(records), examples.c_str());
   }
-  if (m.bad > 0 || m.duplicates > 0 || m.bad_factors > 0) {
-    std::printf(
-        "                   passed over: %lld records that cannot be a bar, %lld "
-        "repeated; %lld adjustment factors not above 0 taken as 1\n",
-        static_cast<long long>(m.bad), static_cast<long long>(m.duplicates),
-        static_cast<long long>(m.bad_factors));
+  if (i.rows_skipped > 0) {
+    std::string kinds;
+    for (int k = 0; k < kRowProblemKinds; ++k) {
+      if (i.skipped_by_kind[static_cast<size_t>(k)] == 0) continue;
+      kinds += std::string(kinds.empty() ? "" : ", ") + RowProblemName(static_cast<RowProblem>(k)) +
+               " " + std::to_string(i.skipped_by_kind[static_cast<size_t>(k)]);
+    }
+    std::printf("                   %lld bars passed over as bad (%s)\n",
+                static_cast<long long>(i.rows_skipped), kinds.c_str());
   }
   std::printf("  reference index  1001 %s\n", s.reference.c_str());
   if (!s.topix_missing.empty()) {
@@ -255,7 +258,6 @@ int RunFetch(const FetchArgs& args) {
 
   const FetchOutcome outcome = FetchMarket(options, client, &cache, callbacks);
   if (progress) progress->Break();
-  for (const std::string& problem : outcome.summary.market.problems) note(problem);
   if (!outcome.status.ok()) {
     Error(outcome.status.message());
     switch (outcome.failure) {

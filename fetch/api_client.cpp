@@ -29,18 +29,18 @@ bool Mentions(const std::string& lower, std::initializer_list<const char*> words
 }
 
 // What a 4xx answer means, from its status and the server's message.
-ApiErrorKind ClientErrorKind(int status, const std::string& message) {
+StatusKind ClientErrorKind(int status, const std::string& message) {
   const std::string lower = Lower(message);
   const bool about_key =
       Mentions(lower, {"api key", "apikey", "api_key", "x-api-key", "token", "expired",
                        "unauthorized", "authentication", "credential"});
   const bool about_plan = Mentions(lower, {"subscription", "plan"});
-  if (status == 401) return ApiErrorKind::kKeyRefused;
+  if (status == 401) return StatusKind::kUnauthorized;
   if (status == 403) {
-    return about_key && !about_plan ? ApiErrorKind::kKeyRefused : ApiErrorKind::kNotInPlan;
+    return about_key && !about_plan ? StatusKind::kUnauthorized : StatusKind::kNoPermission;
   }
-  if (status == 400 && about_plan) return ApiErrorKind::kNotInPlan;
-  return ApiErrorKind::kBadRequest;
+  if (status == 400 && about_plan) return StatusKind::kNoPermission;
+  return StatusKind::kInvalidArgument;
 }
 
 int MonthOfName(std::string_view name) {
@@ -142,9 +142,8 @@ std::string ApiClient::WithoutKey(std::string text) const {
   return text;
 }
 
-ApiError ApiClient::Failure(ApiErrorKind kind, int status, const ApiQuery& query,
-                            const std::string& what) const {
-  return ApiError{kind, status, WithoutKey(QuoteText(query.Text()) + ": " + what)};
+Status ApiClient::Failure(StatusKind kind, const ApiQuery& query, const std::string& what) const {
+  return Status::Error(kind, WithoutKey(QuoteText(query.Text()) + ": " + what));
 }
 
 bool ApiClient::Wait(double seconds, const std::string& why) {
@@ -165,28 +164,27 @@ bool ApiClient::Pace() {
   return true;
 }
 
-ApiOutcome<ApiPage> ApiClient::GetPage(const ApiQuery& query, const std::set<std::string>& wanted) {
+StatusOr<ApiPage> ApiClient::GetPage(const ApiQuery& query, const std::set<std::string>& wanted) {
   const HttpRequest request{options_.base_url + query.Text(), {{"x-api-key", options_.api_key}}};
   int failures = 0, rate_waits = 0;
   while (true) {
-    if (!Pace()) return Failure(ApiErrorKind::kStopped, 0, query, "stopped");
+    if (!Pace()) return Failure(StatusKind::kInterrupted, query, "stopped");
     HttpResponse response = transport_.Get(request);
     ++requests_sent_;
     if (callbacks_.request_sent) callbacks_.request_sent();
 
     // A failure that may pass: a broken connection, a 5xx, a body that is not whole JSON.
-    auto retry = [&](ApiErrorKind kind, const std::string& what) -> std::optional<ApiError> {
+    auto retry = [&](StatusKind kind, const std::string& what) -> std::optional<Status> {
       if (++failures >= options_.attempts) {
-        return Failure(kind, response.status, query,
-                       what + " (tried " + std::to_string(failures) + " times)");
+        return Failure(kind, query, what + " (tried " + std::to_string(failures) + " times)");
       }
       const double backoff = options_.first_backoff * std::pow(2.0, failures - 1);
-      if (!Wait(backoff, what)) return Failure(ApiErrorKind::kStopped, 0, query, "stopped");
+      if (!Wait(backoff, what)) return Failure(StatusKind::kInterrupted, query, "stopped");
       return std::nullopt;
     };
 
     if (!response.transport_error.empty()) {
-      if (auto error = retry(ApiErrorKind::kNetwork, "no answer: " + response.transport_error)) {
+      if (auto error = retry(StatusKind::kNetwork, "no answer: " + response.transport_error)) {
         return *error;
       }
       continue;
@@ -203,12 +201,12 @@ ApiOutcome<ApiPage> ApiClient::GetPage(const ApiQuery& query, const std::set<std
       if (status == 210) return ApiPage();  // "no content": nothing to take
       auto page = ParseApiPage(response.body, wanted);
       if (page.ok()) return std::move(*page);
-      if (auto error = retry(ApiErrorKind::kBadAnswer, page.status().message())) return *error;
+      if (auto error = retry(StatusKind::kBadContent, page.status().message())) return *error;
       continue;
     }
     if (status == 429) {
       if (++rate_waits > options_.rate_limit_waits) {
-        return Failure(ApiErrorKind::kRateLimited, status, query,
+        return Failure(StatusKind::kRateLimited, query,
                        "the rate limit (HTTP 429) held after " +
                            std::to_string(options_.rate_limit_waits) +
                            " waits; lower --requests-per-minute, or try again later");
@@ -220,30 +218,30 @@ ApiOutcome<ApiPage> ApiClient::GetPage(const ApiQuery& query, const std::set<std
       const double wait =
           std::min(options_.longest_wait, told ? *told : options_.rate_limit_wait * rate_waits);
       if (!Wait(wait, "rate limit (HTTP 429)")) {
-        return Failure(ApiErrorKind::kStopped, 0, query, "stopped");
+        return Failure(StatusKind::kInterrupted, query, "stopped");
       }
       next_request_ = clock_.Now();
       continue;
     }
     if (status >= 500 && status <= 599) {
       if (auto error =
-              retry(ApiErrorKind::kServer, "server error HTTP " + std::to_string(status) + said)) {
+              retry(StatusKind::kNetwork, "server error HTTP " + std::to_string(status) + said)) {
         return *error;
       }
       continue;
     }
     if (status >= 400 && status <= 499) {
-      const ApiErrorKind kind = ClientErrorKind(status, server_message);
-      return Failure(kind, status, query, "refused with HTTP " + std::to_string(status) + said);
+      const StatusKind kind = ClientErrorKind(status, server_message);
+      return Failure(kind, query, "refused with HTTP " + std::to_string(status) + said);
     }
-    return Failure(ApiErrorKind::kBadRequest, status, query,
+    return Failure(StatusKind::kInvalidArgument, query,
                    "unexpected answer HTTP " + std::to_string(status) + said);
   }
 }
 
-ApiOutcome<std::vector<ApiRecord>> ApiClient::GetList(const ApiQuery& query,
-                                                      const std::set<std::string>& wanted,
-                                                      CacheUse use) {
+StatusOr<std::vector<ApiRecord>> ApiClient::GetList(const ApiQuery& query,
+                                                    const std::set<std::string>& wanted,
+                                                    CacheUse use) {
   const std::string cache_key = options_.base_url + query.Text();
   if (cache_ && use != CacheUse::kNone) {
     if (auto kept = cache_->Find(cache_key)) {
@@ -259,15 +257,15 @@ ApiOutcome<std::vector<ApiRecord>> ApiClient::GetList(const ApiQuery& query,
   std::optional<std::string> previous_key;
   for (int pages = 0;; ++pages) {
     if (pages >= kMaxPages) {
-      return Failure(ApiErrorKind::kBadAnswer, 200, query,
+      return Failure(StatusKind::kBadContent, query,
                      "the answer goes on for more than " + std::to_string(kMaxPages) + " pages");
     }
     auto page = GetPage(page_query, wanted);
-    if (!page.ok()) return page.error();
+    if (!page.ok()) return page.status();
     for (ApiRecord& record : page->data) records.push_back(std::move(record));
     if (!page->pagination_key) break;
     if (previous_key == page->pagination_key) {
-      return Failure(ApiErrorKind::kBadAnswer, 200, query,
+      return Failure(StatusKind::kBadContent, query,
                      "the server sent the same pagination_key twice");
     }
     previous_key = page->pagination_key;

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "base/status.h"
 #include "fetch/api_page.h"
 #include "fetch/http_transport.h"
 
@@ -36,41 +36,15 @@ class SystemClock : public Clock {
   std::function<bool()> stop_;
 };
 
-// Why a request failed, for the caller to decide on.
-enum class ApiErrorKind {
-  kKeyRefused,   // 401, or 403 about the key: the key is wrong, expired or missing
-  kNotInPlan,    // 403 not about the key, or 400 about the subscription: the plan lacks the data
-  kBadRequest,   // another 4xx: the request or the address (--api-base) is wrong
-  kRateLimited,  // 429 still, after the waits allowed
-  kServer,       // 5xx still, after the retries
-  kNetwork,      // no whole answer arrived, after the retries
-  kBadAnswer,    // the answers were cut off or not the documented JSON, after the retries
-  kStopped,      // the work was asked to stop (Ctrl-C)
-};
-
-struct ApiError {
-  ApiErrorKind kind = ApiErrorKind::kNetwork;
-  int http_status = 0;  // 0 when no answer came
-  std::string message;  // for a person: the request and what happened; never holds the key
-};
-
-// A value, or the ApiError that explains why there is none.
-template <class T>
-class ApiOutcome {
- public:
-  ApiOutcome(T value) : state_(std::move(value)) {}         // NOLINT: implicit by design
-  ApiOutcome(ApiError error) : state_(std::move(error)) {}  // NOLINT: implicit by design
-
-  bool ok() const { return std::holds_alternative<T>(state_); }
-  const ApiError& error() const { return std::get<ApiError>(state_); }
-  T& value() & { return std::get<T>(state_); }
-  const T& value() const& { return std::get<T>(state_); }
-  T* operator->() { return &value(); }
-  T& operator*() & { return value(); }
-
- private:
-  std::variant<T, ApiError> state_;
-};
+// A failed request is a Status of the kind that says why, for the caller to decide on:
+//   kUnauthorized     401, or 403 about the key: the key is wrong, expired or missing
+//   kNoPermission     403 not about the key, or 400 about the subscription: the plan lacks the data
+//   kInvalidArgument  another 4xx: the request or the address (--api-base) is wrong
+//   kRateLimited      429 still, after the waits allowed
+//   kNetwork          no whole answer, or 5xx, still after the retries
+//   kBadContent       the answers were cut off or not the documented JSON, after the retries
+//   kInterrupted      the work was asked to stop (Ctrl-C)
+// The message names the request and what happened, and never holds the key.
 
 // Whole list answers kept between runs, so that a retry does not ask again. Keyed by the request
 // (address and query, never the key).
@@ -125,9 +99,9 @@ class ApiClient {
   // Every page of a list: the query, then the same query with each page's pagination_key until a
   // page has none. Keeps only the fields named in `wanted` (all when empty). With a cache, an
   // answer found there is taken without asking, and a new one is kept as `use` says.
-  ApiOutcome<std::vector<ApiRecord>> GetList(const ApiQuery& query,
-                                             const std::set<std::string>& wanted = {},
-                                             CacheUse use = CacheUse::kNone);
+  StatusOr<std::vector<ApiRecord>> GetList(const ApiQuery& query,
+                                           const std::set<std::string>& wanted = {},
+                                           CacheUse use = CacheUse::kNone);
 
   int64_t requests_sent() const { return requests_sent_; }
   int64_t answers_from_cache() const { return answers_from_cache_; }
@@ -135,12 +109,11 @@ class ApiClient {
   std::string WithoutKey(std::string text) const;
 
  private:
-  ApiOutcome<ApiPage> GetPage(const ApiQuery& query, const std::set<std::string>& wanted);
+  StatusOr<ApiPage> GetPage(const ApiQuery& query, const std::set<std::string>& wanted);
   // Waits until the next request may go out under the rate limit; false when stopped.
   bool Pace();
   bool Wait(double seconds, const std::string& why);
-  ApiError Failure(ApiErrorKind kind, int status, const ApiQuery& query,
-                   const std::string& what) const;
+  Status Failure(StatusKind kind, const ApiQuery& query, const std::string& what) const;
 
   ApiClientOptions options_;
   HttpTransport& transport_;

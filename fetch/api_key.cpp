@@ -35,7 +35,11 @@ StatusOr<std::string> KeyOfFile(const std::filesystem::path& file) {
   const std::string named = "the key file " + QuotePath(file);
   int error = 0;
   const int fd = OpenRegularFile(AT_FDCWD, file.c_str(), &error);
-  if (fd < 0) return Status::Error(OpenFailureMessage(file, error) + " (--api-key-file)");
+  if (fd < 0) {
+    return Status::Error(
+        error == kNotRegularFile ? StatusKind::kNotRegularFile : KindOfErrno(error),
+        OpenFailureMessage(file, error) + " (--api-key-file)", file);
+  }
   struct stat info = {};
   const bool stated = ::fstat(fd, &info) == 0;
   std::string bytes;
@@ -47,22 +51,28 @@ StatusOr<std::string> KeyOfFile(const std::filesystem::path& file) {
     }
   }
   ::close(fd);
-  if (!stated) return Status::Error(named + " cannot be read");
+  if (!stated) return Status::Error(StatusKind::kIoError, named + " cannot be read", file);
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(info.st_mode & 0777));
-    return Status::Error(named + " may be read or changed by others (mode " + mode +
-                         "); make it private with: chmod 600 " + QuotePath(file));
+    return Status::Error(StatusKind::kNoPermission,
+                         named + " may be read or changed by others (mode " + mode +
+                             "); make it private with: chmod 600 " + QuotePath(file),
+                         file);
   }
   if (bytes.size() > kMaxApiKeyFile) {
-    return Status::Error(named + " holds more than " + std::to_string(kMaxApiKeyFile) +
-                         " bytes; it should hold the key alone");
+    return Status::Error(StatusKind::kTooLarge,
+                         named + " holds more than " + std::to_string(kMaxApiKeyFile) +
+                             " bytes; it should hold the key alone",
+                         file);
   }
   const std::string key = Trimmed(bytes.substr(0, bytes.find('\n')));
   if (!UsableKey(key)) {
-    return Status::Error(named + (key.empty() ? " holds no key on its first line"
+    return Status::Error(StatusKind::kBadContent,
+                         named + (key.empty() ? " holds no key on its first line"
                                               : " holds a key with blanks or control characters "
-                                                "in it; write the key alone on the first line"));
+                                                "in it; write the key alone on the first line"),
+                         file);
   }
   return key;
 }
@@ -74,15 +84,18 @@ StatusOr<std::string> ReadApiKey(const std::optional<std::filesystem::path>& key
   if (key_file) return KeyOfFile(*key_file);
   const char* value = std::getenv(variable);
   if (!value || Trimmed(value).empty()) {
-    return Status::Error(std::string("no API key: set the environment variable ") + variable +
-                         " (export " + variable +
-                         "=...) or name a private file holding it with --api-key-file");
+    return Status::Error(StatusKind::kNotFound,
+                         std::string("no API key: set the environment variable ") + variable +
+                             " (export " + variable +
+                             "=...) or name a private file holding it with --api-key-file");
   }
   const std::string key = Trimmed(value);
   if (!UsableKey(key)) {
-    return Status::Error(std::string("the environment variable ") + variable +
-                         " holds blanks or control characters inside the key; set it to the key "
-                         "alone");
+    return Status::Error(
+        StatusKind::kInvalidArgument,
+        std::string("the environment variable ") + variable +
+            " holds blanks or control characters inside the key; set it to the key "
+            "alone");
   }
   return key;
 }

@@ -93,9 +93,11 @@ class PageReader : public nlohmann::json_sax<Json> {
   }
 
   StatusOr<ApiPage> Result(bool parsed) {
-    if (!problem_.empty()) return Status::Error(problem_);
-    if (!parsed) return Status::Error("the answer is not whole JSON");
-    if (!saw_data_) return Status::Error("the answer holds no \"data\" list");
+    if (!problem_.empty()) return Status::Error(StatusKind::kBadContent, problem_);
+    if (!parsed) return Status::Error(StatusKind::kBadContent, "the answer is not whole JSON");
+    if (!saw_data_) {
+      return Status::Error(StatusKind::kBadContent, "the answer holds no \"data\" list");
+    }
     return std::move(page_);
   }
 

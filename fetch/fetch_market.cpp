@@ -1,10 +1,9 @@
 #include "fetch/fetch_market.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <chrono>
-#include <sstream>
+#include <limits>
+#include <map>
 #include <system_error>
 
 #include "base/csv_reader.h"
@@ -15,7 +14,6 @@
 #include "data/formats.h"
 #include "data/trading_calendar.h"
 #include "fetch/fetch_plan.h"
-#include "fetch/import_adapter.h"
 #include "marketfiles/calendar_dates.h"
 
 namespace korvane {
@@ -31,7 +29,7 @@ std::string DateText(int day) { return ApiDateText(day); }
 // What the data directory holds before the fetch.
 struct EarlierData {
   bool update = false;          // it holds an earlier import or fetch
-  int last_day = 0;             // its last trading day
+  int last_day = 0;             // its last trading day (day number)
   bool equal_weighted = false;  // its reference index 1001 is the importer's equal-weighted one
   std::vector<ListedStock> index_lists;  // its 日経平均 and JPX400 tables
 };
@@ -68,7 +66,7 @@ class Fetch {
     outcome.summary = std::move(summary_);
     return outcome;
   }
-  FetchOutcome FailOnApi(const ApiError& error);
+  FetchOutcome FailOnApi(const Status& error);
   void Note(const std::string& text) {
     if (callbacks_.note) callbacks_.note(text);
   }
@@ -85,7 +83,7 @@ class Fetch {
   std::optional<FetchOutcome> AskMaster();
   std::optional<FetchOutcome> AskTopix();
   // The bars of a day; the error of the request when it failed.
-  ApiOutcome<std::vector<DailyBarRecord>> BarsOfDay(int day);
+  StatusOr<std::vector<DailyBarRecord>> BarsOfDay(int day);
 
   const FetchOptions& options_;
   ApiClient& client_;
@@ -97,21 +95,21 @@ class Fetch {
   std::optional<std::vector<ListedStock>> index_lists_;
   FetchedMarket market_;
   std::vector<ListedStock> stocks_;
-  std::optional<std::vector<FetchedBar>> reference_;
+  std::optional<std::vector<DailyRow>> reference_;
   int64_t lists_done_ = 0, lists_total_ = 0;
 };
 
-FetchOutcome Fetch::FailOnApi(const ApiError& error) {
-  switch (error.kind) {
-    case ApiErrorKind::kStopped:
+FetchOutcome Fetch::FailOnApi(const Status& error) {
+  switch (error.kind()) {
+    case StatusKind::kInterrupted:
       return Fail(FetchFailure::kStopped, "stopped; nothing was written");
-    case ApiErrorKind::kKeyRefused:
+    case StatusKind::kUnauthorized:
       return Fail(FetchFailure::kKey,
-                  "the data API refused the API key: " + error.message + ". Check the key in " +
+                  "the data API refused the API key: " + error.message() + ". Check the key in " +
                       kJQuantsKeyVariable +
                       " (or the key file) against the API's dashboard; nothing was written");
     default:
-      return Fail(FetchFailure::kApi, error.message + "; nothing was written");
+      return Fail(FetchFailure::kApi, error.message() + "; nothing was written");
   }
 }
 
@@ -124,9 +122,12 @@ std::optional<FetchOutcome> Fetch::ReadEarlierData() {
   }
   const bool empty =
       !fs::exists(dir, ec) || fs::directory_iterator(dir, ec) == fs::directory_iterator();
-  auto manifest = ReadWholeFile(dir / kImportManifestFile, kMaxManifestSize);
-  if (!manifest.ok()) {
-    if (!empty) {
+  if (empty) return std::nullopt;
+  const std::optional<int> last = LastImportedDate(dir);
+  if (!last) {
+    // The importer decides: a folder of other files is refused, an interrupted import is taken
+    // up by a fresh one. Refusing here saves a download that could not be written.
+    if (!fs::exists(dir / kImportManifestFile, ec)) {
       return Fail(FetchFailure::kUsage,
                   QuotePath(dir) +
                       " already holds files that Korvane did not write; choose an empty folder, "
@@ -135,35 +136,19 @@ std::optional<FetchOutcome> Fetch::ReadEarlierData() {
     return std::nullopt;
   }
   earlier_.update = true;
-  earlier_.equal_weighted = manifest->find("reference-index equal-weighted") != std::string::npos;
-  const DataDir data(dir);
-  const auto calendar_path = data.Find(formats::kDailyCalendar);
-  if (!calendar_path) {
-    return Fail(FetchFailure::kUsage, QuotePath(dir / formats::kDailyCalendar) +
-                                          ": file not found; the earlier import is not whole. "
-                                          "Fetch afresh into an empty folder");
-  }
-  auto bytes = ReadWholeFile(*calendar_path, formats::kMaxCalendarFileSize);
-  if (!bytes.ok()) return Fail(FetchFailure::kUsage, bytes.status().message());
-  auto dates = ParseCalendarFile(*bytes, *calendar_path);
-  if (!dates.ok()) return Fail(FetchFailure::kUsage, dates.status().message());
-  const int32_t last = FourDigitYear((*dates)[formats::kCalendarDates]);
-  if (last == 0 || !IsCivilDate(last / 10000, last / 100 % 100, last % 100)) {
-    return Fail(
-        FetchFailure::kUsage,
-        QuotePath(*calendar_path) + " ends without a date; fetch afresh into an empty folder");
-  }
-  earlier_.last_day = DaysFromYyyymmdd(last);
+  earlier_.last_day = DaysFromYyyymmdd(*last);
   summary_.last_before = earlier_.last_day;
+  auto manifest = ReadWholeFile(dir / kImportManifestFile, kMaxManifestSize);
+  earlier_.equal_weighted =
+      manifest.ok() && manifest->find("reference-index equal-weighted") != std::string::npos;
   // The index tables of the earlier data stay when no list is given.
-  const int nikkei = ImportTableOfFile("225Code.Tbl");
-  const int jpx = ImportTableOfFile("300Code.Tbl");
+  const DataDir data(dir);
   std::map<int, ListedStock> lists;
-  for (const auto& [table, file] : {std::pair{nikkei, "225Code.Tbl"}, {jpx, "300Code.Tbl"}}) {
+  for (const char* file : {"225Code.Tbl", "300Code.Tbl"}) {
     for (int code : TableCodes(data, file)) {
       ListedStock& stock = lists[code];
       stock.code = code;
-      stock.tables[static_cast<size_t>(table)] = true;
+      stock.tables[static_cast<size_t>(ImportTableOfFile(file))] = true;
     }
   }
   for (auto& [code, stock] : lists) earlier_.index_lists.push_back(std::move(stock));
@@ -190,13 +175,11 @@ std::optional<FetchOutcome> Fetch::ReadIndexLists() {
   return std::nullopt;
 }
 
-ApiOutcome<std::vector<DailyBarRecord>> Fetch::BarsOfDay(int day) {
+StatusOr<std::vector<DailyBarRecord>> Fetch::BarsOfDay(int day) {
   const ApiQuery query = DailyBarsOfDateQuery(day);
   auto records = client_.GetList(query, DailyBarFields(), CacheUse::kKeepFound);
-  if (!records.ok()) return records.error();
-  auto bars = ReadDailyBars(*records, QuoteText(query.Text()));
-  if (!bars.ok()) return ApiError{ApiErrorKind::kBadAnswer, 200, bars.status().message()};
-  return std::move(*bars);
+  if (!records.ok()) return records.status();
+  return ReadDailyBars(*records, QuoteText(query.Text()));
 }
 
 std::optional<FetchOutcome> Fetch::AskDays(std::vector<int> days) {
@@ -209,7 +192,9 @@ std::optional<FetchOutcome> Fetch::AskDays(std::vector<int> days) {
   if (plan_.delay_weeks > 0 && !days.empty() && days.back() > plan_end) {
     auto bars = BarsOfDay(days.back());
     Progress();
-    if (!bars.ok() && bars.error().kind != ApiErrorKind::kNotInPlan) return FailOnApi(bars.error());
+    if (!bars.ok() && bars.status().kind() != StatusKind::kNoPermission) {
+      return FailOnApi(bars.status());
+    }
     const bool priced =
         bars.ok() && std::any_of(bars->begin(), bars->end(),
                                  [](const DailyBarRecord& r) { return r.close.has_value(); });
@@ -236,8 +221,8 @@ std::optional<FetchOutcome> Fetch::AskDays(std::vector<int> days) {
     auto bars = BarsOfDay(day);
     Progress();
     if (!bars.ok()) {
-      if (bars.error().kind != ApiErrorKind::kNotInPlan) return FailOnApi(bars.error());
-      if (summary_.days_not_in_plan.empty()) Note(bars.error().message);
+      if (bars.status().kind() != StatusKind::kNoPermission) return FailOnApi(bars.status());
+      if (summary_.days_not_in_plan.empty()) Note(bars.status().message());
       summary_.days_not_in_plan.push_back(day);
       continue;
     }
@@ -250,7 +235,7 @@ std::optional<FetchOutcome> Fetch::AskMaster() {
   const ApiQuery query = MasterQuery(market_.trading_days.back());
   auto records = client_.GetList(query, MasterFields(), CacheUse::kKeepFound);
   Progress();
-  if (!records.ok()) return FailOnApi(records.error());
+  if (!records.ok()) return FailOnApi(records.status());
   auto master = ReadListedIssues(*records, QuoteText(query.Text()));
   if (!master.ok()) return Fail(FetchFailure::kApi, master.status().message());
   stocks_ =
@@ -269,12 +254,12 @@ std::optional<FetchOutcome> Fetch::AskTopix() {
   auto records = client_.GetList(query, IndexBarFields(), CacheUse::kKeepFound);
   Progress();
   if (!records.ok()) {
-    if (records.error().kind != ApiErrorKind::kNotInPlan) return FailOnApi(records.error());
+    if (records.status().kind() != StatusKind::kNoPermission) return FailOnApi(records.status());
     if (earlier_.update) {
       return Fail(FetchFailure::kApi,
                   "the earlier data took TOPIX as the reference index 1001, but the API refuses "
                   "TOPIX now (" +
-                      records.error().message +
+                      records.status().message() +
                       "); fetch afresh into an empty folder to make 1001 from the stocks");
     }
     summary_.reference = equal_weighted + ": the plan does not give TOPIX";
@@ -282,27 +267,14 @@ std::optional<FetchOutcome> Fetch::AskTopix() {
   }
   auto topix = ReadIndexBars(*records, QuoteText(query.Text()));
   if (!topix.ok()) return Fail(FetchFailure::kApi, topix.status().message());
-  std::vector<FetchedBar> rows = ReferenceRows(*topix, market_.trading_days, nullptr);
+  std::vector<DailyRow> rows = ReferenceRows(*topix, market_.trading_days, nullptr);
   if (rows.empty() && !earlier_.update) {
     summary_.reference = equal_weighted + ": TOPIX has no bar on the days fetched";
     return std::nullopt;
   }
   // The reference index decides the calendar: days after its last bar wait for a later fetch.
-  const int last_topix = rows.empty() ? earlier_.last_day : rows.back().day;
-  for (int day : market_.trading_days) {
-    if (day > last_topix) summary_.days_held_back.push_back(day);
-  }
-  if (!summary_.days_held_back.empty()) {
-    for (auto& code_rows : market_.by_code) {
-      while (!code_rows.empty() && code_rows.back().day > last_topix) {
-        code_rows.pop_back();
-        --market_.rows;
-      }
-    }
-    market_.trading_days.erase(
-        std::upper_bound(market_.trading_days.begin(), market_.trading_days.end(), last_topix),
-        market_.trading_days.end());
-  }
+  const int last_topix = rows.empty() ? earlier_.last_day : DaysFromYyyymmdd(rows.back().yyyymmdd);
+  summary_.days_held_back = DropDaysAfter(market_, last_topix);
   ReferenceRows(*topix, market_.trading_days, &summary_.topix_missing);
   summary_.topix = true;
   summary_.reference = "TOPIX (/indices/bars/daily/topix)";
@@ -334,10 +306,10 @@ FetchOutcome Fetch::Run() {
   auto calendar_records = client_.GetList(calendar_query, CalendarFields());
   ++lists_done_;  // shown with the days, once their number is known
   if (!calendar_records.ok()) {
-    ApiError error = calendar_records.error();
-    // The first request is the test of the key: a refusal here is about the key.
-    if (error.kind == ApiErrorKind::kNotInPlan && error.http_status == 403) {
-      error.kind = ApiErrorKind::kKeyRefused;
+    const Status& error = calendar_records.status();
+    // The first request is the test of the key: any refusal here is about the key.
+    if (error.kind() == StatusKind::kNoPermission) {
+      return FailOnApi(Status::Error(StatusKind::kUnauthorized, error.message()));
     }
     return FailOnApi(error);
   }
@@ -366,16 +338,21 @@ FetchOutcome Fetch::Run() {
     return FetchOutcome{Status(), FetchFailure::kNone, std::move(summary_)};
   }
 
-  FetchImportRequest request;
-  request.market = &market_;
-  request.stocks = &stocks_;
-  request.reference = reference_ ? &*reference_ : nullptr;
-  request.data_dir = options_.data_dir;
-  request.update = earlier_.update;
-  request.driver_workdir = options_.driver_workdir;
-  ImportOutcome imported = ImportFetchedMarket(request, callbacks_.import);
-  // The counts stay for the summary; the rows go.
-  market_.by_code = {};
+  DailyRowsInput input;
+  input.source = "J-Quants API";
+  input.split_form = SplitForm::kFactor;
+  input.prices = PriceAdjustment::kRaw;
+  input.codes = TakeCodeRows(market_);
+  input.reference_index = std::move(reference_);
+  input.stocks = std::move(stocks_);
+  ImportTarget target;
+  target.data_dir = options_.data_dir;
+  target.driver_workdir = options_.driver_workdir;
+  target.update = earlier_.update;
+  // A day of the API holds every code that traded: a last day with few rows is the market's, not
+  // a download cut short.
+  target.keep_partial_days = true;
+  const ImportOutcome imported = ImportDailyRows(input, target, callbacks_.import);
   summary_.market = std::move(market_);
   if (!imported.status.ok()) {
     return Fail(imported.writing ? FetchFailure::kWriting : FetchFailure::kUsage,

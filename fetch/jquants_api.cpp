@@ -119,7 +119,7 @@ class RecordReader {
 
   void Start(size_t index) { index_ = index; }
   bool failed() const { return !problem_.empty(); }
-  Status Failure() const { return Status::Error(problem_); }
+  Status Failure() const { return Status::Error(StatusKind::kBadContent, problem_); }
 
  private:
   void Problem(const FieldName& name, const std::string& what) {

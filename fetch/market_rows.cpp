@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
-#include "base/message_text.h"
 #include "marketfiles/calendar_dates.h"
 
 namespace korvane {
@@ -13,8 +13,6 @@ namespace {
 
 // The first code of a stock; the codes below it name indices (1001 is the reference index).
 constexpr int kFirstStockCode = 1301;
-// Bad records described one by one before the rest are only counted.
-constexpr size_t kShownProblems = 5;
 
 constexpr char kTokyoTable[] = "T0Code.Tbl";
 constexpr char kPrimeTable[] = "T1Code.Tbl";
@@ -29,8 +27,6 @@ constexpr char kLoanTable[] = "KARAURI.Tbl";
 constexpr char kPrimeMarket[] = "0111";
 constexpr char kStandardMarket[] = "0112";
 constexpr char kGrowthMarket[] = "0113";
-
-std::string DateText(int day) { return ApiDateText(day); }
 
 // A market code as four digits ("111" sent as a number becomes "0111").
 std::string MarketCode(const std::string& text) {
@@ -65,14 +61,9 @@ int ImportTableOfFile(const char* file) {
 }
 
 void AddDayOfBars(FetchedMarket& market, int day, const std::vector<DailyBarRecord>& records) {
-  int traded = 0;
-  auto problem = [&](const DailyBarRecord& record, const std::string& what) {
-    ++market.bad;
-    if (market.problems.size() < kShownProblems) {
-      market.problems.push_back("the bar of " + QuoteText(record.code) + " on " +
-                                DateText(record.day) + " " + what + "; passed over");
-    }
-  };
+  constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+  auto value = [&](const auto& given) { return given ? static_cast<double>(*given) : kNull; };
+  bool traded = false;
   for (const DailyBarRecord& record : records) {
     ++market.records;
     const int code = ParseImportCode(record.code);
@@ -84,67 +75,38 @@ void AddDayOfBars(FetchedMarket& market, int day, const std::vector<DailyBarReco
       ++market.below_first_stock;
       continue;
     }
-    const std::optional<float> prices[] = {record.open, record.high, record.low, record.close};
-    const int given = static_cast<int>(std::count_if(std::begin(prices), std::end(prices),
-                                                     [](const auto& p) { return p.has_value(); }));
-    if (given == 0) {
+    if (!record.open && !record.high && !record.low && !record.close) {
       ++market.without_trade;
       continue;
     }
-    if (given < 4) {
-      problem(record, "has some of its four prices null");
-      continue;
-    }
-    if (std::any_of(std::begin(prices), std::end(prices), [](const auto& p) { return *p <= 0; })) {
-      problem(record, "has a price not above 0");
-      continue;
-    }
-    if (*record.high < *record.low) {
-      problem(record, "has its high below its low");
-      continue;
-    }
-    if (record.volume && *record.volume < 0) {
-      problem(record, "has a volume below 0");
-      continue;
-    }
-    std::vector<FetchedBar>& rows = market.by_code[static_cast<size_t>(code)];
-    if (!rows.empty() && rows.back().day >= record.day) {
-      ++market.duplicates;
-      continue;
-    }
-    FetchedBar bar;
-    bar.day = record.day;
-    bar.open = *record.open;
-    bar.high = *record.high;
-    bar.low = *record.low;
-    bar.close = *record.close;
-    bar.volume = record.volume && *record.volume != 0 ? *record.volume : 0.0;
-    bar.adjustment_factor = record.adjustment_factor;
-    if (!(bar.adjustment_factor > 0) || !std::isfinite(bar.adjustment_factor)) {
-      ++market.bad_factors;
-      bar.adjustment_factor = 1;
-    }
-    rows.push_back(bar);
+    DailyRow row;
+    row.yyyymmdd = Yyyymmdd(record.day);
+    row.open = value(record.open);
+    row.high = value(record.high);
+    row.low = value(record.low);
+    row.close = value(record.close);
+    row.volume = record.volume ? *record.volume : 0.0;
+    row.split = record.adjustment_factor == 1 ? 0 : record.adjustment_factor;
+    market.by_code[static_cast<size_t>(code)].push_back(row);
     ++market.rows;
-    ++traded;
+    traded = true;
     if (market.trading_days.empty() || market.trading_days.back() < record.day) {
       market.trading_days.push_back(record.day);
     }
   }
-  if (traded == 0) market.days_without_prices.push_back(day);
+  if (!traded) market.days_without_prices.push_back(day);
 }
 
-std::vector<FetchedBar> ReferenceRows(const std::vector<IndexBarRecord>& topix,
-                                      const std::vector<int>& trading_days,
-                                      std::vector<int>* missing) {
+std::vector<DailyRow> ReferenceRows(const std::vector<IndexBarRecord>& topix,
+                                    const std::vector<int>& trading_days,
+                                    std::vector<int>* missing) {
   std::map<int, const IndexBarRecord*> by_day;
   for (const IndexBarRecord& bar : topix) {
-    if (bar.open && bar.high && bar.low && bar.close && *bar.open > 0 && *bar.high > 0 &&
-        *bar.low > 0 && *bar.close > 0 && *bar.high >= *bar.low) {
-      by_day.emplace(bar.day, &bar);
-    }
+    if (bar.close) by_day.emplace(bar.day, &bar);
   }
-  std::vector<FetchedBar> rows;
+  constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+  auto value = [&](const auto& given) { return given ? static_cast<double>(*given) : kNull; };
+  std::vector<DailyRow> rows;
   for (int day : trading_days) {
     auto it = by_day.find(day);
     if (it == by_day.end()) {
@@ -152,9 +114,35 @@ std::vector<FetchedBar> ReferenceRows(const std::vector<IndexBarRecord>& topix,
       continue;
     }
     const IndexBarRecord& bar = *it->second;
-    rows.push_back(FetchedBar{day, *bar.open, *bar.high, *bar.low, *bar.close, 0, 1});
+    rows.push_back(DailyRow{Yyyymmdd(day), value(bar.open), value(bar.high), value(bar.low),
+                            value(bar.close), 0, 0});
   }
   return rows;
+}
+
+std::vector<int> DropDaysAfter(FetchedMarket& market, int last_day) {
+  const int last = Yyyymmdd(last_day);
+  for (auto& rows : market.by_code) {
+    while (!rows.empty() && rows.back().yyyymmdd > last) {
+      rows.pop_back();
+      --market.rows;
+    }
+  }
+  const auto first_dropped =
+      std::upper_bound(market.trading_days.begin(), market.trading_days.end(), last_day);
+  std::vector<int> dropped(first_dropped, market.trading_days.end());
+  market.trading_days.erase(first_dropped, market.trading_days.end());
+  return dropped;
+}
+
+std::vector<CodeDailyRows> TakeCodeRows(FetchedMarket& market) {
+  std::vector<CodeDailyRows> codes;
+  for (size_t code = 0; code < market.by_code.size(); ++code) {
+    if (market.by_code[code].empty()) continue;
+    codes.push_back(CodeDailyRows{static_cast<int>(code), std::move(market.by_code[code])});
+    market.by_code[code] = {};
+  }
+  return codes;
 }
 
 std::vector<ListedStock> StockListOfMaster(const std::vector<ListedIssue>& master,

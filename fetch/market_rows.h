@@ -7,50 +7,39 @@
 #include <vector>
 
 #include "fetch/jquants_api.h"
+#include "importer/import_prices.h"
 #include "importer/price_csv.h"
 #include "importer/stock_list.h"
 
 namespace korvane {
 
-// One trading day of one code as the API gave it, checked: raw prices above 0 with the high not
-// below the low, the volume (0 when the API gave none), and the adjustment factor of the day (1
-// on a day without a split; the importer turns it into the split of the series files).
-struct FetchedBar {
-  int day = 0;
-  float open = 0, high = 0, low = 0, close = 0;
-  double volume = 0;
-  double adjustment_factor = 1;
-};
-
-// The daily rows of a fetch, what was passed over and why.
+// The daily rows of a fetch as the importer takes them, and what was passed over before it.
 struct FetchedMarket {
-  // Rows per code (index: the four-digit code), ascending by day.
-  std::vector<std::vector<FetchedBar>> by_code =
-      std::vector<std::vector<FetchedBar>>(kLastImportCode + 1);
-  std::vector<int> trading_days;              // days with at least one traded bar, ascending
+  // Rows per code (index: the four-digit code), ascending by day: the prices and volume as the
+  // API gave them (NaN where it gave null) and AdjFactor as the split (SplitForm::kFactor).
+  std::vector<std::vector<DailyRow>> by_code =
+      std::vector<std::vector<DailyRow>>(kLastImportCode + 1);
+  std::vector<int> trading_days;              // days with at least one traded bar (day numbers)
   std::vector<int> days_without_prices;       // days asked whose bars hold no prices (yet)
   int64_t records = 0;                        // bar records read
-  int64_t rows = 0;                           // rows kept
+  int64_t rows = 0;                           // rows handed on
   int64_t without_trade = 0;                  // records with null prices: days without trading
   int64_t below_first_stock = 0;              // codes below 1301, which the files keep for indices
-  int64_t duplicates = 0;                     // a second record of a code and day
-  int64_t bad = 0;                            // records with prices that cannot be a bar
-  int64_t bad_factors = 0;                    // adjustment factors that are not above 0: taken as 1
   std::map<std::string, int64_t> unstorable;  // codes the files cannot hold ("130A0"): records
-  std::vector<std::string> problems;          // the first few bad records, for a person
 };
 
 // Adds the bar records of one trading day (as asked by date) to the market. A record whose four
 // prices are null is a day without trading of its code and is left out; a day none of whose
 // records has prices is no trading day (the API announces days before their prices come) and is
-// listed in days_without_prices. Days are added oldest first.
+// listed in days_without_prices. Days are added oldest first. The rows are not checked here: the
+// importer checks them as it checks the rows of a file.
 void AddDayOfBars(FetchedMarket& market, int day, const std::vector<DailyBarRecord>& records);
 
 // The reference index 1001 from the TOPIX records: the days of `trading_days` on which TOPIX has
-// four prices (volume 0). `missing` receives the trading days without a TOPIX bar.
-std::vector<FetchedBar> ReferenceRows(const std::vector<IndexBarRecord>& topix,
-                                      const std::vector<int>& trading_days,
-                                      std::vector<int>* missing);
+// a close (volume 0). `missing` receives the trading days without a TOPIX bar.
+std::vector<DailyRow> ReferenceRows(const std::vector<IndexBarRecord>& topix,
+                                    const std::vector<int>& trading_days,
+                                    std::vector<int>* missing);
 
 // What the stock list of a fetch holds and lacks.
 struct StockListReport {
@@ -70,6 +59,13 @@ struct StockListReport {
 std::vector<ListedStock> StockListOfMaster(const std::vector<ListedIssue>& master,
                                            const std::vector<ListedStock>* index_lists,
                                            StockListReport* report);
+
+// Drops the rows and trading days after `last_day` (a day number); returns the trading days
+// dropped.
+std::vector<int> DropDaysAfter(FetchedMarket& market, int last_day);
+
+// The rows as the importer's input (the market's rows are moved out).
+std::vector<CodeDailyRows> TakeCodeRows(FetchedMarket& market);
 
 // The table index (0 to 11) of a code table file ("T1Code.Tbl"), as ImportTableFile names them.
 int ImportTableOfFile(const char* file);

@@ -82,7 +82,7 @@ TEST_F(ApiClientTest, FollowsThePagesWithTheSameQuery) {
   transport_.Play(200, R"({"data":[{"C":4}],"pagination_key":null})");
   ApiClient client = Client();
   auto records = client.GetList(query_);
-  ASSERT_TRUE(records.ok()) << records.error().message;
+  ASSERT_TRUE(records.ok()) << records.status().message();
   ASSERT_EQ(records->size(), 4u);
   EXPECT_EQ((*records)[3].Find("C")->text, "4");
   EXPECT_EQ(transport_.urls,
@@ -130,7 +130,7 @@ TEST_F(ApiClientTest, RetriesWhatMayPass) {
     waits_.clear();
     ApiClient client = Client(/*per_minute=*/0);
     auto records = client.GetList(query_);
-    ASSERT_TRUE(records.ok()) << records.error().message;
+    ASSERT_TRUE(records.ok()) << records.status().message();
     EXPECT_EQ(records->size(), 1u);
     std::vector<double> waited;
     for (const auto& [seconds, why] : waits_) waited.push_back(seconds);
@@ -145,38 +145,38 @@ TEST_F(ApiClientTest, NamesWhatFailed) {
   const struct {
     const char* name;
     std::vector<HttpResponse> answers;
-    ApiErrorKind kind;
+    StatusKind kind;
     const char* said;
   } cases[] = {
-      {"401", {{401, echo, "", ""}}, ApiErrorKind::kKeyRefused, "HTTP 401"},
+      {"401", {{401, echo, "", ""}}, StatusKind::kUnauthorized, "HTTP 401"},
       {"403 about the key",
        {{403, R"({"message":"The incoming api key is invalid or expired."})", "", ""}},
-       ApiErrorKind::kKeyRefused,
+       StatusKind::kUnauthorized,
        "invalid or expired"},
       {"403 about the plan",
        {{403, R"({"message":"This API is not available on your subscription plan."})", "", ""}},
-       ApiErrorKind::kNotInPlan,
+       StatusKind::kNoPermission,
        "subscription"},
-      {"403 without a message", {{403, "", "", ""}}, ApiErrorKind::kNotInPlan, "HTTP 403"},
+      {"403 without a message", {{403, "", "", ""}}, StatusKind::kNoPermission, "HTTP 403"},
       {"400 outside the plan's dates",
        {{400, R"({"message":"Your subscription covers the following dates: ..."})", "", ""}},
-       ApiErrorKind::kNotInPlan,
+       StatusKind::kNoPermission,
        "covers"},
       {"400 bad parameter",
        {{400, R"({"message":"This API requires at least 1 parameter"})", "", ""}},
-       ApiErrorKind::kBadRequest,
+       StatusKind::kInvalidArgument,
        "parameter"},
-      {"404", {{404, "Not Found", "", ""}}, ApiErrorKind::kBadRequest, "HTTP 404"},
-      {"redirect", {{302, "", "", ""}}, ApiErrorKind::kBadRequest, "HTTP 302"},
+      {"404", {{404, "Not Found", "", ""}}, StatusKind::kInvalidArgument, "HTTP 404"},
+      {"redirect", {{302, "", "", ""}}, StatusKind::kInvalidArgument, "HTTP 302"},
       {"500 four times",
        {{500, echo, "", ""}, {500, "", "", ""}, {502, "", "", ""}, {500, "", "", ""}},
-       ApiErrorKind::kServer,
+       StatusKind::kNetwork,
        "tried 4 times"},
       {"no connection", std::vector<HttpResponse>(4, {0, "", "", "Could not connect"}),
-       ApiErrorKind::kNetwork, "Could not connect"},
+       StatusKind::kNetwork, "Could not connect"},
       {"always cut", std::vector<HttpResponse>(4, {200, R"({"data":[)", "", ""}),
-       ApiErrorKind::kBadAnswer, "not whole JSON"},
-      {"always 429", std::vector<HttpResponse>(7, {429, "", "1", ""}), ApiErrorKind::kRateLimited,
+       StatusKind::kBadContent, "not whole JSON"},
+      {"always 429", std::vector<HttpResponse>(7, {429, "", "1", ""}), StatusKind::kRateLimited,
        "--requests-per-minute"},
   };
   for (const auto& c : cases) {
@@ -186,11 +186,13 @@ TEST_F(ApiClientTest, NamesWhatFailed) {
     ApiClient client = Client(/*per_minute=*/0);
     auto records = client.GetList(query_);
     ASSERT_FALSE(records.ok());
-    EXPECT_EQ(records.error().kind, c.kind) << records.error().message;
-    EXPECT_NE(records.error().message.find(c.said), std::string::npos) << records.error().message;
-    EXPECT_NE(records.error().message.find("/equities/bars/daily?date=2024-01-04"),
+    EXPECT_EQ(records.status().kind(), c.kind) << records.status().message();
+    EXPECT_NE(records.status().message().find(c.said), std::string::npos)
+        << records.status().message();
+    EXPECT_NE(records.status().message().find("/equities/bars/daily?date=2024-01-04"),
               std::string::npos);
-    EXPECT_EQ(records.error().message.find(kKey), std::string::npos) << records.error().message;
+    EXPECT_EQ(records.status().message().find(kKey), std::string::npos)
+        << records.status().message();
   }
 }
 
@@ -206,7 +208,7 @@ TEST_F(ApiClientTest, StopsWhenTheClockIsStopped) {
   ApiClient client(options, transport, stopped);
   auto records = client.GetList(query_);
   ASSERT_FALSE(records.ok());
-  EXPECT_EQ(records.error().kind, ApiErrorKind::kStopped);
+  EXPECT_EQ(records.status().kind(), StatusKind::kInterrupted);
   EXPECT_EQ(transport.urls.size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ DailyBarRecord Bar(int date, std::string code, std::optional<float> open, std::o
   return bar;
 }
 
-// Which records become rows, and why the others do not.
-TEST(MarketRowsTest, KeepsTheBarsTheFilesCanHold) {
+// Which records become rows and how; the rows' values are checked by the importer, as the rows
+// of a file are.
+TEST(MarketRowsTest, PassesOnTheBarsOfCodesTheFilesCanHold) {
   FetchedMarket market;
   AddDayOfBars(market, Day(20240104),
                {
@@ -40,30 +42,40 @@ TEST(MarketRowsTest, KeepsTheBarsTheFilesCanHold) {
                    Bar(20240104, "99840", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                        std::nullopt),                             // no trading
                    Bar(20240104, "6758", 1, std::nullopt, 1, 1),  // half the prices
-                   Bar(20240104, "6501", 1, 1, 1, 0),             // a price of 0
-                   Bar(20240104, "6502", 1, 1, 2, 1),             // high below low
-                   Bar(20240104, "6503", 1, 1, 1, 1, -5),         // negative volume
-                   Bar(20240104, "6504", 1, 1, 1, 1, 7, 0),       // factor 0
-                   Bar(20240104, "7203", 51, 51, 51, 51),         // a second record
                });
-  EXPECT_EQ(market.records, 12);
+  EXPECT_EQ(market.records, 7);
   EXPECT_EQ(market.rows, 3);
-  EXPECT_EQ(market.by_code[1301].size(), 1u);
-  EXPECT_EQ(market.by_code[1301][0].adjustment_factor, 0.5);
+  ASSERT_EQ(market.by_code[1301].size(), 1u);
+  const DailyRow& split = market.by_code[1301][0];
+  EXPECT_EQ(split.yyyymmdd, 20240104);
+  EXPECT_EQ(split.close, 105.0);
+  EXPECT_EQ(split.volume, 1000.0);
+  EXPECT_EQ(split.split, 0.5);  // the factor, as SplitForm::kFactor reads it
   EXPECT_EQ(market.by_code[7203][0].volume, 0.0);
-  EXPECT_EQ(market.by_code[7203][0].close, 50.0f);
-  EXPECT_EQ(market.by_code[6504][0].adjustment_factor, 1.0);
-  EXPECT_EQ(market.bad_factors, 1);
+  EXPECT_EQ(market.by_code[7203][0].split, 0.0);  // a factor of 1 is no split
+  EXPECT_TRUE(std::isnan(market.by_code[6758][0].high));
   EXPECT_EQ(market.unstorable, (std::map<std::string, int64_t>{{"130A0", 1}, {"25935", 1}}));
   EXPECT_EQ(market.below_first_stock, 1);
   EXPECT_EQ(market.without_trade, 1);
-  EXPECT_EQ(market.bad, 4);
-  EXPECT_EQ(market.duplicates, 1);
-  ASSERT_EQ(market.problems.size(), 4u);
-  EXPECT_EQ(market.problems[0],
-            "the bar of \"6758\" on 2024-01-04 has some of its four prices null; passed over");
   EXPECT_EQ(market.trading_days, std::vector<int>{Day(20240104)});
   EXPECT_TRUE(market.days_without_prices.empty());
+
+  const auto codes = TakeCodeRows(market);
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_EQ(codes[0].code, 1301);
+  EXPECT_EQ(codes[2].code, 7203);
+  EXPECT_TRUE(market.by_code[1301].empty());
+}
+
+TEST(MarketRowsTest, DropsTheDaysAfterADay) {
+  FetchedMarket market;
+  for (int date : {20240104, 20240105, 20240109}) {
+    AddDayOfBars(market, Day(date), {Bar(date, "1301", 1, 1, 1, 1), Bar(date, "7203", 1, 1, 1, 1)});
+  }
+  EXPECT_EQ(DropDaysAfter(market, Day(20240105)), std::vector<int>{Day(20240109)});
+  EXPECT_EQ(market.trading_days, (std::vector<int>{Day(20240104), Day(20240105)}));
+  EXPECT_EQ(market.by_code[7203].back().yyyymmdd, 20240105);
+  EXPECT_EQ(market.rows, 4);
 }
 
 TEST(MarketRowsTest, ADayWithoutPricesIsNoTradingDay) {
@@ -87,7 +99,8 @@ TEST(MarketRowsTest, ReferenceRowsFollowTheTradingDays) {
   const auto rows =
       ReferenceRows(topix, {Day(20240104), Day(20240105), Day(20240109), Day(20240110)}, &missing);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].close, 12.0f);
+  EXPECT_EQ(rows[1].yyyymmdd, 20240105);
+  EXPECT_EQ(rows[1].close, 12.0);
   EXPECT_EQ(rows[1].volume, 0.0);
   EXPECT_EQ(missing, (std::vector<int>{Day(20240109), Day(20240110)}));
 }
