@@ -234,7 +234,7 @@ int RunFetch(const FetchArgs& args) {
   const InterruptStops stops;
   options.stop = [] { return InterruptFlag().load(); };
   SystemClock clock(options.stop);
-  std::unique_ptr<HttpTransport> transport = MakeCurlTransport();
+  std::unique_ptr<HttpTransport> transport = MakeCurlTransport(options.stop);
   PageCache cache(DefaultFetchCacheFolder(), kCacheDays * 86400);
   ApiClientOptions client_options;
   client_options.base_url = args.api_base;

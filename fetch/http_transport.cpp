@@ -21,7 +21,13 @@ struct Transfer {
   std::string body;
   std::string retry_after;
   bool too_long = false;
+  const std::function<bool()>* stop = nullptr;
 };
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* transfer = static_cast<Transfer*>(user);
+  return *transfer->stop && (*transfer->stop)() ? 1 : 0;  // non-zero ends the transfer
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
@@ -57,7 +63,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 class CurlTransport : public HttpTransport {
  public:
-  CurlTransport() {
+  explicit CurlTransport(std::function<bool()> stop) : stop_(std::move(stop)) {
     InitCurlOnce();
     handle_ = curl_easy_init();
   }
@@ -76,6 +82,7 @@ class CurlTransport : public HttpTransport {
     CURL* curl = handle_;
     curl_easy_reset(curl);
     Transfer transfer;
+    transfer.stop = &stop_;
     char error[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) {
@@ -97,12 +104,17 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     const CURLcode code = curl_easy_perform(curl);
     curl_slist_free_all(headers);
     // The request headers live on in the handle's options until the next reset; drop them now.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (code != CURLE_OK) {
-      if (transfer.too_long) {
+      if (code == CURLE_ABORTED_BY_CALLBACK) {
+        response.transport_error = "stopped";
+      } else if (transfer.too_long) {
         response.transport_error =
             "the answer is longer than " + std::to_string(kMaxHttpBody >> 20) + " MB";
       } else {
@@ -119,11 +131,14 @@ class CurlTransport : public HttpTransport {
   }
 
  private:
+  std::function<bool()> stop_;
   CURL* handle_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> MakeCurlTransport() { return std::make_unique<CurlTransport>(); }
+std::unique_ptr<HttpTransport> MakeCurlTransport(std::function<bool()> stop) {
+  return std::make_unique<CurlTransport>(std::move(stop));
+}
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,7 +38,8 @@ inline constexpr size_t kMaxHttpBody = size_t{256} << 20;
 
 // A transport over libcurl: HTTPS (and HTTP) only, redirects not followed (they could carry the
 // key elsewhere), certificates verified, compressed answers accepted, a connection that stalls for
-// a minute given up.
-std::unique_ptr<HttpTransport> MakeCurlTransport();
+// a minute given up. A transfer under way ends, as a transport error, once `stop` says so (it is
+// asked several times a second).
+std::unique_ptr<HttpTransport> MakeCurlTransport(std::function<bool()> stop = nullptr);
 
 }  // namespace korvane
