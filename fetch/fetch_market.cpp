@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <map>
 #include <system_error>
 
@@ -12,7 +11,6 @@
 #include "base/number_text.h"
 #include "data/data_dir.h"
 #include "data/formats.h"
-#include "data/trading_calendar.h"
 #include "fetch/fetch_plan.h"
 #include "marketfiles/calendar_dates.h"
 
