@@ -92,10 +92,8 @@ void PrintSummary(const FetchSummary& s, const std::string& rate) {
   std::printf("  days asked       %d trading days of the calendar, %s to %s\n", s.days_asked,
               DayText(s.first_asked).c_str(), DayText(s.last_asked).c_str());
   if (s.plan_data_end != 0) {
-    std::printf(
-        "                   the plan's data ends on %s (12 weeks behind); later days "
-        "were not asked\n",
-        DayText(s.plan_data_end).c_str());
+    std::printf("                   the plan's data ends on %s; later days were not asked\n",
+                DayText(s.plan_data_end).c_str());
   }
   if (!s.days_not_in_plan.empty()) {
     std::printf("                   %zu outside the plan's data: %s\n", s.days_not_in_plan.size(),

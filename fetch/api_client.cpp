@@ -35,6 +35,12 @@ StatusKind ClientErrorKind(int status, const std::string& message) {
       Mentions(lower, {"api key", "apikey", "api_key", "x-api-key", "token", "expired",
                        "unauthorized", "authentication", "credential"});
   const bool about_plan = Mentions(lower, {"subscription", "plan"});
+  // The API answers a path it does not know with 403 "The requested endpoint does not exist.",
+  // and an account without a plan with 403 "No active subscription found.".
+  if (Mentions(lower, {"endpoint does not exist"}) || status == 404) {
+    return StatusKind::kInvalidArgument;
+  }
+  if (Mentions(lower, {"no active subscription"})) return StatusKind::kUnauthorized;
   if (status == 401) return StatusKind::kUnauthorized;
   if (status == 403) {
     return about_key && !about_plan ? StatusKind::kUnauthorized : StatusKind::kNoPermission;

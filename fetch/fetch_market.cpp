@@ -106,6 +106,10 @@ FetchOutcome Fetch::FailOnApi(const Status& error) {
                   "the data API refused the API key: " + error.message() + ". Check the key in " +
                       kJQuantsKeyVariable +
                       " (or the key file) against the API's dashboard; nothing was written");
+    case StatusKind::kInvalidArgument:
+      return Fail(FetchFailure::kApi, error.message() +
+                                          "; the request or the API's address is wrong (check "
+                                          "--api-base); nothing was written");
     default:
       return Fail(FetchFailure::kApi, error.message() + "; nothing was written");
   }
@@ -299,13 +303,34 @@ FetchOutcome Fetch::Run() {
   const int first = FirstDayToAsk(plan_, options_.today, options_.from_day, last);
   if (first > options_.today) return FetchOutcome{Status(), FetchFailure::kNone, summary_};
 
-  // The calendar of the days to ask.
-  const ApiQuery calendar_query = CalendarQuery(first, options_.today);
+  // The calendar of the days to ask. A plan whose data ends before today (the free plan's, 12
+  // weeks behind) or starts later than asked refuses the whole request and names the dates it
+  // covers: the calendar is then asked again within them.
+  int ask_from = first, ask_to = options_.today;
+  ApiQuery calendar_query = CalendarQuery(ask_from, ask_to);
   auto calendar_records = client_.GetList(calendar_query, CalendarFields());
+  if (!calendar_records.ok() && calendar_records.status().kind() == StatusKind::kNoPermission) {
+    if (const auto covered = CoveredDatesOf(calendar_records.status().message())) {
+      if (covered->first) ask_from = std::max(ask_from, *covered->first);
+      if (covered->last && *covered->last < ask_to) {
+        ask_to = *covered->last;
+        summary_.plan_data_end = ask_to;
+      }
+      if (ask_from > ask_to) {
+        if (earlier_.update) return FetchOutcome{Status(), FetchFailure::kNone, summary_};
+        return Fail(FetchFailure::kApi, "the plan's data covers no day from " + DateText(first) +
+                                            " to " + DateText(options_.today) + " (" +
+                                            calendar_records.status().message() +
+                                            "); nothing was written");
+      }
+      calendar_query = CalendarQuery(ask_from, ask_to);
+      calendar_records = client_.GetList(calendar_query, CalendarFields());
+    }
+  }
   ++lists_done_;  // shown with the days, once their number is known
   if (!calendar_records.ok()) {
     const Status& error = calendar_records.status();
-    // The first request is the test of the key: any refusal here is about the key.
+    // The first request is the test of the key: any other refusal here is about the key.
     if (error.kind() == StatusKind::kNoPermission) {
       return FailOnApi(Status::Error(StatusKind::kUnauthorized, error.message()));
     }
@@ -313,7 +338,7 @@ FetchOutcome Fetch::Run() {
   }
   auto calendar = ReadCalendar(*calendar_records, QuoteText(calendar_query.Text()));
   if (!calendar.ok()) return Fail(FetchFailure::kApi, calendar.status().message());
-  if (auto failed = AskDays(TradingDaysBetween(*calendar, first, options_.today))) return *failed;
+  if (auto failed = AskDays(TradingDaysBetween(*calendar, ask_from, ask_to))) return *failed;
 
   if (market_.trading_days.empty()) {
     summary_.market = std::move(market_);

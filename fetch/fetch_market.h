@@ -55,7 +55,9 @@ struct FetchSummary {
   int first_asked = 0, last_asked = 0;  // the days asked for (day numbers; 0 when none)
   int days_asked = 0;
   std::vector<int> days_not_in_plan;  // refused as outside the plan's data
-  int plan_data_end = 0;  // the free plan's last day of data, when its delay cut the days asked
+  // The plan's last day of data, when it ends before today (the free plan's delay) and cut the
+  // days asked.
+  int plan_data_end = 0;
   int64_t requests = 0, from_cache = 0;
   FetchedMarket market;             // the counts; the rows are released after the import
   std::vector<int> days_held_back;  // trading days after TOPIX's last bar: left for later

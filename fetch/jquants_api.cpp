@@ -246,6 +246,45 @@ StatusOr<std::vector<IndexBarRecord>> ReadIndexBars(const std::vector<ApiRecord>
   });
 }
 
+std::optional<CoveredDates> CoveredDatesOf(std::string_view message) {
+  static constexpr std::string_view kLead = "the following dates:";
+  std::string lower(message);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const size_t lead = lower.find(kLead);
+  if (lead == std::string::npos) return std::nullopt;
+  std::string_view rest = message.substr(lead + kLead.size());
+  auto skip_blanks = [&] {
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  };
+  // A date: the digits and separators up to the next blank, "~" or the sentence's end.
+  auto date = [&]() -> std::optional<int> {
+    skip_blanks();
+    size_t length = 0;
+    while (length < rest.size() && ((rest[length] >= '0' && rest[length] <= '9') ||
+                                    rest[length] == '-' || rest[length] == '/')) {
+      ++length;
+    }
+    const std::string_view text = rest.substr(0, length);
+    rest.remove_prefix(length);
+    return text.empty() ? std::nullopt : ParseImportDate(text);
+  };
+  CoveredDates covered;
+  covered.first = date();
+  skip_blanks();
+  // "~", or the full-width forms "\u301C" and "\uFF5E".
+  bool tilde = false;
+  for (std::string_view mark : {"~", "\xE3\x80\x9C", "\xEF\xBD\x9E"}) {
+    if (!tilde && rest.starts_with(mark)) {
+      rest.remove_prefix(mark.size());
+      tilde = true;
+    }
+  }
+  if (!tilde) return std::nullopt;
+  covered.last = date();
+  if (!covered.first && !covered.last) return std::nullopt;
+  return covered;
+}
+
 ApiQuery CalendarQuery(int from_day, int to_day) {
   return {kCalendarPath, {{"from", ApiDateText(from_day)}, {"to", ApiDateText(to_day)}}};
 }

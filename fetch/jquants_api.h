@@ -97,6 +97,15 @@ StatusOr<std::vector<ListedIssue>> ReadListedIssues(const std::vector<ApiRecord>
 StatusOr<std::vector<IndexBarRecord>> ReadIndexBars(const std::vector<ApiRecord>& records,
                                                     const std::string& what);
 
+// The dates a plan's data covers, as the API names them when it refuses a request that reaches
+// outside them: HTTP 400 "Your subscription covers the following dates: 2024-03-21 ~
+// 2026-03-21." (the end is left open on the paid plans: "2021-09-01 ~ ."). Day numbers; nothing
+// when `message` names no such dates.
+struct CoveredDates {
+  std::optional<int> first, last;
+};
+std::optional<CoveredDates> CoveredDatesOf(std::string_view message);
+
 // The queries.
 ApiQuery CalendarQuery(int from_day, int to_day);
 ApiQuery DailyBarsOfDateQuery(int day);

@@ -279,8 +279,10 @@ TEST_F(FetchMarketTest, PlanWithoutTopixMakesTheIndexFromTheStocks) {
   }
 }
 
-// The free plan's data ends 12 weeks ago: its newest day is asked first, and when it has no
-// prices, the days after the plan's end are not asked at all.
+// The free plan's data ends 12 weeks ago. The API refuses a calendar that reaches past it and
+// names the dates the plan covers: the calendar is asked again within them, and no later day is
+// asked. A service whose calendar reaches today has its newest day asked first; without prices,
+// the days after the plan's end are not asked either.
 TEST_F(FetchMarketTest, FreePlanAsksOnlyTheDaysItsDataHolds) {
   const int today = Day(20240112) + 7 * 12 + 1;  // 12 weeks after 01-12, and a day: a Saturday
   const int newest = today - 1;                  // the newest business day
@@ -289,18 +291,37 @@ TEST_F(FetchMarketTest, FreePlanAsksOnlyTheDaysItsDataHolds) {
     market.calendar.push_back({ApiDateText(day), Weekday(day) % 6 == 0 ? "0" : "1"});
   }
   stand_in_.SetMarket(testing::StandInOf(market));
-  stand_in_.LimitDailyBarsTo("2024-01-12");
+  stand_in_.LimitDataTo("2024-01-12");
   const FetchOutcome outcome = Run(dir_ / "data", JQuantsPlan::kFree, today);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
-  const std::vector<std::string> asked = stand_in_.DailyBarDatesAsked();
+  std::vector<std::string> calendars;
+  for (const std::string& request : stand_in_.Requests()) {
+    if (request.starts_with("/markets/calendar") &&
+        request.find("pagination_key") == std::string::npos) {
+      calendars.push_back(request);
+    }
+  }
+  ASSERT_EQ(calendars.size(), 2u);
+  EXPECT_NE(calendars[1].find("to=2024-01-12"), std::string::npos) << calendars[1];
+  std::vector<std::string> asked = stand_in_.DailyBarDatesAsked();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(*std::max_element(asked.begin(), asked.end()), "2024-01-12");
+  EXPECT_EQ(outcome.summary.plan_data_end, Day(20240112));
+  EXPECT_EQ(outcome.summary.market.trading_days.back(), Day(20240112));
+  EXPECT_TRUE(outcome.summary.days_not_in_plan.empty());
+
+  stand_in_.LimitDataTo(std::nullopt);
+  stand_in_.ClearRequests();
+  const FetchOutcome lagging = Run(dir_ / "lagging", JQuantsPlan::kFree, today);
+  ASSERT_TRUE(lagging.status.ok()) << lagging.status.message();
+  asked = stand_in_.DailyBarDatesAsked();
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.front(), ApiDateText(newest));  // the newest day first
   EXPECT_EQ(*std::max_element(asked.begin() + 1, asked.end()), "2024-01-12");
-  EXPECT_EQ(outcome.summary.plan_data_end, today - 84);
-  EXPECT_EQ(outcome.summary.market.trading_days.back(), Day(20240112));
+  EXPECT_EQ(lagging.summary.plan_data_end, today - 84);
+  EXPECT_EQ(lagging.summary.market.trading_days.back(), Day(20240112));
 
   // A key whose data reaches today keeps every day.
-  stand_in_.LimitDailyBarsTo(std::nullopt);
   market.bars.push_back({ApiDateText(newest), "13010", "1", "1", "1", "1", "1"});
   market.topix.push_back({ApiDateText(newest), "", "1", "1", "1", "1", "0"});
   stand_in_.SetMarket(testing::StandInOf(market));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,33 @@ TEST(JQuantsApiTest, TradingDaysAreTheBusinessAndHalfDays) {
   EXPECT_EQ(FirstDayToAsk(free, Day(20240527), std::nullopt, std::nullopt), Day(20220527));
   EXPECT_EQ(FirstDayToAsk(free, Day(20240527), Day(20240101), std::nullopt), Day(20240101));
   EXPECT_EQ(FirstDayToAsk(free, Day(20240527), std::nullopt, Day(20240524)), Day(20240525));
+}
+
+TEST(JQuantsApiTest, CoveredDatesOfARefusal) {
+  const struct {
+    const char* message;
+    std::optional<int> first, last;
+  } cases[] = {
+      {"Your subscription covers the following dates: 2024-03-21 ~ 2026-03-21. If you want more "
+       "data, please check other plans:https://jpx-jquants.com/#dataset",
+       Day(20240321), Day(20260321)},
+      {"Your subscription covers the following dates: 2021-09-01 ~ .", Day(20210901), std::nullopt},
+      {"\"/markets/calendar?from=2024-01-01\": refused with HTTP 400; the server said \"Your "
+       "subscription covers the following dates: 20240321 \xEF\xBD\x9E 20260321.\"",
+       Day(20240321), Day(20260321)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto covered = CoveredDatesOf(c.message);
+    ASSERT_TRUE(covered.has_value());
+    EXPECT_EQ(covered->first, c.first);
+    EXPECT_EQ(covered->last, c.last);
+  }
+  for (const char* other :
+       {"This API is not available on your subscription.", "covers the following dates: soon",
+        "the following dates: 2024-01-01"}) {
+    EXPECT_FALSE(CoveredDatesOf(other).has_value()) << other;
+  }
 }
 
 TEST(JQuantsApiTest, Queries) {

@@ -40,7 +40,7 @@ struct ApiStandIn::State {
   StandInMarket market;
   size_t page_size = 1000;
   bool refuse_topix = false;
-  std::optional<std::string> bars_last_day;
+  std::optional<std::string> data_last_day;
   std::deque<StandInFault> faults;
   std::vector<StandInFault> always;
   std::vector<std::string> requests;
@@ -137,20 +137,27 @@ ApiStandIn::ApiStandIn(std::string key)
 
     const StandInMarket& market = state->market;
     std::vector<std::string> records;
+    auto refuse_dates = [&] {
+      response.status = 400;
+      response.set_content(
+          Message("Your subscription covers the following dates: 2000-01-01 ~ " +
+                  *state->data_last_day + ". If you want more data, please check other plans."),
+          "application/json");
+    };
     if (path == "/markets/calendar") {
+      if (state->data_last_day && request.has_param("to") &&
+          NormalDate(request.get_param_value("to")) > *state->data_last_day) {
+        refuse_dates();
+        return;
+      }
       for (const std::string& record : market.calendar) {
         if (InRange(DateOf(record), request)) records.push_back(record);
       }
     } else if (path == "/equities/bars/daily") {
       if (request.has_param("date")) {
         const std::string date = NormalDate(request.get_param_value("date"));
-        if (state->bars_last_day && date > *state->bars_last_day) {
-          response.status = 400;
-          response.set_content(
-              Message("Your subscription covers the following dates: "
-                      "2000-01-01 ~ " +
-                      *state->bars_last_day + ". If you want more data, please check other plans."),
-              "application/json");
+        if (state->data_last_day && date > *state->data_last_day) {
+          refuse_dates();
           return;
         }
         auto it = market.bars.find(date);
@@ -236,9 +243,9 @@ void ApiStandIn::RefuseTopix(bool refuse) {
   state_->refuse_topix = refuse;
 }
 
-void ApiStandIn::LimitDailyBarsTo(std::optional<std::string> last_day) {
+void ApiStandIn::LimitDataTo(std::optional<std::string> last_day) {
   std::unique_lock lock(state_->mutex);
-  state_->bars_last_day = std::move(last_day);
+  state_->data_last_day = std::move(last_day);
 }
 
 void ApiStandIn::QueueFault(StandInFault fault) {

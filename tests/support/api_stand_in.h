@@ -52,10 +52,11 @@ class ApiStandIn {
 
   void SetMarket(StandInMarket market);
   void SetPageSize(size_t records);
-  // Plan limits: TOPIX refused with 403; daily bars after `last_day` (YYYY-MM-DD) refused with
-  // 400 "Your subscription covers the following dates: ...".
+  // Plan limits: TOPIX refused with 403; a calendar reaching past `last_day` (YYYY-MM-DD) and
+  // daily bars after it refused with 400 "Your subscription covers the following dates: ...", as
+  // the API refuses the free plan's last 12 weeks.
   void RefuseTopix(bool refuse);
-  void LimitDailyBarsTo(std::optional<std::string> last_day);
+  void LimitDataTo(std::optional<std::string> last_day);
   void QueueFault(StandInFault fault);
   // A fault answered to every request of `path` from now on (empty: any).
   void FailAlways(StandInFault fault);
