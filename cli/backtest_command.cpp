@@ -1,8 +1,6 @@
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "base/number_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "cli/screening_flags.h"
 #include "data/formats.h"
@@ -48,39 +47,6 @@ struct BacktestCommandOptions {
 };
 
 void Error(const std::string& message) { PrintError("backtest", message); }
-
-// Ctrl-C asks the backtest to stop instead of ending the program; a second Ctrl-C ends it at once
-// (nothing is written while the backtest runs, so nothing can be left half-written).
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
-
-class InterruptStops {
- public:
-  InterruptStops() {
-    interrupted.store(false);
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
-    // A program started with SIGINT ignored (in the background of a script) keeps ignoring it.
-    if (installed_ && previous_.sa_handler == SIG_IGN) {
-      ::sigaction(SIGINT, &previous_, nullptr);
-      installed_ = false;
-    }
-  }
-  ~InterruptStops() {
-    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
-  }
-  InterruptStops(const InterruptStops&) = delete;
-  InterruptStops& operator=(const InterruptStops&) = delete;
-
- private:
-  struct sigaction previous_ = {};
-  bool installed_ = false;
-};
 
 // "bar 105 (2023/04/03)".
 std::string BarText(const Market& market, int bar) {
@@ -456,7 +422,7 @@ StatusOr<BacktestResult> RunWithProgress(const Market& market, const ScreeningSe
                                          bool& universe_failed) {
   BacktestCallbacks callbacks;
   callbacks.progress = [&progress](int done, int total) { progress.Record(done, total); };
-  callbacks.stop = &interrupted;
+  callbacks.stop = &InterruptFlag();
   callbacks.universe_failure = [&](const UniverseFailure& failure) {
     universe_failed = true;
     progress.Break();
@@ -468,6 +434,7 @@ StatusOr<BacktestResult> RunWithProgress(const Market& market, const ScreeningSe
   };
   StatusOr<BacktestResult> result = Status::Error("not run");
   {
+    // Nothing is written while the backtest runs, so a stop leaves nothing half-written.
     const InterruptStops stops;
     result = RunBacktest(market, settings, backtest, callbacks);
   }
@@ -538,7 +505,7 @@ ExitStatus RunBacktestCommand(const BacktestCommandOptions& options, const Globa
   bool universe_failed = false;
   const StatusOr<BacktestResult> result =
       RunWithProgress(market, settings, *backtest, progress, universe_failed);
-  if (interrupted.load()) {
+  if (InterruptFlag().load()) {
     Error("stopped by Ctrl-C; nothing written");
     return kExitStopped;
   }

@@ -31,6 +31,7 @@ void AddDiffCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& g
 void AddBacktestCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddBenchCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddImportCommand(CLI::App& app, ExitStatus& exit_code);
+void AddFetchCommand(CLI::App& app, ExitStatus& exit_code);
 // Prints a bash completion script made from the commands and options of `app`.
 void AddCompletionCommand(CLI::App& app, ExitStatus& exit_code);
 

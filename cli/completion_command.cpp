@@ -25,6 +25,10 @@ std::string ValueAction(const std::string& name) {
       {"OLD", "-f"},
       {"NEW", "-f"},
       {"--format", "-W 'table csv tsv json'"},
+      {"--stocks", "-f"},
+      {"--index", "-f"},
+      {"--api-key-file", "-f"},
+      {"--plan", "-W 'free light standard premium'"},
       {"SHELL", "-W 'bash'"},
   };
   const auto words = [](const std::vector<std::string>& list) {

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
   korvane::cli::AddSummaryCommand(app, exit_code, global);
   korvane::cli::AddSampleDataCommand(app, exit_code, global);
   korvane::cli::AddImportCommand(app, exit_code);
+  korvane::cli::AddFetchCommand(app, exit_code);
   korvane::cli::AddScreenCommand(app, exit_code, global);
   korvane::cli::AddExplainCommand(app, exit_code, global);
   korvane::cli::AddShowCommand(app, exit_code, global);

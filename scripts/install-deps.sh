@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic clang-format nlohmann-json3-dev
+  libcurl4-openssl-dev libcpp-httplib-dev
   xvfb xauth
 )
 for extra in "$@"; do

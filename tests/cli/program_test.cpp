@@ -38,7 +38,8 @@ TEST(Program, AWordThatIsNotACommandIsNamedWithTheClosestCommand) {
       {"dif a b", "did you mean \"diff\"?"},
       {"exp", "did you mean \"explain\"?"},
       {"frobnicate",
-       "\"frobnicate\" is not a command\nThe commands: summary, sample-data, import, screen"},
+       "\"frobnicate\" is not a command\nThe commands: summary, sample-data, import, fetch, "
+       "screen"},
   };
   for (const auto& c : cases) {
     const CliResult r = testing::RunCli(dir.path(), c.args);
