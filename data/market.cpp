@@ -9,7 +9,12 @@ namespace korvane {
 StatusOr<Market> OpenMarket(const std::filesystem::path& workdir) {
   StatusOr<std::filesystem::path> data_path = ReadDriverFile(workdir);
   if (!data_path.ok()) return data_path.status();
-  DataDir data(*data_path);
+  return OpenMarketAt(workdir, *data_path);
+}
+
+StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
+                              const std::filesystem::path& data_dir) {
+  DataDir data(data_dir);
   PriceSeries reference;
   StatusOr<CalendarLoad> load = LoadTradingCalendar(data, formats::kDaily, reference);
   if (!load.ok()) return load.status();

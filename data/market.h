@@ -30,4 +30,9 @@ struct Market {
 // "driver" is missing or names no existing directory, or a calendar file cannot be read.
 StatusOr<Market> OpenMarket(const std::filesystem::path& workdir);
 
+// Opens `data_dir` for the working directory `workdir` as OpenMarket does with the directory its
+// "driver" names, without reading "driver": tells whether a folder is a usable data directory.
+StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
+                              const std::filesystem::path& data_dir);
+
 }  // namespace korvane
