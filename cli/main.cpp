@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/program.h"
 
 namespace {
 
@@ -48,23 +48,10 @@ std::string UnknownCommand(CLI::App& app, const std::string& word) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Korvane: a stock screener for Japanese equities (command line)"};
-  app.require_subcommand(1);
-  app.set_version_flag("--version", "korvane-cli " KORVANE_VERSION);
+  CLI::App app;
   korvane::cli::GlobalOptions global;
-  app.add_option("-C,--workdir", global.workdir,
-                 "Working directory of the command that follows (its own -C wins)");
   int exit_code = 0;
-  korvane::cli::AddSummaryCommand(app, exit_code, global);
-  korvane::cli::AddSampleDataCommand(app, exit_code, global);
-  korvane::cli::AddImportCommand(app, exit_code);
-  korvane::cli::AddScreenCommand(app, exit_code, global);
-  korvane::cli::AddExplainCommand(app, exit_code, global);
-  korvane::cli::AddShowCommand(app, exit_code, global);
-  korvane::cli::AddDiffCommand(app, exit_code, global);
-  korvane::cli::AddBacktestCommand(app, exit_code, global);
-  korvane::cli::AddBenchCommand(app, exit_code, global);
-  korvane::cli::AddCompletionCommand(app, exit_code);
+  korvane::cli::BuildProgram(app, exit_code, global);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
