@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(800, &app, [&program, &screenshot] {
       QWidget* shown = program.results_window() ? static_cast<QWidget*>(program.results_window())
                                                 : static_cast<QWidget*>(program.main_window());
+      if (program.first_run_dialog() && program.first_run_dialog()->isVisible()) {
+        shown = program.first_run_dialog();
+      }
       const bool saved = shown->grab().save(screenshot, "PNG");
       if (!saved) {
         std::fprintf(stderr, "korvane: cannot write %s\n", screenshot.toLocal8Bit().constData());
