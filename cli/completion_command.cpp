@@ -65,7 +65,8 @@ std::string BashCompletion(CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     for (const std::string& name : Names(*option)) {
       global_options.push_back(name);
-      if (option->get_type_size_max() > 0) value_options.insert(name);
+      // An option that takes a value (a flag takes none, so the word after it is completed).
+      if (option->get_items_expected_max() > 0) value_options.insert(name);
     }
   }
   std::string per_command;
@@ -81,7 +82,7 @@ std::string BashCompletion(CLI::App& app) {
       }
       for (const std::string& name : Names(*option)) {
         options.push_back(name);
-        if (option->get_type_size_max() > 0) value_options.insert(name);
+        if (option->get_items_expected_max() > 0) value_options.insert(name);
       }
     }
     per_command += "    " + command->get_name() + ")\n";

@@ -8,6 +8,7 @@
 
 #include "base/message_text.h"
 #include "cli/commands.h"
+#include "cli/program.h"
 
 namespace {
 
@@ -72,24 +73,10 @@ std::vector<std::string> Words(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Korvane: a stock screener for Japanese equities (command line)"};
-  app.require_subcommand(1);
-  app.set_version_flag("--version", "korvane-cli " KORVANE_VERSION);
+  CLI::App app;
   korvane::cli::GlobalOptions global;
-  app.add_option("-C,--workdir", global.workdir,
-                 "Working directory of the command that follows (its own -C wins)");
   korvane::cli::ExitStatus exit_code = korvane::cli::kExitSuccess;
-  korvane::cli::AddSummaryCommand(app, exit_code, global);
-  korvane::cli::AddSampleDataCommand(app, exit_code, global);
-  korvane::cli::AddImportCommand(app, exit_code);
-  korvane::cli::AddFetchCommand(app, exit_code);
-  korvane::cli::AddScreenCommand(app, exit_code, global);
-  korvane::cli::AddExplainCommand(app, exit_code, global);
-  korvane::cli::AddShowCommand(app, exit_code, global);
-  korvane::cli::AddDiffCommand(app, exit_code, global);
-  korvane::cli::AddBacktestCommand(app, exit_code, global);
-  korvane::cli::AddBenchCommand(app, exit_code, global);
-  korvane::cli::AddCompletionCommand(app, exit_code);
+  korvane::cli::BuildProgram(app, exit_code, global);
   try {
     // The program's name in its usage lines, as the parser takes it from the command line.
     app.name(argv[0]);

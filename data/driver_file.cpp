@@ -38,4 +38,21 @@ StatusOr<std::filesystem::path> ReadDriverFile(const std::filesystem::path& work
   return dir;
 }
 
+Status WriteDriverFile(const std::filesystem::path& workdir,
+                       const std::filesystem::path& data_dir) {
+  std::string named = data_dir.string();
+  if (named.empty() || named.back() != '/') named += '/';
+  StatusOr<std::string> cp932 = EncodeCp932(named);
+  if (!cp932.ok()) {
+    return Status::Error("the data directory " + QuotePath(data_dir) +
+                         " cannot be written into \"driver\": " + cp932.status().message());
+  }
+  // The item is read up to the next quote: a quote cannot be part of it.
+  if (named.find('"') != std::string::npos) {
+    return Status::Error("the data directory " + QuotePath(data_dir) +
+                         " cannot be written into \"driver\": its path holds a double quote");
+  }
+  return WriteFileAtomically(workdir / formats::kDriverFile, "\"" + *cp932 + "\"\r\n");
+}
+
 }  // namespace korvane

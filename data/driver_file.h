@@ -12,4 +12,9 @@ namespace korvane {
 // it names does not exist or is not a folder (the failure's path is that directory).
 StatusOr<std::filesystem::path> ReadDriverFile(const std::filesystem::path& workdir);
 
+// Writes "driver" into `workdir` naming `data_dir` (a folder ends in "/"), as ReadDriverFile reads
+// it: one quoted item in CP932 and CR LF, written whole or not at all. Fails, naming the path and
+// writing nothing, when the path holds a character CP932 cannot represent or a double quote.
+Status WriteDriverFile(const std::filesystem::path& workdir, const std::filesystem::path& data_dir);
+
 }  // namespace korvane

@@ -39,4 +39,9 @@ enum class MarketPart {
 // failure's kind and path say why and which, and `failed` (when given) receives the part.
 StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed = nullptr);
 
+// Opens `data_dir` for the working directory `workdir` as OpenMarket does with the directory its
+// "driver" names, without reading "driver": tells whether a folder is a usable data directory.
+StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
+                              const std::filesystem::path& data_dir, MarketPart* failed = nullptr);
+
 }  // namespace korvane

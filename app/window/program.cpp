@@ -1,5 +1,6 @@
 #include "app/window/program.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <utility>
 
@@ -8,7 +9,8 @@
 
 namespace korvane {
 
-Program::Program(ProgramOptions options) : options_(std::move(options)) {
+Program::Program(ProgramOptions options)
+    : options_(std::move(options)), program_end_([] { QCoreApplication::exit(0); }) {
   if (options_.results_file) return;
   main_ = std::make_unique<FrmZark5>(options_.workdir);
   main_->SetScreeningRunner(RunWindowScreening);
@@ -34,6 +36,12 @@ void Program::SetResultsWindowSetup(std::function<void(ResultsWindow&)> setup) {
   results_setup_ = std::move(setup);
 }
 
+void Program::SetFirstRunSetup(std::function<void(FirstRunDialog&)> setup) {
+  first_run_setup_ = std::move(setup);
+}
+
+void Program::SetProgramEnd(std::function<void()> end) { program_end_ = std::move(end); }
+
 void Program::Start() {
   if (options_.results_file) {
     ResultsSource source;
@@ -42,7 +50,24 @@ void Program::Start() {
     OpenResults(std::move(source));
     return;
   }
+  if (options_.first_run) {
+    // A folder that cannot be made is named by the guide's choices when they write into it.
+    MakeWorkdir(options_.workdir);
+    if (!HasDriverFile(options_.workdir)) {
+      OpenFirstRun();
+      return;
+    }
+  }
   main_->Start();
+}
+
+void Program::OpenFirstRun() {
+  first_run_ = std::make_unique<FirstRunDialog>(options_.workdir);
+  if (first_run_setup_) first_run_setup_(*first_run_);
+  // The main window shows before the guide closes, so the program never runs out of windows.
+  connect(first_run_.get(), &FirstRunDialog::ready, this, [this] { main_->Start(); });
+  connect(first_run_.get(), &QDialog::rejected, this, [this] { program_end_(); });
+  first_run_->show();
 }
 
 void Program::OpenResults(ResultsSource source) {
