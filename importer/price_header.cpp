@@ -1,0 +1,303 @@
+#include "importer/price_header.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/cp932.h"
+#include "base/message_text.h"
+#include "importer/price_text.h"
+
+namespace korvane {
+namespace {
+
+// How many of the names found a refusal lists.
+constexpr size_t kNamesShown = 6;
+
+// What a column name names.
+enum class Name { kOther, kDate, kCode, kField, kSplit, kPriceLine, kTickerLine };
+
+struct NameMeaning {
+  Name name = Name::kOther;
+  PriceField field = PriceField::kOpen;
+  SplitKind split = SplitKind::kRatio;
+};
+
+NameMeaning MeaningOf(std::string_view item) {
+  const std::string key = ColumnKey(IsUtf8(item) ? std::string(item) : DecodeCp932(item));
+  NameMeaning m;
+  auto field = [&m](PriceField f) {
+    m.name = Name::kField;
+    m.field = f;
+    return m;
+  };
+  if (key == "date" || key == "日付" || key == "日付け") {
+    m.name = Name::kDate;
+  } else if (key == "code" || key == "コード" || key == "銘柄コード") {
+    m.name = Name::kCode;
+  } else if (key == "open" || key == "始値") {
+    return field(PriceField::kOpen);
+  } else if (key == "high" || key == "高値") {
+    return field(PriceField::kHigh);
+  } else if (key == "low" || key == "安値") {
+    return field(PriceField::kLow);
+  } else if (key == "close" || key == "終値") {
+    return field(PriceField::kClose);
+  } else if (key == "volume" || key == "出来高" || key == "vol." || key == "vol") {
+    return field(PriceField::kVolume);
+  } else if (key == "adjustmentfactor" || key == "split" || key == "stocksplits") {
+    m.name = Name::kSplit;
+    m.field = PriceField::kSplit;
+    m.split = key == "adjustmentfactor" ? SplitKind::kFactor
+              : key == "split"          ? SplitKind::kPercent
+                                        : SplitKind::kRatio;
+  } else if (key == "price") {
+    m.name = Name::kPriceLine;  // the close in a one-line header; the field line in three
+  } else if (key == "ticker") {
+    m.name = Name::kTickerLine;
+  }
+  return m;
+}
+
+// The names of a header as a refusal shows them: the first few, and how many more.
+class FoundNames {
+ public:
+  void Add(std::string_view item) {
+    if (shown_.size() < kNamesShown) {
+      shown_.push_back(QuoteItem(item));
+    } else {
+      ++more_;
+    }
+  }
+  std::string Text() const {
+    std::string text;
+    for (const std::string& name : shown_) text += (text.empty() ? "" : ", ") + name;
+    if (more_ > 0) text += " and " + std::to_string(more_) + " more";
+    return text.empty() ? "nothing" : text;
+  }
+
+ private:
+  std::vector<std::string> shown_;
+  int64_t more_ = 0;
+};
+
+std::string Where(const std::string& file, int line) {
+  return QuoteText(file) + " line " + std::to_string(line);
+}
+
+// A column taken by a name: the first column wins when a name is given twice.
+void Take(int& column, int at) {
+  if (column < 0) column = at;
+}
+
+// One header line: the fields and the split column.
+struct OneLine {
+  PriceHeader header;
+  int price_column = -1;  // "Price", the close when there is no Close
+  bool first_is_price_or_ticker = false;
+  Name first = Name::kOther;
+  bool two_splits = false;
+  FoundNames found;
+};
+
+void ReadOneLineItem(OneLine& line, std::string_view item, int at) {
+  line.found.Add(item);
+  const NameMeaning m = MeaningOf(item);
+  if (at == 0) line.first = m.name;
+  PriceColumns& columns = line.header.tickers.front().columns;
+  switch (m.name) {
+    case Name::kDate:
+      Take(line.header.date, at);
+      break;
+    case Name::kCode:
+      Take(line.header.code, at);
+      break;
+    case Name::kField:
+      Take(columns.at[static_cast<size_t>(m.field)], at);
+      break;
+    case Name::kSplit:
+      if (columns[PriceField::kSplit] >= 0) line.two_splits = true;
+      Take(columns.at[static_cast<size_t>(PriceField::kSplit)], at);
+      if (!line.two_splits) line.header.split_kind = m.split;
+      break;
+    case Name::kPriceLine:
+      Take(line.price_column, at);
+      break;
+    default:
+      break;
+  }
+}
+
+// The columns a one-line header misses among those needed, as "Date, Close".
+std::string Missing(const PriceHeader& header, const PriceColumns& columns) {
+  std::string missing;
+  auto need = [&missing](int column, const char* name) {
+    if (column < 0) missing += std::string(missing.empty() ? "" : ", ") + name;
+  };
+  need(header.date, "Date");
+  need(columns[PriceField::kOpen], "Open");
+  need(columns[PriceField::kHigh], "High");
+  need(columns[PriceField::kLow], "Low");
+  need(columns[PriceField::kClose], "Close");
+  need(columns[PriceField::kVolume], "Volume");
+  return missing;
+}
+
+void SetNeeded(PriceHeader& header) {
+  header.needed = std::max(header.date, header.code) + 1;
+  for (const TickerColumns& t : header.tickers) {
+    for (int c : t.columns.at) header.needed = std::max(header.needed, c + 1);
+  }
+}
+
+// Reads the items of one line; `item` is called with each and its column.
+template <class Visit>
+Status ReadLine(CsvStream& stream, const std::string& file, const char* what, Visit visit) {
+  std::string_view item;
+  bool row_end = false;
+  int at = 0;
+  while (stream.NextItem(item, row_end)) {
+    visit(item, at++);
+    if (row_end) return Status();
+  }
+  if (!stream.status().ok()) return stream.status();
+  return Status::Error(QuoteText(file) + ": the file ends " + what);
+}
+
+// The three-line header: the field of each column from the "Price" line, the ticker of each
+// column from the "Ticker" line (the two in either order), then the "Date" line.
+StatusOr<PriceHeader> ReadThreeLines(
+    CsvStream& stream, const std::string& file, const OneLine& first_line,
+    const std::vector<std::pair<int, NameMeaning>>& first_fields,
+    const std::vector<std::pair<int, std::string>>& first_tickers) {
+  const bool price_first = first_line.first == Name::kPriceLine;
+  std::vector<std::pair<int, NameMeaning>> fields = first_fields;    // column, meaning
+  std::vector<std::pair<int, std::string>> tickers = first_tickers;  // runs: first column, ticker
+  Name second = Name::kOther;
+  FoundNames found;
+  const Status read =
+      ReadLine(stream, file, "inside its header", [&](std::string_view item, int at) {
+        if (at == 0) {
+          second = MeaningOf(item).name;
+          return;
+        }
+        if (price_first) {
+          // Keep the tickers of the columns whose field is read.
+          auto it = std::lower_bound(fields.begin(), fields.end(), at,
+                                     [](const auto& f, int column) { return f.first < column; });
+          if (it != fields.end() && it->first == at) tickers.emplace_back(at, std::string(item));
+        } else {
+          found.Add(item);
+          const NameMeaning m = MeaningOf(item);
+          if (m.name == Name::kField || m.name == Name::kSplit) fields.emplace_back(at, m);
+        }
+      });
+  if (!read.ok()) return read;
+  const int second_line = stream.row_line();
+  if (second != (price_first ? Name::kTickerLine : Name::kPriceLine)) {
+    return Status::Error(
+        Where(file, second_line) + ": a header whose first line starts with " +
+        (price_first ? "\"Price\"" : "\"Ticker\"") + " needs a second line starting with " +
+        (price_first ? "\"Ticker\"" : "\"Price\"") + " and a third starting with \"Date\"");
+  }
+  Name third = Name::kOther;
+  const Status date_line =
+      ReadLine(stream, file, "inside its header", [&](std::string_view item, int at) {
+        if (at == 0) third = MeaningOf(item).name;
+      });
+  if (!date_line.ok()) return date_line;
+  if (third != Name::kDate) {
+    return Status::Error(Where(file, stream.row_line()) +
+                         ": the third line of a header of tickers must start with \"Date\"");
+  }
+
+  PriceHeader header;
+  header.lines = 3;
+  header.date = 0;
+  // Each field column goes to its ticker, the tickers in the order first named.
+  size_t run = 0;
+  std::sort(tickers.begin(), tickers.end());
+  for (const auto& [column, meaning] : fields) {
+    while (run + 1 < tickers.size() && tickers[run + 1].first <= column) ++run;
+    // Tickers read after the fields name single columns; tickers read first name runs.
+    if (tickers.empty() || tickers[run].first > column ||
+        (price_first && tickers[run].first != column)) {
+      continue;
+    }
+    const std::string& ticker = tickers[run].second;
+    auto it = std::find_if(header.tickers.begin(), header.tickers.end(),
+                           [&](const TickerColumns& t) { return t.ticker == ticker; });
+    if (it == header.tickers.end()) it = header.tickers.insert(header.tickers.end(), {ticker, {}});
+    Take(it->columns.at[static_cast<size_t>(meaning.field)], column);
+    if (meaning.name == Name::kSplit) header.split_kind = meaning.split;
+  }
+  for (const TickerColumns& t : header.tickers) {
+    const std::string missing = Missing(header, t.columns);
+    if (!missing.empty()) {
+      return Status::Error(Where(file, 1) + ": no column " + missing + " for the ticker " +
+                           QuoteItem(t.ticker) + " in the header of tickers");
+    }
+  }
+  if (header.tickers.empty()) {
+    return Status::Error(Where(file, 1) + ": the header of tickers names no ticker with the " +
+                         "columns Open, High, Low, Close and Volume (found: " +
+                         (price_first ? first_line.found.Text() : found.Text()) + ")");
+  }
+  SetNeeded(header);
+  return header;
+}
+
+}  // namespace
+
+StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file_name) {
+  OneLine line;
+  line.header.tickers.emplace_back();
+  // While the first line may be the first of three, its fields and tickers are kept by column;
+  // tickers as runs of equal names, as a header grouped by ticker repeats each name.
+  std::vector<std::pair<int, NameMeaning>> fields;
+  std::vector<std::pair<int, std::string>> tickers;
+  std::string_view item;
+  bool row_end = false;
+  int at = 0;
+  bool any = false;
+  while (stream.NextItem(item, row_end)) {
+    any = true;
+    ReadOneLineItem(line, item, at);
+    if (at > 0 && line.first == Name::kPriceLine) {
+      const NameMeaning m = MeaningOf(item);
+      if (m.name == Name::kField || m.name == Name::kSplit) fields.emplace_back(at, m);
+    } else if (at > 0 && line.first == Name::kTickerLine) {
+      if (tickers.empty() || tickers.back().second != item) {
+        tickers.emplace_back(at, std::string(item));
+      }
+    }
+    ++at;
+    if (row_end) break;
+  }
+  if (!stream.status().ok()) return stream.status();
+  if (!any) {
+    return Status::Error(QuoteText(file_name) +
+                         ": the file is empty; a header line naming the columns Date, Open, High, "
+                         "Low, Close and Volume is needed");
+  }
+  if ((line.first == Name::kPriceLine || line.first == Name::kTickerLine) && line.header.date < 0) {
+    return ReadThreeLines(stream, file_name, line, fields, tickers);
+  }
+  PriceHeader& header = line.header;
+  PriceColumns& columns = header.tickers.front().columns;
+  if (columns[PriceField::kClose] < 0) Take(columns.at[3], line.price_column);
+  if (line.two_splits) {
+    return Status::Error(Where(file_name, stream.row_line()) + ": more than one split column (" +
+                         line.found.Text() +
+                         "); keep one of AdjustmentFactor, Split and Stock Splits");
+  }
+  const std::string missing = Missing(header, columns);
+  if (!missing.empty()) {
+    return Status::Error(Where(file_name, stream.row_line()) + ": no column " + missing +
+                         " in the header (found: " + line.found.Text() +
+                         "); the first line must name the columns");
+  }
+  SetNeeded(header);
+  return header;
+}
+
+}  // namespace korvane
