@@ -37,7 +37,11 @@ Status StringSource::Rewind() {
 StatusOr<std::unique_ptr<FileSource>> FileSource::Open(const std::filesystem::path& path) {
   int error = 0;
   const int fd = OpenRegularFile(AT_FDCWD, path.c_str(), &error);
-  if (fd < 0) return Status::Error(OpenFailureMessage(path, error));
+  if (fd < 0) {
+    return Status::Error(
+        error == kNotRegularFile ? StatusKind::kNotRegularFile : KindOfErrno(error),
+        OpenFailureMessage(path, error), path);
+  }
   struct stat info;
   const uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -53,15 +57,19 @@ StatusOr<size_t> FileSource::Read(char* data, size_t size) {
     const ssize_t n = ::read(fd_, data, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno == EINTR) continue;
-    return Status::Error(QuotePath(path_) + ": cannot read: " +
-                         std::error_code(errno, std::generic_category()).message());
+    return Status::Error(KindOfErrno(errno),
+                         QuotePath(path_) + ": cannot read: " +
+                             std::error_code(errno, std::generic_category()).message(),
+                         path_);
   }
 }
 
 Status FileSource::Rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) {
-    return Status::Error(QuotePath(path_) + ": cannot read it again: " +
-                         std::error_code(errno, std::generic_category()).message());
+    return Status::Error(KindOfErrno(errno),
+                         QuotePath(path_) + ": cannot read it again: " +
+                             std::error_code(errno, std::generic_category()).message(),
+                         path_);
   }
   return Status();
 }
@@ -121,10 +129,13 @@ bool CsvStream::Refill(Mode mode) {
     const size_t limit = mode == Mode::kRows ? std::max(kMaxCsvRowBytes, piece_bytes_)
                                              : std::max(piece_bytes_, buffer_.size());
     if (buffer_.size() >= limit) {
-      status_ = Status::Error(QuoteText(name_) + " line " + std::to_string(line_base_ + 1) + ": " +
-                              (mode == Mode::kRows ? "a line longer than " + Megabytes(limit)
-                                                   : "an item longer than " + Megabytes(limit)) +
-                              "; this is not a price file of rows and columns");
+      status_ =
+          Status::Error(StatusKind::kTooLarge,
+                        QuoteText(name_) + " line " + std::to_string(line_base_ + 1) + ": " +
+                            (mode == Mode::kRows ? "a line longer than " + Megabytes(limit)
+                                                 : "an item longer than " + Megabytes(limit)) +
+                            "; this is not a price file of rows and columns",
+                        name_);
       return false;
     }
     buffer_.resize(buffer_.empty() ? piece_bytes_ : std::min(limit, buffer_.size() * 2));

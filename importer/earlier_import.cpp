@@ -32,7 +32,11 @@ constexpr int kPeriods[] = {formats::kDaily, formats::kWeekly, formats::kMonthly
 StatusOr<std::vector<int>> ReadOldCalendar(const fs::path& data_dir, const char* name) {
   const DataDir dir(data_dir);
   const auto path = dir.Find(name);
-  if (!path) return Status::Error("calendar file " + QuotePath(data_dir / name) + " not found");
+  if (!path) {
+    return Status::Error(StatusKind::kNotFound,
+                         "calendar file " + QuotePath(data_dir / name) + " not found",
+                         data_dir / name);
+  }
   auto text = ReadWholeFile(*path, formats::kMaxCalendarFileSize);
   if (!text.ok()) return text.status();
   std::vector<int> days;
@@ -40,15 +44,19 @@ StatusOr<std::vector<int>> ReadOldCalendar(const fs::path& data_dir, const char*
   while (auto item = reader.Next()) {
     const auto value = ParseFloat(item->text);
     if (!value) {
-      return Status::Error("calendar file " + QuotePath(*path) + " line " +
-                           std::to_string(item->line) + ": " + QuoteItem(item->text) +
-                           " is not a date");
+      return Status::Error(StatusKind::kBadContent,
+                           "calendar file " + QuotePath(*path) + " line " +
+                               std::to_string(item->line) + ": " + QuoteItem(item->text) +
+                               " is not a date",
+                           *path);
     }
     days.push_back(DaysFromYyyymmdd(FourDigitYear(*value)));
     if (days.size() == static_cast<size_t>(formats::kCalendarDates)) break;
   }
   if (days.size() != static_cast<size_t>(formats::kCalendarDates)) {
-    return Status::Error("calendar file " + QuotePath(*path) + " holds fewer than 300 dates");
+    return Status::Error(StatusKind::kBadContent,
+                         "calendar file " + QuotePath(*path) + " holds fewer than 300 dates",
+                         *path);
   }
   return days;
 }

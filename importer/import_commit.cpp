@@ -32,28 +32,30 @@ bool WritableInPlace(const fs::path& path, size_t size) {
          static_cast<uint64_t>(info.st_size) == size;
 }
 
-Status WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
+// Writes all of `data` at `offset`: 0, or the errno of the failure.
+int WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::Error(ErrorText(n < 0 ? errno : ENOSPC));
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     data += n;
     size -= static_cast<size_t>(n);
     offset += static_cast<uint64_t>(n);
   }
-  return Status();
+  return 0;
 }
 
-Status ReadAllAt(int fd, char* data, size_t size, uint64_t offset) {
+// Reads all of `size` bytes at `offset`: 0, or the errno of the failure.
+int ReadAllAt(int fd, char* data, size_t size, uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::Error(ErrorText(n < 0 ? errno : EIO));
+    if (n <= 0) return n < 0 ? errno : EIO;
     data += n;
     size -= static_cast<size_t>(n);
     offset += static_cast<uint64_t>(n);
   }
-  return Status();
+  return 0;
 }
 
 }  // namespace
@@ -77,13 +79,21 @@ Status ImportCommit::Open() {
         created_folders_.push_back(p);
       }
       fs::create_directories(folder, ec);
-      if (ec) return Status::Error(QuotePath(folder) + ": cannot create: " + ec.message());
+      if (ec) {
+        return Status::Error(KindOfErrno(ec.value()),
+                             QuotePath(folder) + ": cannot create: " + ec.message(), folder);
+      }
     }
   }
   return Status();
 }
 
 Status ImportCommit::StageInPlace(const fs::path& path, const std::string& bytes) {
+  auto not_written = [&path](int error, const std::string& why) {
+    return Status::Error(KindOfErrno(error),
+                         QuotePath(path) + " was not written: " + why + "; the folder is as it was",
+                         path);
+  };
   if (staging_fd_ < 0) {
     staging_fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (staging_fd_ < 0) {
@@ -92,13 +102,14 @@ Status ImportCommit::StageInPlace(const fs::path& path, const std::string& bytes
       if (staging_fd_ >= 0) ::unlink(name.c_str());
     }
     if (staging_fd_ < 0) {
-      return Status::Error(QuotePath(path) + " was not written: no new file can be made in " +
-                           QuotePath(dir_) + ": " + ErrorText(errno) + "; the folder is as it was");
+      const int error = errno;
+      return not_written(error,
+                         "no new file can be made in " + QuotePath(dir_) + ": " + ErrorText(error));
     }
   }
-  if (Status st = WriteAllAt(staging_fd_, bytes.data(), bytes.size(), staging_end_); !st.ok()) {
-    return Status::Error(QuotePath(path) + " was not written: " + st.message() +
-                         "; the folder is as it was");
+  if (const int error = WriteAllAt(staging_fd_, bytes.data(), bytes.size(), staging_end_);
+      error != 0) {
+    return not_written(error, ErrorText(error));
   }
   in_place_.push_back({path, staging_end_, bytes.size()});
   staging_end_ += bytes.size();
@@ -135,25 +146,26 @@ void ImportCommit::Keep(const std::string& relative) { kept_.insert(relative); }
 Status ImportCommit::WriteInPlace() {
   std::string bytes;
   for (const InPlace& file : in_place_) {
+    auto not_replaced = [&file](int error, const std::string& why) {
+      return Status::Error(KindOfErrno(error), QuotePath(file.path) + " was not replaced: " + why,
+                           file.path);
+    };
     bytes.resize(file.size);
-    if (Status st = ReadAllAt(staging_fd_, bytes.data(), file.size, file.offset); !st.ok()) {
-      return Status::Error(QuotePath(file.path) + " was not replaced: " + st.message());
+    if (const int error = ReadAllAt(staging_fd_, bytes.data(), file.size, file.offset);
+        error != 0) {
+      return not_replaced(error, ErrorText(error));
     }
     const int fd = ::open(file.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return not_replaced(errno, ErrorText(errno));
     struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<uint64_t>(info.st_size) != file.size) {
-      const int error = fd < 0 ? errno : EBUSY;
-      if (fd >= 0) ::close(fd);
-      return Status::Error(
-          QuotePath(file.path) + " was not replaced: " +
-          (error == EBUSY ? std::string("it changed while the import ran") : ErrorText(error)));
+      ::close(fd);
+      return not_replaced(EBUSY, "it changed while the import ran");
     }
-    Status written = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
-    if (::close(fd) != 0 && written.ok()) written = Status::Error(ErrorText(errno));
-    if (!written.ok()) {
-      return Status::Error(QuotePath(file.path) + " was not replaced: " + written.message());
-    }
+    int error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return not_replaced(error, ErrorText(error));
   }
   return Status();
 }

@@ -83,8 +83,9 @@ StatusOr<PeriodCalendar> MakeCalendar(int period, const std::vector<int>& old_da
   for (int day : new_days) {
     const int end = PeriodEnd(day, period);
     if (!dates.empty() && end < dates.back()) {
-      return Status::Error("the trading day " + std::to_string(Yyyymmdd(day)) +
-                           " falls before the last date of the earlier import's calendar");
+      return Status::Error(StatusKind::kBadContent,
+                           "the trading day " + std::to_string(Yyyymmdd(day)) +
+                               " falls before the last date of the earlier import's calendar");
     }
     if (dates.empty() || end != dates.back()) dates.push_back(end);
   }
@@ -99,10 +100,11 @@ StatusOr<PeriodCalendar> MakeCalendar(int period, const std::vector<int>& old_da
   while (!dates.empty() && dates.size() < static_cast<size_t>(kBars)) {
     const int before = PreviousPeriodEnd(dates.front(), period);
     if (before < earliest) {
-      return Status::Error(std::string("the prices end too early: filling the ") +
-                           PeriodName(period) +
-                           " calendar out to 300 bars would need dates before 1980, which the "
-                           "calendar files cannot hold");
+      return Status::Error(StatusKind::kBadContent,
+                           std::string("the prices end too early: filling the ") +
+                               PeriodName(period) +
+                               " calendar out to 300 bars would need dates before 1980, which the "
+                               "calendar files cannot hold");
     }
     dates.insert(dates.begin(), before);
     ++cal.padded;

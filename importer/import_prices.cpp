@@ -28,6 +28,13 @@ ImportOutcome InputFailure(const Status& status) {
   return outcome;
 }
 
+// The failure of an import that --strict stopped at a bad row.
+Status StrictStop(const BadRow& row) {
+  return Status::Error(StatusKind::kBadContent,
+                       row.message + "\n--strict: stopped at this bad row; nothing was written",
+                       row.file);
+}
+
 // What the data directory holds before the import.
 struct TargetState {
   EarlierManifest manifest;
@@ -50,8 +57,10 @@ Status CheckDriver(const ImportTarget& target) {
   if (item && fs::weakly_canonical(named, ec) == fs::weakly_canonical(target.data_dir, ec)) {
     return Status();
   }
-  return Status::Error(QuotePath(path) + " already names the data directory " +
-                       QuoteItem(item ? item->text : "") + "; remove it, or leave out --driver");
+  return Status::Error(StatusKind::kInvalidArgument,
+                       QuotePath(path) + " already names the data directory " +
+                           QuoteItem(item ? item->text : "") + "; remove it, or leave out --driver",
+                       path);
 }
 
 // Refuses a directory the import may not write, and reads what an update starts from.
@@ -60,25 +69,32 @@ StatusOr<TargetState> ExamineTarget(const ImportTarget& target) {
   std::error_code ec;
   const bool exists = fs::exists(dir, ec);
   if (exists && !fs::is_directory(dir, ec)) {
-    return Status::Error(QuotePath(dir) +
-                         " is a file; --to names the folder to write the data directory into");
+    return Status::Error(
+        StatusKind::kInvalidArgument,
+        QuotePath(dir) + " is a file; --to names the folder to write the data directory into", dir);
   }
   TargetState state;
   state.manifest = ReadEarlierManifest(dir);
   const bool empty = !exists || fs::directory_iterator(dir, ec) == fs::directory_iterator();
   if (!state.manifest.found && !empty) {
-    return Status::Error(QuotePath(dir) +
-                         " already holds files that Korvane did not import; choose an empty "
-                         "folder or one an earlier import wrote");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         QuotePath(dir) +
+                             " already holds files that Korvane did not import; choose an empty "
+                             "folder or one an earlier import wrote",
+                         dir);
   }
   if (target.update && !state.manifest.found) {
-    return Status::Error(QuotePath(dir) +
-                         " holds no earlier import to add days to; import without --update first");
+    return Status::Error(
+        StatusKind::kInvalidArgument,
+        QuotePath(dir) + " holds no earlier import to add days to; import without --update first",
+        dir);
   }
   if (target.update && state.manifest.incomplete) {
-    return Status::Error(QuotePath(dir) +
-                         ": the last import into it was interrupted while its files were "
-                         "replaced; import afresh without --update");
+    return Status::Error(StatusKind::kInterrupted,
+                         QuotePath(dir) +
+                             ": the last import into it was interrupted while its files were "
+                             "replaced; import afresh without --update",
+                         dir);
   }
   if (target.update) {
     auto days = ReadEarlierDays(dir);
@@ -106,13 +122,15 @@ struct StageContext {
 // from two places, or an update would change how 1001 is made.
 StatusOr<bool> EqualWeightedIndexWanted(const StageContext& c) {
   if (c.rows.index_source && c.rows.reference_source) {
-    return Status::Error("rows of the reference index 1001 come both from --index and from " +
-                         QuoteText(*c.rows.reference_source) + "; keep one of them");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         "rows of the reference index 1001 come both from --index and from " +
+                             QuoteText(*c.rows.reference_source) + "; keep one of them");
   }
   if (!c.target.update) return !c.rows.reference_rows;
   const bool equal_weighted = c.state.manifest.Value("reference-index") == "equal-weighted";
   if (equal_weighted && c.rows.reference_rows) {
     return Status::Error(
+        StatusKind::kInvalidArgument,
         "the earlier import made the reference index 1001 as an equal-weighted index of the "
         "stocks; import afresh to take 1001 from the rows given");
   }
@@ -140,7 +158,8 @@ StatusOr<ImportPlan> Plan(StageContext& c) {
   auto plan = PlanImport(days, earlier, c.target.keep_partial_days);
   if (!plan.ok()) return plan.status();
   if (plan->days.empty() && !c.target.update) {
-    return Status::Error("no rows with prices found in the sources; nothing to import");
+    return Status::Error(StatusKind::kBadContent,
+                         "no rows with prices found in the sources; nothing to import");
   }
   ImportSummary& s = c.summary;
   s.days = static_cast<int>(plan->days.size());
@@ -168,7 +187,7 @@ struct Forming {
   std::optional<EqualWeightedIndex> index;  // when 1001 is formed from the stocks
   std::vector<int> written;                 // codes with series files, ascending
   int done = 0, total = 0;
-  std::optional<std::string> strict_stop;  // --strict: the bad row that stopped the import
+  std::optional<BadRow> strict_stop;  // --strict: the bad row that stopped the import
 };
 
 // Reports the second rows of a date; false when --strict stops the import.
@@ -177,7 +196,7 @@ bool ReportDuplicates(Forming& f, const std::vector<BadRow>& duplicates) {
     f.c.summary.bad_rows[static_cast<size_t>(row.problem)].Add(row.message);
     if (f.c.callbacks.bad_row) f.c.callbacks.bad_row(row);
     if (f.c.target.strict) {
-      f.strict_stop = row.message;
+      f.strict_stop = row;
       return false;
     }
   }
@@ -213,7 +232,7 @@ Status FormCode(Forming& f, int code, const std::vector<PriceRow>& rows) {
 Status FormReadCode(Forming& f, int code, std::vector<PriceRow>& rows) {
   const CodeRowsOutcome outcome =
       PrepareCodeRows(code, rows, f.c.rows.readings, f.c.rows.names, f.plan);
-  if (!ReportDuplicates(f, outcome.duplicates)) return Status::Error(*f.strict_stop);
+  if (!ReportDuplicates(f, outcome.duplicates)) return StrictStop(*f.strict_stop);
   ImportSummary& s = f.c.summary;
   if (outcome.held_back > 0) {
     s.passed_over[static_cast<size_t>(PassOver::kRowHeldBackDay)].Add(
@@ -311,9 +330,7 @@ ImportOutcome Write(StageContext& c, const ImportPlan& plan, bool equal_weighted
   if (status.ok()) status = FormAllCodes(forming);
   std::sort(forming.written.begin(), forming.written.end());  // 1001 formed last
   if (forming.strict_stop) {
-    return InputFailure(Status::Error(*forming.strict_stop +
-                                      "\n--strict: stopped at this bad row; nothing was "
-                                      "written"));
+    return InputFailure(StrictStop(*forming.strict_stop));
   }
   if (status.ok()) status = StageStockFiles(c, plan, forming.written, commit);
   ManifestFacts facts;
@@ -343,9 +360,7 @@ ImportOutcome Write(StageContext& c, const ImportPlan& plan, bool equal_weighted
 // The stages after reading, common to rows read from files and rows given in memory.
 ImportOutcome RunStages(StageContext& c) {
   if (c.rows.first_bad) {
-    return InputFailure(Status::Error(*c.rows.first_bad +
-                                      "\n--strict: stopped at this bad row; nothing was "
-                                      "written"));
+    return InputFailure(StrictStop(*c.rows.first_bad));
   }
   auto equal_weighted = EqualWeightedIndexWanted(c);
   if (!equal_weighted.ok()) return InputFailure(equal_weighted.status());
@@ -367,7 +382,7 @@ StatusOr<std::optional<std::vector<ListedStock>>> ReadListFile(const ImportOptio
                                                                const ImportCallbacks& callbacks) {
   if (!options.stock_list) return std::optional<std::vector<ListedStock>>();
   auto bytes = ReadWholeFile(*options.stock_list, kMaxListSize);
-  if (!bytes.ok()) return Status::Error("stock list " + bytes.status().message());
+  if (!bytes.ok()) return bytes.status().WithMessage("stock list " + bytes.status().message());
   auto list = ReadStockList(*bytes, options.stock_list->string(), callbacks.note);
   if (!list.ok()) return list.status();
   return std::optional<std::vector<ListedStock>>(std::move(*list));
@@ -384,7 +399,8 @@ int64_t ImportSummary::rows_skipped() const {
 ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& callbacks) {
   if (options.sources.empty() && !options.index_file) {
     return InputFailure(
-        Status::Error("no sources given: name CSV files or folders of per-code CSV files"));
+        Status::Error(StatusKind::kInvalidArgument,
+                      "no sources given: name CSV files or folders of per-code CSV files"));
   }
   auto state = ExamineTarget(options);
   if (!state.ok()) return InputFailure(state.status());

@@ -80,6 +80,11 @@ class FoundNames {
   int64_t more_ = 0;
 };
 
+// A header the reader cannot use.
+Status HeaderError(const std::string& file, std::string message) {
+  return Status::Error(StatusKind::kBadContent, std::move(message), file);
+}
+
 std::string Where(const std::string& file, int line) {
   return QuoteText(file) + " line " + std::to_string(line);
 }
@@ -160,7 +165,7 @@ Status ReadLine(CsvStream& stream, const std::string& file, const char* what, Vi
     if (row_end) return Status();
   }
   if (!stream.status().ok()) return stream.status();
-  return Status::Error(QuoteText(file) + ": the file ends " + what);
+  return HeaderError(file, QuoteText(file) + ": the file ends " + what);
 }
 
 // The three-line header: the field of each column from the "Price" line, the ticker of each
@@ -194,10 +199,11 @@ StatusOr<PriceHeader> ReadThreeLines(
   if (!read.ok()) return read;
   const int second_line = stream.row_line();
   if (second != (price_first ? Name::kTickerLine : Name::kPriceLine)) {
-    return Status::Error(
-        Where(file, second_line) + ": a header whose first line starts with " +
-        (price_first ? "\"Price\"" : "\"Ticker\"") + " needs a second line starting with " +
-        (price_first ? "\"Ticker\"" : "\"Price\"") + " and a third starting with \"Date\"");
+    return HeaderError(file, Where(file, second_line) + ": a header whose first line starts with " +
+                                 (price_first ? "\"Price\"" : "\"Ticker\"") +
+                                 " needs a second line starting with " +
+                                 (price_first ? "\"Ticker\"" : "\"Price\"") +
+                                 " and a third starting with \"Date\"");
   }
   Name third = Name::kOther;
   const Status date_line =
@@ -206,8 +212,9 @@ StatusOr<PriceHeader> ReadThreeLines(
       });
   if (!date_line.ok()) return date_line;
   if (third != Name::kDate) {
-    return Status::Error(Where(file, stream.row_line()) +
-                         ": the third line of a header of tickers must start with \"Date\"");
+    return HeaderError(file,
+                       Where(file, stream.row_line()) +
+                           ": the third line of a header of tickers must start with \"Date\"");
   }
 
   PriceHeader header;
@@ -233,14 +240,14 @@ StatusOr<PriceHeader> ReadThreeLines(
   for (const TickerColumns& t : header.tickers) {
     const std::string missing = Missing(header, t.columns);
     if (!missing.empty()) {
-      return Status::Error(Where(file, 1) + ": no column " + missing + " for the ticker " +
-                           QuoteItem(t.ticker) + " in the header of tickers");
+      return HeaderError(file, Where(file, 1) + ": no column " + missing + " for the ticker " +
+                                   QuoteItem(t.ticker) + " in the header of tickers");
     }
   }
   if (header.tickers.empty()) {
-    return Status::Error(Where(file, 1) + ": the header of tickers names no ticker with the " +
-                         "columns Open, High, Low, Close and Volume (found: " +
-                         (price_first ? first_line.found.Text() : found.Text()) + ")");
+    return HeaderError(file, Where(file, 1) + ": the header of tickers names no ticker with the " +
+                                 "columns Open, High, Low, Close and Volume (found: " +
+                                 (price_first ? first_line.found.Text() : found.Text()) + ")");
   }
   SetNeeded(header);
   return header;
@@ -275,9 +282,10 @@ StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file
   }
   if (!stream.status().ok()) return stream.status();
   if (!any) {
-    return Status::Error(QuoteText(file_name) +
-                         ": the file is empty; a header line naming the columns Date, Open, High, "
-                         "Low, Close and Volume is needed");
+    return HeaderError(
+        file_name, QuoteText(file_name) +
+                       ": the file is empty; a header line naming the columns Date, Open, High, "
+                       "Low, Close and Volume is needed");
   }
   if ((line.first == Name::kPriceLine || line.first == Name::kTickerLine) && line.header.date < 0) {
     return ReadThreeLines(stream, file_name, line, fields, tickers);
@@ -286,15 +294,15 @@ StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file
   PriceColumns& columns = header.tickers.front().columns;
   if (columns[PriceField::kClose] < 0) Take(columns.at[3], line.price_column);
   if (line.two_splits) {
-    return Status::Error(Where(file_name, stream.row_line()) + ": more than one split column (" +
-                         line.found.Text() +
-                         "); keep one of AdjustmentFactor, Split and Stock Splits");
+    return HeaderError(file_name, Where(file_name, stream.row_line()) +
+                                      ": more than one split column (" + line.found.Text() +
+                                      "); keep one of AdjustmentFactor, Split and Stock Splits");
   }
   const std::string missing = Missing(header, columns);
   if (!missing.empty()) {
-    return Status::Error(Where(file_name, stream.row_line()) + ": no column " + missing +
-                         " in the header (found: " + line.found.Text() +
-                         "); the first line must name the columns");
+    return HeaderError(file_name, Where(file_name, stream.row_line()) + ": no column " + missing +
+                                      " in the header (found: " + line.found.Text() +
+                                      "); the first line must name the columns");
   }
   SetNeeded(header);
   return header;

@@ -33,7 +33,7 @@ bool CountBad(ReadState& state, const BadRow& row) {
   state.summary.bad_rows[static_cast<size_t>(row.problem)].Add(row.message);
   if (state.callbacks.bad_row) state.callbacks.bad_row(row);
   if (!state.reading.strict) return true;
-  if (!state.rows.first_bad) state.rows.first_bad = row.message;
+  if (!state.rows.first_bad) state.rows.first_bad = row;
   return false;
 }
 
@@ -102,7 +102,10 @@ Status ListFolder(const fs::path& folder, std::vector<SourceFile>& files, ReadSt
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path());
   }
-  if (ec) return Status::Error(QuotePath(folder) + ": cannot list the folder: " + ec.message());
+  if (ec) {
+    return Status::Error(KindOfErrno(ec.value()),
+                         QuotePath(folder) + ": cannot list the folder: " + ec.message(), folder);
+  }
   std::sort(names.begin(), names.end());
   int not_named = 0;
   for (const fs::path& path : names) {
@@ -144,16 +147,21 @@ StatusOr<std::vector<SourceFile>> ListSources(const ImportOptions& options, Read
     } else if (fs::exists(source, ec)) {
       files.push_back({source, CodeOfFileName(source.filename().string()), false});
     } else {
-      return Status::Error(QuotePath(source) + ": no such file or folder");
+      return Status::Error(StatusKind::kNotFound, QuotePath(source) + ": no such file or folder",
+                           source);
     }
   }
   if (options.index_file) {
     if (!fs::exists(*options.index_file, ec)) {
-      return Status::Error(QuotePath(*options.index_file) + ": no such file (--index)");
+      return Status::Error(StatusKind::kNotFound,
+                           QuotePath(*options.index_file) + ": no such file (--index)",
+                           *options.index_file);
     }
     files.push_back({*options.index_file, kReferenceIndexCode, true});
   }
-  if (files.empty()) return Status::Error("no price files found in the sources given");
+  if (files.empty()) {
+    return Status::Error(StatusKind::kNotFound, "no price files found in the sources given");
+  }
   return files;
 }
 

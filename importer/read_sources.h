@@ -26,8 +26,8 @@ struct SourceRows {
   bool reference_rows = false;           // some source gave rows of 1001
   // The first source other than the index that gave rows of 1001.
   std::optional<std::string> reference_source;
-  // --strict: the message of the bad row that stopped the reading.
-  std::optional<std::string> first_bad;
+  // --strict: the bad row that stopped the reading.
+  std::optional<BadRow> first_bad;
 };
 
 // How the rows are read: rows dated on or before `after_day` (an update's last day; 0 for none)

@@ -39,9 +39,12 @@ Status WriteAt(int fd, const char* data, size_t size, uint64_t offset,
     const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      return Status::Error("the rows read so far could not be put aside in a temporary file in " +
-                           QuotePath(folder) + ": " + ErrorText(n < 0 ? errno : ENOSPC) +
-                           "; free some space there (or set TMPDIR to a folder with room)");
+      const int error = n < 0 ? errno : ENOSPC;
+      return Status::Error(KindOfErrno(error),
+                           "the rows read so far could not be put aside in a temporary file in " +
+                               QuotePath(folder) + ": " + ErrorText(error) +
+                               "; free some space there (or set TMPDIR to a folder with room)",
+                           folder);
     }
     data += n;
     size -= static_cast<size_t>(n);
@@ -55,8 +58,10 @@ Status ReadAt(int fd, char* data, size_t size, uint64_t offset) {
     const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      return Status::Error("the rows put aside in a temporary file could not be read back: " +
-                           ErrorText(n < 0 ? errno : EIO));
+      const int error = n < 0 ? errno : EIO;
+      return Status::Error(
+          KindOfErrno(error),
+          "the rows put aside in a temporary file could not be read back: " + ErrorText(error));
     }
     data += n;
     size -= static_cast<size_t>(n);
@@ -110,9 +115,11 @@ Status RowStore::Spill() {
     int error = 0;
     fd_ = NamelessFile(folder_, error);
     if (fd_ < 0) {
-      return Status::Error("no temporary file can be made in " + QuotePath(folder_) +
-                           " to put aside the rows read so far: " + ErrorText(error) +
-                           "; set TMPDIR to a folder where files can be made");
+      return Status::Error(KindOfErrno(error),
+                           "no temporary file can be made in " + QuotePath(folder_) +
+                               " to put aside the rows read so far: " + ErrorText(error) +
+                               "; set TMPDIR to a folder where files can be made",
+                           folder_);
     }
   }
   std::vector<Extent> extents;
