@@ -412,6 +412,7 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
   ReadingOptions reading;
   reading.after_day = state->earlier ? state->earlier->last_day : 0;
   reading.strict = options.strict;
+  reading.budget_bytes = options.row_memory;
   reading.prices = options.prices;
   auto rows = ReadCsvSources(options, reading, summary, callbacks);
   if (!rows.ok()) return InputFailure(rows.status());
@@ -436,6 +437,7 @@ ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& t
   ReadingOptions reading;
   reading.after_day = state->earlier ? state->earlier->last_day : 0;
   reading.strict = target.strict;
+  reading.budget_bytes = target.row_memory;
   reading.prices = input.prices;
   auto rows = ReadDailyRows(input, reading, summary, callbacks);
   if (!rows.ok()) return InputFailure(rows.status());

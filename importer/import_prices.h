@@ -12,6 +12,7 @@
 #include "importer/import_plan.h"
 #include "importer/import_types.h"
 #include "importer/price_text.h"
+#include "importer/row_store.h"
 #include "importer/stage_files.h"
 #include "importer/stock_list.h"
 
@@ -35,6 +36,8 @@ struct ImportTarget {
   // Import a last day on which fewer than half of the codes of the day before have a row, which
   // is otherwise held back (a partial download).
   bool keep_partial_days = false;
+  // The most memory the rows read take; beyond it they go to a temporary file (row_store.h).
+  size_t row_memory = kRowStoreBytes;
 };
 
 struct ImportOptions : ImportTarget {

@@ -42,8 +42,11 @@ void SplitWitness::Add(int code, int32_t day, float close, int16_t split) {
 
 void SplitWitness::Close(int code, Run& run) {
   if (run.days.empty()) return;
-  const auto moved =
-      std::find_if(run.days.begin(), run.days.end(), [](const auto& d) { return d.second == 1; });
+  // The earliest day on which the close moved (the run may have come newest first).
+  auto moved = run.days.end();
+  for (auto it = run.days.begin(); it != run.days.end(); ++it) {
+    if (it->second == 1 && (moved == run.days.end() || it->first < moved->first)) moved = it;
+  }
   const bool judged =
       std::any_of(run.days.begin(), run.days.end(), [](const auto& d) { return d.second >= 0; });
   if (moved != run.days.end()) {
