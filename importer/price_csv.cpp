@@ -239,7 +239,8 @@ bool RowReader::Row() {
   for (std::string_view text : items_) blank = blank && IsBlankText(text);
   if (blank) return true;
   line_ = stream_.row_line();
-  ++result_.rows;
+  // A row of tickers side by side is a row of each.
+  result_.rows += header_.lines == 3 ? static_cast<int64_t>(header_.tickers.size()) : 1;
   std::string_view date_text = Item(header_.date);
   std::string decoded;  // a date in Japanese, in CP932
   if (!IsUtf8(date_text)) date_text = decoded = DecodeCp932(date_text);

@@ -39,7 +39,7 @@ struct PriceFileCallbacks {
 
 // What a file held besides its rows.
 struct PriceFileResult {
-  int64_t rows = 0;      // data rows read (bad ones and days without trading included)
+  int64_t rows = 0;      // data rows read, bad ones included; a row of N tickers counts N
   int64_t stored = 0;    // rows handed on
   bool stopped = false;  // bad_row asked to stop
   int header_lines = 1;  // 3 for the three-line header of tickers
