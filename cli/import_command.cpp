@@ -86,9 +86,10 @@ void PrintDays(const ImportSummary& s) {
   std::printf("\n");
   for (const HeldBackDay& day : s.held_back) {
     std::printf(
-        "  held back        %s: %d codes have a row, %d on the day before; a partial download? "
+        "  held back        %s: %d code%s a row, %d on the day before; a partial download? "
         "--keep-partial-days imports it\n",
-        DateText(Yyyymmdd(day.day)).c_str(), day.codes, day.codes_before);
+        DateText(Yyyymmdd(day.day)).c_str(), day.codes, day.codes == 1 ? " has" : "s have",
+        day.codes_before);
   }
   if (s.no_trading_days > 0) {
     std::printf(

@@ -108,14 +108,18 @@ struct ImportOutcome {
   ImportSummary summary;
 };
 
-// Reads the daily rows of every source and writes the data directory: the daily, weekly and
-// monthly series of every code over the last 300 bars of each calendar, the calendars, the
-// reference index 1001 (from `index_file`, from the sources' own rows of 1001, or else an
-// equal-weighted index of the stocks), INDEX1 to INDEX9, the code tables of the stock list and the
-// manifest. Every file is written to a temporary file first and renamed into place only when all
-// have been written, so a failure leaves the directory as it was. With `update` the directory must
-// hold an earlier import: rows dated after its last day are added, the windows move on, and only
-// files whose bytes change are rewritten; the result equals importing all the rows at once.
+// Reads the daily rows of every source (ReadPriceFile: long files, per-code files, the three-line
+// header of tickers side by side, an investing site's export) and writes the data directory: the
+// daily, weekly and monthly series of every code over the last 300 bars of each calendar, the
+// calendars, the reference index 1001 (from `index_file`, from the sources' own rows of 1001, or
+// else an equal-weighted index of the stocks), INDEX1 to INDEX9, the code tables of the stock list
+// and the manifest. The trading days are the days some code has a volume on; partial last days
+// are held back unless `keep_partial_days`; each file's splits are recorded or not as `prices`
+// says. The rows held in memory never pass `row_memory`. Every file is staged first and put into
+// place only when all have been staged, so a failure while staging leaves the directory as it
+// was. With `update` the directory must hold an earlier import: rows dated after its last day are
+// added, the windows move on, and only files whose bytes change are rewritten; the result equals
+// importing all the rows at once.
 ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& callbacks);
 
 // Daily rows that come from elsewhere than CSV files, such as a data API.
