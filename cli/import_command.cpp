@@ -188,7 +188,7 @@ void PrintSummary(const ImportSummary& s) {
   std::printf("  files            %d written, %d unchanged", s.files_written, s.files_unchanged);
   if (s.files_removed > 0) std::printf(", %d of the earlier import removed", s.files_removed);
   std::printf("\n");
-  if (!s.driver.empty()) std::printf("  driver           %s\n", s.driver.c_str());
+  if (!s.driver.empty()) std::printf("  driver           %s\n", QuotePath(s.driver).c_str());
 }
 
 int RunImport(const ImportArgs& args) {

@@ -139,7 +139,7 @@ StatusOr<bool> EqualWeightedIndexWanted(const StageContext& c) {
 
 std::string ReferenceText(const StageContext& c, bool equal_weighted) {
   if (equal_weighted) return "an equal-weighted index of the stocks (the rows hold no 1001)";
-  if (c.rows.index_source) return "from " + c.reference_given;
+  if (c.rows.index_source) return "from " + QuoteText(c.reference_given);
   if (c.target.update && !c.rows.store.has(kReferenceIndexCode)) {
     return "from the earlier import; no rows of 1001 for the new days, so the screening date at "
            "start-up stays on its last bar";

@@ -94,10 +94,11 @@ class RowReader {
   Status Run(DateOrder order, std::vector<std::string_view>* first);
 
  private:
-  bool Row();
-  // Reads one code's day from the row; false when reading is to stop.
-  bool CodeDay(int code, const PriceColumns& columns, int32_t day);
-  bool Bad(RowProblem problem, const std::string& what);
+  // Reads one row; a failure of the row callback stops the reading with it, a strict stop is
+  // result_.stopped.
+  Status Row();
+  Status CodeDay(int code, const PriceColumns& columns, int32_t day);
+  Status Bad(RowProblem problem, const std::string& what);
   std::string_view Item(int column) const {
     return column >= 0 && static_cast<size_t>(column) < items_.size()
                ? items_[static_cast<size_t>(column)]
@@ -120,16 +121,13 @@ class RowReader {
   std::unordered_map<int, CodeOrder> order_by_code_;
   std::map<std::string, int64_t> unstorable_;
   SplitWitness witness_;
-  Status failure_;
 };
 
-bool RowReader::Bad(RowProblem problem, const std::string& what) {
+// Reports a bad row; with --strict the reading stops (result_.stopped).
+Status RowReader::Bad(RowProblem problem, const std::string& what) {
   BadRow row{problem, options_.name, line_, Where() + ": " + what};
-  if (callbacks_.bad_row && !callbacks_.bad_row(row)) {
-    result_.stopped = true;
-    return false;
-  }
-  return true;
+  if (callbacks_.bad_row && !callbacks_.bad_row(row)) result_.stopped = true;
+  return Status();
 }
 
 bool RowReader::InOrder(int code, int32_t day) {
@@ -175,7 +173,7 @@ void RowReader::ReadSplit(const PriceColumns& columns, SeriesBar& bar) {
   if (callbacks_.passed_over) callbacks_.passed_over(PassOver::kSplitDropped, Where(), 1);
 }
 
-bool RowReader::CodeDay(int code, const PriceColumns& columns, int32_t day) {
+Status RowReader::CodeDay(int code, const PriceColumns& columns, int32_t day) {
   static constexpr PriceField kPrices[] = {PriceField::kOpen, PriceField::kHigh, PriceField::kLow,
                                            PriceField::kClose};
   static constexpr const char* kPriceNames[] = {"open", "high", "low", "close"};
@@ -186,7 +184,7 @@ bool RowReader::CodeDay(int code, const PriceColumns& columns, int32_t day) {
     const std::optional<double> volume = ParseCellDouble(volume_text);
     if (IsEmptyCell(volume_text) || (volume && *volume == 0)) {
       if (callbacks_.passed_over) callbacks_.passed_over(PassOver::kRowWithoutPrices, Where(), 1);
-      return true;
+      return Status();
     }
   }
   SeriesBar bar;
@@ -222,22 +220,18 @@ bool RowReader::CodeDay(int code, const PriceColumns& columns, int32_t day) {
     bar.volume = *volume == 0 ? 0.0 : *volume;  // -0 is stored as 0
   }
   ReadSplit(columns, bar);
-  if (!InOrder(code, day)) return !result_.stopped;
+  if (!InOrder(code, day)) return Status();
   witness_.Add(code, day, bar.close, bar.split);
   ++result_.stored;
-  if (callbacks_.row) {
-    failure_ =
-        callbacks_.row(code, PriceRow{day, options_.source, static_cast<uint32_t>(line_), bar});
-    if (!failure_.ok()) return false;
-  }
-  return true;
+  if (!callbacks_.row) return Status();
+  return callbacks_.row(code, PriceRow{day, options_.source, static_cast<uint32_t>(line_), bar});
 }
 
 // One row of the file: the date, then the day of each code it gives.
-bool RowReader::Row() {
+Status RowReader::Row() {
   bool blank = true;
   for (std::string_view text : items_) blank = blank && IsBlankText(text);
-  if (blank) return true;
+  if (blank) return Status();
   line_ = stream_.row_line();
   // A row of tickers side by side is a row of each.
   result_.rows += header_.lines == 3 ? static_cast<int64_t>(header_.tickers.size()) : 1;
@@ -262,7 +256,7 @@ bool RowReader::Row() {
     const int code = ParseImportCode(text);
     if (code == 0) {
       ++unstorable_[std::string(text)];
-      return true;
+      return Status();
     }
     return CodeDay(code, header_.tickers.front().columns, *day);
   }
@@ -271,9 +265,10 @@ bool RowReader::Row() {
       ++unstorable_[header_.tickers[t].ticker];
       continue;
     }
-    if (!CodeDay(ticker_codes_[t], header_.tickers[t].columns, *day)) return false;
+    Status st = CodeDay(ticker_codes_[t], header_.tickers[t].columns, *day);
+    if (!st.ok() || result_.stopped) return st;
   }
-  return true;
+  return Status();
 }
 
 Status RowReader::Run(DateOrder order, std::vector<std::string_view>* first) {
@@ -281,16 +276,15 @@ Status RowReader::Run(DateOrder order, std::vector<std::string_view>* first) {
   uint64_t next_progress = uint64_t{1} << 22;
   if (first) {
     items_.swap(*first);
-    Row();
+    if (Status st = Row(); !st.ok()) return st;
   }
-  while (!result_.stopped && failure_.ok() && stream_.NextRow(items_)) {
+  while (!result_.stopped && stream_.NextRow(items_)) {
     if (callbacks_.progress && stream_.position() >= next_progress) {
       callbacks_.progress(stream_.position());
       next_progress = stream_.position() + (uint64_t{1} << 22);
     }
-    if (!Row()) break;
+    if (Status st = Row(); !st.ok()) return st;
   }
-  if (!failure_.ok()) return failure_;
   if (!stream_.status().ok()) return stream_.status();
   for (const auto& [code, count] : unstorable_) {
     if (callbacks_.passed_over) {
