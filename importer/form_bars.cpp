@@ -26,10 +26,13 @@ CodeRowsOutcome PrepareCodeRows(int code, std::vector<PriceRow>& rows,
       bad.problem = RowProblem::kDuplicateDate;
       bad.file = source_names[row.source];
       bad.line = static_cast<int>(row.line);
-      bad.message =
-          QuoteText(bad.file) + " line " + std::to_string(bad.line) + ": a second row for code " +
-          std::to_string(code) + " on " + std::to_string(Yyyymmdd(row.day)) + " (the first is " +
-          QuoteText(source_names[first.source]) + " line " + std::to_string(first.line) + ")";
+      // Rows given in memory have no line; their source, code and date name them.
+      auto where = [&](const PriceRow& r) {
+        return QuoteText(source_names[r.source]) +
+               (r.line > 0 ? " line " + std::to_string(r.line) : std::string());
+      };
+      bad.message = where(row) + ": a second row for code " + std::to_string(code) + " on " +
+                    std::to_string(Yyyymmdd(row.day)) + " (the first is " + where(first) + ")";
       outcome.duplicates.push_back(std::move(bad));
       continue;
     }
