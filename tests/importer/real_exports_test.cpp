@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "importer/import_prices.h"
 #include "marketfiles/calendar_dates.h"
 #include "marketfiles/series_bars.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/temp_dir.h"
 
@@ -390,6 +392,32 @@ TEST(Update, WritesOverTheOldFilesAndEqualsOneImport) {
   options.data_dir = dir / "once";
   MustImport(options);
   ExpectSameFiles(dir / "data", dir / "once");
+}
+
+// A full disk while the files are staged leaves nothing behind: the failure says so, and the
+// folder the import made is gone again.
+TEST(Update, AFullDiskWhileStagingLeavesNothing) {
+  TempDir dir;
+  WriteFile(dir / "prices.csv", MarketCsv(6, 10));
+  ImportOptions options;
+  options.sources = {dir / "prices.csv"};
+  options.data_dir = dir / "data";
+  FileWriteCalls full;
+  full.write = [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  ImportOutcome outcome;
+  {
+    testing::ScopedFileWriteCalls calls(full);
+    outcome = ImportPrices(options, {});
+  }
+  ASSERT_FALSE(outcome.status.ok());
+  EXPECT_TRUE(outcome.writing);
+  EXPECT_NE(outcome.status.message().find("No space left"), std::string::npos)
+      << outcome.status.message();
+  EXPECT_FALSE(fs::exists(dir / "data"));
+  EXPECT_EQ(ListFiles(dir.path()), "prices.csv\n");
 }
 
 }  // namespace
