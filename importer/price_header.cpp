@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kNamesShown = 6;
 
 // What a column name names.
-enum class Name { kOther, kDate, kCode, kField, kSplit, kPriceLine, kTickerLine };
+enum class Name { kOther, kBlank, kDate, kCode, kField, kSplit, kPriceLine, kTickerLine };
 
 struct NameMeaning {
   Name name = Name::kOther;
@@ -30,30 +30,39 @@ NameMeaning MeaningOf(std::string_view item) {
     m.field = f;
     return m;
   };
-  if (key == "date" || key == "日付" || key == "日付け") {
+  // Besides the plain names: the exchange data API's short names (O, H, L, C, Vo, AdjFactor),
+  // a quote site's ASCII files (<DATE>, <VOL>, <TICKER>: the brackets are dropped with the
+  // blanks), and the volume columns of Japanese brokers' exports.
+  if (key.empty()) {
+    m.name = Name::kBlank;
+  } else if (key == "date" || key == "日付" || key == "日付け" || key == "年月日" ||
+             key == "<date>" || key == "<dtyyyymmdd>") {
     m.name = Name::kDate;
-  } else if (key == "code" || key == "コード" || key == "銘柄コード") {
+  } else if (key == "code" || key == "コード" || key == "銘柄コード" || key == "symbol") {
     m.name = Name::kCode;
-  } else if (key == "open" || key == "始値") {
+  } else if (key == "open" || key == "始値" || key == "o" || key == "<open>") {
     return field(PriceField::kOpen);
-  } else if (key == "high" || key == "高値") {
+  } else if (key == "high" || key == "高値" || key == "h" || key == "<high>") {
     return field(PriceField::kHigh);
-  } else if (key == "low" || key == "安値") {
+  } else if (key == "low" || key == "安値" || key == "l" || key == "<low>") {
     return field(PriceField::kLow);
-  } else if (key == "close" || key == "終値") {
+  } else if (key == "close" || key == "終値" || key == "c" || key == "<close>") {
     return field(PriceField::kClose);
-  } else if (key == "volume" || key == "出来高" || key == "vol." || key == "vol") {
+  } else if (key == "volume" || key == "出来高" || key == "vol." || key == "vol" || key == "vo" ||
+             key == "<vol>" || key == "出来高(株)" || key == "出来高（株）" || key == "売買高" ||
+             key == "売買高(株)" || key == "売買高（株）") {
     return field(PriceField::kVolume);
-  } else if (key == "adjustmentfactor" || key == "split" || key == "stocksplits") {
+  } else if (key == "adjustmentfactor" || key == "adjfactor" || key == "split" ||
+             key == "stocksplits") {
     m.name = Name::kSplit;
     m.field = PriceField::kSplit;
-    m.split = key == "adjustmentfactor" ? SplitKind::kFactor
-              : key == "split"          ? SplitKind::kPercent
-                                        : SplitKind::kRatio;
+    m.split = key == "split"         ? SplitKind::kPercent
+              : key == "stocksplits" ? SplitKind::kRatio
+                                     : SplitKind::kFactor;
   } else if (key == "price") {
     m.name = Name::kPriceLine;  // the close in a one-line header; the field line in three
-  } else if (key == "ticker") {
-    m.name = Name::kTickerLine;
+  } else if (key == "ticker" || key == "<ticker>") {
+    m.name = Name::kTickerLine;  // the code in a one-line header; the ticker line in three
   }
   return m;
 }
@@ -127,6 +136,9 @@ void ReadOneLineItem(OneLine& line, std::string_view item, int at) {
     case Name::kPriceLine:
       Take(line.price_column, at);
       break;
+    case Name::kTickerLine:
+      Take(line.header.code, at);
+      break;
     default:
       break;
   }
@@ -171,13 +183,14 @@ Status ReadLine(CsvStream& stream, const std::string& file, const char* what, Vi
 // The three-line header: the field of each column from the "Price" line, the ticker of each
 // column from the "Ticker" line (the two in either order), then the "Date" line.
 StatusOr<PriceHeader> ReadThreeLines(
-    CsvStream& stream, const std::string& file, const OneLine& first_line,
+    CsvStream& stream, const std::string& file, const OneLine& first_line, bool price_first,
     const std::vector<std::pair<int, NameMeaning>>& first_fields,
     const std::vector<std::pair<int, std::string>>& first_tickers) {
-  const bool price_first = first_line.first == Name::kPriceLine;
-  std::vector<std::pair<int, NameMeaning>> fields = first_fields;    // column, meaning
-  std::vector<std::pair<int, std::string>> tickers = first_tickers;  // runs: first column, ticker
-  Name second = Name::kOther;
+  std::vector<std::pair<int, NameMeaning>> fields = first_fields;  // column, meaning
+  // Runs of tickers by their first column; a line of tickers read second names single columns.
+  std::vector<std::pair<int, std::string>> tickers =
+      price_first ? std::vector<std::pair<int, std::string>>() : first_tickers;
+  Name second = Name::kOther;  // as older versions write it, the first cell may be empty
   FoundNames found;
   const Status read =
       ReadLine(stream, file, "inside its header", [&](std::string_view item, int at) {
@@ -198,7 +211,7 @@ StatusOr<PriceHeader> ReadThreeLines(
       });
   if (!read.ok()) return read;
   const int second_line = stream.row_line();
-  if (second != (price_first ? Name::kTickerLine : Name::kPriceLine)) {
+  if (second != (price_first ? Name::kTickerLine : Name::kPriceLine) && second != Name::kBlank) {
     return HeaderError(file, Where(file, second_line) + ": a header whose first line starts with " +
                                  (price_first ? "\"Price\"" : "\"Ticker\"") +
                                  " needs a second line starting with " +
@@ -253,6 +266,19 @@ StatusOr<PriceHeader> ReadThreeLines(
   return header;
 }
 
+// Whether the line after the first starts with a date; the stream is left after the first line.
+StatusOr<bool> DateStartsNextLine(CsvStream& stream, const std::string& file) {
+  std::string_view item;
+  bool row_end = false;
+  const bool date = stream.NextItem(item, row_end) &&
+                    (HasYearLastDate(item) || ParseImportDate(item).has_value());
+  if (!stream.status().ok()) return stream.status();
+  if (Status st = stream.Rewind(); !st.ok()) return st;
+  const Status skipped = ReadLine(stream, file, "inside its header", [](std::string_view, int) {});
+  if (!skipped.ok()) return skipped;
+  return date;
+}
+
 }  // namespace
 
 StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file_name) {
@@ -269,10 +295,12 @@ StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file
   while (stream.NextItem(item, row_end)) {
     any = true;
     ReadOneLineItem(line, item, at);
-    if (at > 0 && line.first == Name::kPriceLine) {
+    const bool blank_first = line.first == Name::kBlank;
+    if (at > 0 && (line.first == Name::kPriceLine || blank_first)) {
       const NameMeaning m = MeaningOf(item);
       if (m.name == Name::kField || m.name == Name::kSplit) fields.emplace_back(at, m);
-    } else if (at > 0 && line.first == Name::kTickerLine) {
+    }
+    if (at > 0 && (line.first == Name::kTickerLine || (blank_first && fields.empty()))) {
       if (tickers.empty() || tickers.back().second != item) {
         tickers.emplace_back(at, std::string(item));
       }
@@ -288,7 +316,17 @@ StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file
                        "Low, Close and Volume is needed");
   }
   if ((line.first == Name::kPriceLine || line.first == Name::kTickerLine) && line.header.date < 0) {
-    return ReadThreeLines(stream, file_name, line, fields, tickers);
+    return ReadThreeLines(stream, file_name, line, line.first == Name::kPriceLine, fields, tickers);
+  }
+  if (line.first == Name::kBlank && line.header.date < 0) {
+    // An empty first cell: a date index without a name (a date starts the next line), or the
+    // three lines of an older download library, whose first two lines start empty.
+    auto date_next = DateStartsNextLine(stream, file_name);
+    if (!date_next.ok()) return date_next.status();
+    if (!*date_next) {
+      return ReadThreeLines(stream, file_name, line, !fields.empty(), fields, tickers);
+    }
+    line.header.date = 0;
   }
   PriceHeader& header = line.header;
   PriceColumns& columns = header.tickers.front().columns;
