@@ -26,6 +26,7 @@
 #include "screening/backtest.h"
 #include "screening/backtest_summary.h"
 #include "screening/criteria_params.h"
+#include "screening/criterion_texts.h"
 #include "screening/result_table.h"
 #include "screening/results_export.h"
 #include "screening/screening_run.h"

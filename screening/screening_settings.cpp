@@ -1,20 +1,11 @@
 #include "screening/screening_settings.h"
 
+#include <algorithm>
+
+#include "screening/criterion_texts.h"
+
 namespace korvane {
 namespace {
-
-constexpr std::array<std::string_view, kCriterionCount> kCaptions = {
-    "売買指数",
-    "株価が日移動平均線を",
-    "ゴールデンクロス",
-    "デッドクロス",
-    "出来高増加",
-    "ボリンジャーバンド[＋１シグマ]を陰線で",
-    "ボリンジャーバンド　＋３シグマと＋２シグマの間にある(25日移動平均線上向き)",
-    "Tovinライン",
-    "１年間新高値更新銘柄",
-    "押し目・逆張りチェック",
-};
 
 struct ParameterInfo {
   ParameterPlace place;
@@ -43,12 +34,19 @@ constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
 
 }  // namespace
 
-std::string_view CriterionCaption(Criterion criterion) {
-  return kCaptions[static_cast<int>(criterion)];
-}
-
 ParameterPlace PlaceOf(Parameter parameter) {
   return kParameters[static_cast<int>(parameter)].place;
+}
+
+std::vector<Parameter> ParametersOf(Criterion criterion) {
+  std::vector<Parameter> parameters;
+  for (int position = 1;; ++position) {
+    const auto at = std::find_if(kParameters.begin(), kParameters.end(), [&](const auto& info) {
+      return info.place.criterion == criterion && info.place.position == position;
+    });
+    if (at == kParameters.end()) return parameters;
+    parameters.push_back(static_cast<Parameter>(at - kParameters.begin()));
+  }
 }
 
 std::string ParameterName(Parameter parameter) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/universe_builder.h"
 
@@ -29,9 +30,6 @@ inline constexpr std::array<Criterion, 9> kDailyCriteriaOrder = {
     Criterion::kPriceCross,     Criterion::kGoldenCross,   Criterion::kDeadCross,
     Criterion::kVolumeIncrease, Criterion::kBandUpperZone, Criterion::kTovin,
     Criterion::kYearHigh,       Criterion::kDipCheck,      Criterion::kBandBearish};
-
-// The caption of a criterion as the window labels it (UTF-8), e.g. "出来高増加".
-std::string_view CriterionCaption(Criterion criterion);
 
 enum class CrossDirection { kUpward = 0, kDownward = 1 };
 
@@ -64,6 +62,9 @@ struct ParameterPlace {
   bool period;
 };
 ParameterPlace PlaceOf(Parameter parameter);
+
+// The parameters typed for a criterion, in the order of its boxes; none for a criterion without.
+std::vector<Parameter> ParametersOf(Criterion criterion);
 
 // How a person finds a parameter: "\"出来高増加\" box 1".
 std::string ParameterName(Parameter parameter);
