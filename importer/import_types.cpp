@@ -41,7 +41,7 @@ const char* PassOverName(PassOver kind) {
     case PassOver::kSplitRepeated:
       return "repeating the split of the row before, counted once";
     case PassOver::kFileNotNamedByCode:
-      return "not named by a code with .csv";
+      return "not named by a code with .csv or .txt";
     case PassOver::kFileUnstorableCode:
       return "named by a code the files cannot hold";
     case PassOver::kFileNotRegular:

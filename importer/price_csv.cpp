@@ -85,7 +85,8 @@ class RowReader {
       const int code = header.lines == 3 ? ParseImportCode(t.ticker) : 0;
       // A single ticker that is not a code takes the file's code (a file named 7203.T.csv), as
       // the one code of a file of one header line does.
-      ticker_codes_.push_back(code == 0 && header.tickers.size() == 1 ? options.file_code : code);
+      const int file_code = options.file_code != 0 ? options.file_code : header.title_code;
+      ticker_codes_.push_back(code == 0 && header.tickers.size() == 1 ? file_code : code);
     }
     if (options.force_code) ticker_codes_.assign(ticker_codes_.size(), options.file_code);
   }
@@ -324,12 +325,14 @@ StatusOr<PriceFileResult> ReadPriceFile(CsvStream& stream, const PriceFileOption
                                         const PriceFileCallbacks& callbacks) {
   auto header = ReadPriceHeader(stream, options.name);
   if (!header.ok()) return header.status();
-  const bool has_code =
-      (header->code >= 0 && !options.force_code) || options.file_code != 0 || header->lines == 3;
+  const bool has_code = (header->code >= 0 && !options.force_code) || options.file_code != 0 ||
+                        header->title_code != 0 || header->lines == 3;
   if (!has_code) {
-    return Status::Error(QuoteText(options.name) +
-                         ": no Code column, and the file name is not a code (such as 7203.csv); "
-                         "name the file by its code or add a Code column");
+    return Status::Error(StatusKind::kBadContent,
+                         QuoteText(options.name) +
+                             ": no Code column, and the file name is not a code (such as "
+                             "7203.csv); name the file by its code or add a Code column",
+                         options.name);
   }
   PriceFileResult result;
   result.header_lines = header->lines;
@@ -346,7 +349,9 @@ StatusOr<PriceFileResult> ReadPriceFile(CsvStream& stream, const PriceFileOption
     result.date_order = JudgeDateOrder(stream, header->date, items, std::string(first_date));
     if (!stream.status().ok()) return stream.status();
     if (Status st = stream.Rewind(); !st.ok()) return st;
-    if (Status st = SkipHeader(stream, header->lines); !st.ok()) return st;
+    if (Status st = SkipHeader(stream, header->title_lines + header->lines); !st.ok()) {
+      return st;
+    }
     read_again = true;
   }
   RowReader reader(stream, options, callbacks, *header, result);

@@ -12,6 +12,8 @@ namespace {
 
 // How many of the names found a refusal lists.
 constexpr size_t kNamesShown = 6;
+// The start of a title line kept for its code ("7203 東証プライム …").
+constexpr size_t kTitleCodeBytes = 16;
 
 // What a column name names.
 enum class Name { kOther, kBlank, kDate, kCode, kField, kSplit, kPriceLine, kTickerLine };
@@ -107,8 +109,9 @@ void Take(int& column, int at) {
 struct OneLine {
   PriceHeader header;
   int price_column = -1;  // "Price", the close when there is no Close
-  bool first_is_price_or_ticker = false;
   Name first = Name::kOther;
+  int known = 0;           // items that name something
+  std::string first_item;  // the start of the first item: a title's code
   bool two_splits = false;
   FoundNames found;
 };
@@ -116,7 +119,11 @@ struct OneLine {
 void ReadOneLineItem(OneLine& line, std::string_view item, int at) {
   line.found.Add(item);
   const NameMeaning m = MeaningOf(item);
-  if (at == 0) line.first = m.name;
+  if (at == 0) {
+    line.first = m.name;
+    line.first_item = std::string(item.substr(0, kTitleCodeBytes));
+  }
+  if (m.name != Name::kOther && m.name != Name::kBlank) ++line.known;
   PriceColumns& columns = line.header.tickers.front().columns;
   switch (m.name) {
     case Name::kDate:
@@ -279,9 +286,21 @@ StatusOr<bool> DateStartsNextLine(CsvStream& stream, const std::string& file) {
   return date;
 }
 
-}  // namespace
+// The code a title line starts with: its first word of ASCII letters, digits and dots ("7203
+// 東証プライム …", "7203.T トヨタ"), whatever blank ends it and whatever encoding follows.
+int CodeOfTitle(std::string_view title) {
+  size_t end = 0;
+  while (end < title.size() &&
+         ((title[end] >= '0' && title[end] <= '9') || title[end] == '.' ||
+          (title[end] >= 'A' && title[end] <= 'Z') || (title[end] >= 'a' && title[end] <= 'z'))) {
+    ++end;
+  }
+  return ParseImportCode(title.substr(0, end));
+}
 
-StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file_name) {
+// The header from the stream's line on; `title_allowed`: the line may be a title before it.
+StatusOr<PriceHeader> ReadHeaderFrom(CsvStream& stream, const std::string& file_name,
+                                     bool title_allowed) {
   OneLine line;
   line.header.tickers.emplace_back();
   // While the first line may be the first of three, its fields and tickers are kept by column;
@@ -309,11 +328,22 @@ StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file
     if (row_end) break;
   }
   if (!stream.status().ok()) return stream.status();
+  const int header_line = stream.row_line();
   if (!any) {
     return HeaderError(
         file_name, QuoteText(file_name) +
                        ": the file is empty; a header line naming the columns Date, Open, High, "
                        "Low, Close and Volume is needed");
+  }
+  if (title_allowed && line.known == 0 && line.first == Name::kOther) {
+    // A title above the header; when the next line is no header either, the first is refused.
+    auto after_title = ReadHeaderFrom(stream, file_name, false);
+    if (after_title.ok()) {
+      after_title->title_lines = 1;
+      after_title->title_code = CodeOfTitle(line.first_item);
+      return after_title;
+    }
+    if (after_title.status().kind() != StatusKind::kBadContent) return after_title.status();
   }
   if ((line.first == Name::kPriceLine || line.first == Name::kTickerLine) && line.header.date < 0) {
     return ReadThreeLines(stream, file_name, line, line.first == Name::kPriceLine, fields, tickers);
@@ -332,18 +362,24 @@ StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file
   PriceColumns& columns = header.tickers.front().columns;
   if (columns[PriceField::kClose] < 0) Take(columns.at[3], line.price_column);
   if (line.two_splits) {
-    return HeaderError(file_name, Where(file_name, stream.row_line()) +
-                                      ": more than one split column (" + line.found.Text() +
+    return HeaderError(file_name, Where(file_name, header_line) + ": more than one split column (" +
+                                      line.found.Text() +
                                       "); keep one of AdjustmentFactor, Split and Stock Splits");
   }
   const std::string missing = Missing(header, columns);
   if (!missing.empty()) {
-    return HeaderError(file_name, Where(file_name, stream.row_line()) + ": no column " + missing +
+    return HeaderError(file_name, Where(file_name, header_line) + ": no column " + missing +
                                       " in the header (found: " + line.found.Text() +
                                       "); the first line must name the columns");
   }
   SetNeeded(header);
   return header;
+}
+
+}  // namespace
+
+StatusOr<PriceHeader> ReadPriceHeader(CsvStream& stream, const std::string& file_name) {
+  return ReadHeaderFrom(stream, file_name, true);
 }
 
 }  // namespace korvane

@@ -252,12 +252,17 @@ int ParseImportCode(std::string_view text) {
 int CodeOfFileName(std::string_view file_name, std::string* code_text) {
   if (file_name.size() < 4) return 0;
   const std::string extension = ColumnKey(file_name.substr(file_name.size() - 4));
-  if (extension != ".csv") return 0;
+  if (extension != ".csv" && extension != ".txt") return 0;
   const std::string_view stem = file_name.substr(0, file_name.size() - 4);
-  const std::string_view code = stem.substr(0, stem.find('.'));
+  const size_t end = stem.find_first_of("._- (");
+  const std::string_view code = stem.substr(0, end);
   if (code_text) *code_text = std::string(code);
-  if (code.size() != stem.size()) {
-    for (char c : stem.substr(code.size() + 1)) {
+  if (end != std::string_view::npos && stem[end] == '.') {
+    // A market suffix ("7203.T", "7203.jp"), up to the next separator.
+    const std::string_view rest = stem.substr(end + 1);
+    const std::string_view suffix = rest.substr(0, rest.find_first_of("._- ("));
+    if (suffix.empty()) return 0;
+    for (char c : suffix) {
       if (!IsAsciiLetter(c)) return 0;
     }
   }

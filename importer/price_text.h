@@ -55,9 +55,12 @@ bool HasYearLastDate(std::string_view text);
 // optionally followed by a market suffix (".T"). 0 when the text is not such a code.
 int ParseImportCode(std::string_view text);
 
-// The code in a per-code file name ("7203.csv", "7203.T.csv", "7203.JP.csv"): the digits before
-// the first dot, when the name ends in ".csv" (any letter case). `code_text` receives the text
-// before the first dot for names that end in ".csv". 0 when the name is not a code's file or the
+// The code in a per-code file name, as sites and download scripts name them: "7203.csv",
+// "7203.T.csv", "7203.jp.txt" (a quote site's bulk files), "7203_jp_d.csv" (its download),
+// "7203_2024.csv" (a year of a Japanese site's files), "7203 (1).csv" (a browser's second copy):
+// the four digits before the first ".", "_", "-", blank or "(", a "." followed by a market suffix
+// in letters, when the name ends in ".csv" or ".txt" (any letter case). `code_text` receives the
+// text before that separator for names that end so. 0 when the name is not a code's file or the
 // code cannot be stored.
 int CodeOfFileName(std::string_view file_name, std::string* code_text = nullptr);
 

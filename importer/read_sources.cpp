@@ -133,7 +133,7 @@ Status ListFolder(const fs::path& folder, std::vector<SourceFile>& files, ReadSt
   }
   if (not_named > 0) {
     Note(state, QuotePath(folder) + ": " + std::to_string(not_named) +
-                    " file(s) passed over that are not named by a code with .csv");
+                    " file(s) passed over that are not named by a code with .csv or .txt");
   }
   return Status();
 }

@@ -120,10 +120,14 @@ TEST(CodeOfFileName, PerCodeFileNames) {
     const char* name;
     int code;
     const char* code_text;
-  } cases[] = {
-      {"7203.csv", 7203, "7203"},  {"7203.T.csv", 7203, "7203"}, {"7203.JP.CSV", 7203, "7203"},
-      {"130A.csv", 0, "130A"},     {"130A.T.csv", 0, "130A"},    {"7203.txt", 0, ""},
-      {"prices.csv", 0, "prices"}, {"7203.1.csv", 0, "7203"},    {"72030.csv", 0, "72030"}};
+  } cases[] = {{"7203.csv", 7203, "7203"},      {"7203.T.csv", 7203, "7203"},
+               {"7203.JP.CSV", 7203, "7203"},   {"7203.jp.txt", 7203, "7203"},
+               {"7203_jp_d.csv", 7203, "7203"}, {"7203_2024.csv", 7203, "7203"},
+               {"7203 (1).csv", 7203, "7203"},  {"7203-T.csv", 7203, "7203"},
+               {"130A.csv", 0, "130A"},         {"130A.T.csv", 0, "130A"},
+               {"130a_jp_d.csv", 0, "130a"},    {"7203.xlsx", 0, ""},
+               {"prices.csv", 0, "prices"},     {"7203.1.csv", 0, "7203"},
+               {"7203..csv", 0, "7203"},        {"72030.csv", 0, "72030"}};
   for (const auto& c : cases) {
     std::string text;
     EXPECT_EQ(CodeOfFileName(c.name, &text), c.code) << c.name;
@@ -232,8 +236,9 @@ TEST(ReadPriceFile, RowsByCodeInEitherOrder) {
 
 // The exports traders have, each read to the same days: a Python download library's three-line
 // header for one ticker (with and without Adj Close) and for several (columns grouped by field or
-// by ticker), its Ticker.history() form, and an investing site's export (newest first, "Price",
-// "Vol." with suffixes, quoted thousands, dates month first) in English and in Japanese.
+// by ticker), its Ticker.history() form, an investing site's export (newest first, "Price",
+// "Vol." with suffixes, quoted thousands, dates month first) in English and in Japanese, a quote
+// site's ASCII files, the exchange data API's columns, Japanese sites' and brokers' files.
 TEST(ReadPriceFile, TheExportsTradersHave) {
   const struct {
     const char* what;
@@ -282,6 +287,21 @@ TEST(ReadPriceFile, TheExportsTradersHave) {
        "Date,Code,O,H,L,C,UL,LL,Vo,Va,AdjFactor,AdjO,AdjH,AdjL,AdjC,AdjVo\n"
        "2024-12-24,72030,2850,2858,2829,2835,0,0,19906300,5.6e10,1,2850,2858,2829,2835,19906300\n"
        "2024-12-25,72030,2840,2860,2830,2845,0,0,1000,2.8e6,1,2840,2860,2830,2845,1000\n",
+       0},
+      {"the exchange data API's rows written with a numbered index",
+       ",Date,Code,Open,High,Low,Close,UpperLimit,LowerLimit,Volume,TurnoverValue,"
+       "AdjustmentFactor,AdjustmentOpen,AdjustmentHigh,AdjustmentLow,AdjustmentClose,"
+       "AdjustmentVolume\n"
+       "0,2024-12-24,72030,2850.0,2858.0,2829.0,2835.0,0,0,19906300.0,5.6e10,1.0,2850.0,2858.0,"
+       "2829.0,2835.0,19906300.0\n"
+       "1,2024-12-25,72030,2840.0,2860.0,2830.0,2845.0,0,0,1000.0,2.8e6,1.0,2840.0,2860.0,2830.0,"
+       "2845.0,1000.0\n",
+       0},
+      {"a Japanese site's yearly file: a title line above the header",
+       "7203 東証プライム トヨタ自動車(株)\n"
+       "日付,始値,高値,安値,終値,出来高,終値調整\n"
+       "2024-12-24,2850,2858,2829,2835,19906300,2835\n"
+       "2024-12-25,2840,2860,2830,2845,1000,2845\n",
        0},
       {"a Japanese broker's export",
        "日付,始値,高値,安値,終値,前日比,売買高(株)\n"
@@ -441,6 +461,10 @@ TEST(ReadPriceFile, RefusalsListAFewNames) {
       {"Price,Close,Open\nTicker,A,A\nX,,\n", "must start with \"Date\""},
       {"Price,Close,Open\nTicker,7203.T,7203.T\nDate,,\n", "no column High, Low, Volume"},
       {"Price,Close\n", "the file ends inside its header"},
+      // A first line naming no column is a title only when a header follows it.
+      {"Fecha,Apertura,Maximo,Minimo,Cierre\n2024-01-04,1,1,1,1\n",
+       "\"h.csv\" line 1: no column Date, Open, High, Low, Close, Volume"},
+      {"7203 トヨタ自動車\n", "\"h.csv\" line 1: no column Date"},
   };
   for (const auto& c : cases) {
     const Read bad = ReadText(c.csv, {"h.csv", 0, 7203});

@@ -342,7 +342,7 @@ TEST(FilesPassedOver, CountedByCauseAndNamedWhateverTheNotesCap) {
                        "(\"codes/130A.T.csv\", \"codes/131A.T.csv\", \"codes/132A.T.csv\", ...)"),
             std::string::npos)
       << r.out;
-  for (const char* line : {"files passed over 1 not named by a code with .csv",
+  for (const char* line : {"files passed over 1 not named by a code with .csv or .txt",
                            "files passed over 1 not regular files", "files passed over 1 empty"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
