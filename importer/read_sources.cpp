@@ -93,9 +93,20 @@ struct SourceFile {
   fs::path path;
   int code = 0;
   bool index = false;
+  // A file in a folder not named by a code ("prices_2024.csv", "20241224.csv"): read when its
+  // header gives the codes (a Code column, tickers), else passed over.
+  bool codes_needed = false;
 };
 
-// The per-code files of a folder: named by a code with ".csv"; the others are counted and named.
+// A name whose text before the first separator looks like a code, but one the files cannot hold
+// ("130A", "72030"), not another name ("prices", "20241224").
+bool LooksLikeCode(const std::string& code_text) {
+  return !code_text.empty() && code_text[0] >= '0' && code_text[0] <= '9' &&
+         (code_text.size() == 4 || code_text.size() == 5);
+}
+
+// The per-code files of a folder: named by a code with ".csv" or ".txt"; other such files are
+// read when their header gives the codes; the rest are counted and named.
 Status ListFolder(const fs::path& folder, std::vector<SourceFile>& files, ReadState& state) {
   std::error_code ec;
   std::vector<fs::path> names;
@@ -122,10 +133,12 @@ Status ListFolder(const fs::path& folder, std::vector<SourceFile>& files, ReadSt
     } else if (code != 0 || (!code_text.empty() && !regular)) {
       CountPassed(state, PassOver::kFileNotRegular, QuotePath(path));
       Note(state, QuotePath(path) + " passed over: it is not a regular file");
-    } else if (!code_text.empty() && code_text[0] >= '0' && code_text[0] <= '9') {
+    } else if (LooksLikeCode(code_text)) {
       CountPassed(state, PassOver::kFileUnstorableCode, QuotePath(path));
       Note(state, QuotePath(path) + " passed over: " + QuoteItem(code_text) +
                       " is not a code the files can hold (four digits)");
+    } else if (!code_text.empty() && regular) {
+      files.push_back({path, 0, false, true});
     } else if (regular) {
       CountPassed(state, PassOver::kFileNotNamedByCode, QuotePath(path));
       ++not_named;
@@ -165,8 +178,34 @@ StatusOr<std::vector<SourceFile>> ListSources(const ImportOptions& options, Read
   return files;
 }
 
+// Whether the header of a file not named by a code gives the codes of its rows; false for a
+// header that cannot be read as one of prices.
+StatusOr<bool> HeaderGivesCodes(const fs::path& path) {
+  auto source = FileSource::Open(path);
+  if (!source.ok()) return source.status();
+  CsvStream stream(**source, path.string());
+  auto header = ReadPriceHeader(stream, path.string());
+  if (!header.ok()) {
+    if (header.status().kind() == StatusKind::kBadContent) return false;
+    return header.status();
+  }
+  return header->code >= 0 || header->title_code != 0 || header->lines == 3;
+}
+
 // Reads one file's rows into the store; `done` and `total` in bytes for the progress.
 Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int64_t total) {
+  if (file.codes_needed) {
+    auto codes = HeaderGivesCodes(file.path);
+    if (!codes.ok()) return codes.status();
+    if (!*codes) {
+      std::error_code ec;
+      done += static_cast<int64_t>(fs::file_size(file.path, ec));
+      CountPassed(state, PassOver::kFileNotNamedByCode, QuotePath(file.path));
+      Note(state, QuotePath(file.path) +
+                      " passed over: not named by a code, and its header names no Code column");
+      return Status();
+    }
+  }
   auto source = FileSource::Open(file.path);
   if (!source.ok()) return source.status();
   const std::string name = file.path.string();

@@ -188,10 +188,11 @@ TEST(PricesAsTradedOrAdjusted, SplitFactorsNotExactInBinary) {
             static_cast<int16_t>(std::round(100 * (1.1 * 3 * 1.2 - 1))));
 }
 
-// A file of several tickers side by side imports as their per-code files do, and an investing
+// A file of several tickers side by side imports as their per-code files do; so do an investing
 // site's export (newest first, dates month first, "Price", thousands separators, "Vol." with
-// suffixes) as the plain file of the same days.
-TEST(Exports, TickersSideBySideAndAnInvestingSiteExport) {
+// suffixes), a quote site's bulk file (7203.jp.txt), a Japanese site's yearly file with a title
+// line (7203_2024.csv), and a folder of daily files of all codes named by their dates.
+TEST(Exports, SitesFilesImportAsPlainPerCodeFiles) {
   TempDir dir;
   const std::vector<int> days = Weekdays(8);
   std::string wide =
@@ -200,6 +201,9 @@ TEST(Exports, TickersSideBySideAndAnInvestingSiteExport) {
       "Date,,,,,,,,,,\n";
   std::string toyota = "Date,Open,High,Low,Close,Volume\n";
   std::string sony = toyota;
+  std::string stooq = "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\n";
+  std::string yearly =
+      "7203 東証プライム トヨタ自動車(株)\n日付,始値,高値,安値,終値,出来高,終値調整\n";
   std::vector<std::string> investing;
   for (size_t i = 0; i < days.size(); ++i) {
     const int t = 2800 + static_cast<int>(i) * 5, s = 3100 - static_cast<int>(i) * 3;
@@ -210,10 +214,23 @@ TEST(Exports, TickersSideBySideAndAnInvestingSiteExport) {
     std::snprintf(row, sizeof row, "%s,%d,%d,%d,%d.5,%d\n", Iso(days[i]).c_str(), t, t + 20, t - 10,
                   t, 19906300 + static_cast<int>(i));
     toyota += row;
+    std::snprintf(row, sizeof row, "%s,%d,%d,%d,%d.5,%d,%d.5\n", Iso(days[i]).c_str(), t, t + 20,
+                  t - 10, t, 19906300 + static_cast<int>(i), t);
+    yearly += row;
     std::snprintf(row, sizeof row, "%s,%d,%d,%d,%d,1234000\n", Iso(days[i]).c_str(), s, s + 5,
                   s - 5, s);
     sony += row;
     const CivilDate c = CivilFromDays(days[i]);
+    std::snprintf(row, sizeof row, "6758.JP,D,%04d%02d%02d,000000,%d,%d,%d,%d,1234000,0\n", c.year,
+                  c.month, c.day, s, s + 5, s - 5, s);
+    stooq += row;
+    std::snprintf(row, sizeof row,
+                  "Date,Code,Open,High,Low,Close,Volume\n%s,7203,%d,%d,%d,%d.5,%d\n"
+                  "%s,6758,%d,%d,%d,%d,1234000\n",
+                  Iso(days[i]).c_str(), t, t + 20, t - 10, t, 19906300 + static_cast<int>(i),
+                  Iso(days[i]).c_str(), s, s + 5, s - 5, s);
+    WriteFile(dir / "days" / (std::to_string(c.year * 10000 + c.month * 100 + c.day) + ".csv"),
+              row);
     std::snprintf(row, sizeof row,
                   "\"%02d/%02d/%04d\",\"%d,%03d\",\"%d,%03d\",\"%d,%03d\",\"%d,%03d\",\"1.234M\","
                   "\"0.10%%\"\n",
@@ -229,6 +246,9 @@ TEST(Exports, TickersSideBySideAndAnInvestingSiteExport) {
   for (const std::string& row : investing) investing_csv += row;
   WriteFile(dir / "investing/6758.csv", investing_csv);
   WriteFile(dir / "investing/7203.T.csv", toyota);
+  WriteFile(dir / "sites/7203_2024.csv", yearly);
+  WriteFile(dir / "sites/6758.jp.txt", stooq);
+  WriteFile(dir / "days/notes.csv", "what,when\nbuy,today\n");
 
   ImportOptions options;
   options.sources = {dir / "wide.csv"};
@@ -243,6 +263,17 @@ TEST(Exports, TickersSideBySideAndAnInvestingSiteExport) {
   MustImport(options);
   ExpectSameFiles(dir / "from-wide", dir / "from-codes");
   ExpectSameFiles(dir / "from-investing", dir / "from-codes");
+  options.sources = {dir / "sites"};
+  options.data_dir = dir / "from-sites";
+  MustImport(options);
+  ExpectSameFiles(dir / "from-sites", dir / "from-codes");
+  // A folder of daily files of all codes, not named by a code, beside a file that is no prices.
+  options.sources = {dir / "days"};
+  options.data_dir = dir / "from-days";
+  const ImportSummary days_summary = MustImport(options);
+  EXPECT_EQ(days_summary.files_read, 8);
+  EXPECT_EQ(days_summary.passed_over[static_cast<size_t>(PassOver::kFileNotNamedByCode)].count, 1);
+  ExpectSameFiles(dir / "from-days", dir / "from-codes");
 }
 
 // A long file of six codes over ten days, then `last` codes on an eleventh.
