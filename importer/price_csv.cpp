@@ -27,36 +27,53 @@ struct CodeOrder {
   int8_t direction = 0;
 };
 
+// True for a date whose text alone may not tell the order of its numbers.
+bool OrderUnclear(std::string_view text) {
+  return HasYearLastDate(text) || HasTwoDigitYearDate(text);
+}
+
 // The order of day and month of a file whose dates are written NN/NN/YYYY: the first date that
-// tells it, else the order under which the dates read lie closer together day after day.
+// tells it, else the order under which the dates read lie closer together day after day; of
+// year, month and day of a file whose dates are written NN/NN/NN the same way, where year, month
+// and day wins a tie.
 DateOrder JudgeDateOrder(CsvStream& stream, int date_column, std::vector<std::string_view>& items,
                          std::string first_date) {
   std::vector<std::string> dates{std::move(first_date)};
+  const bool two_digit_years = HasTwoDigitYearDate(dates.front());
   while (dates.size() < static_cast<size_t>(kDatesJudged) && stream.NextRow(items)) {
     if (static_cast<size_t>(date_column) >= items.size()) continue;
     const std::string_view text = items[static_cast<size_t>(date_column)];
     if (const DateOrder order = DateOrderOf(text); order != DateOrder::kUnknown) return order;
-    if (HasYearLastDate(text) && text != dates.back()) dates.emplace_back(text);
+    if (OrderUnclear(text) && text != dates.back()) dates.emplace_back(text);
   }
   if (const DateOrder order = DateOrderOf(dates.front()); order != DateOrder::kUnknown) {
     return order;
   }
   // Days apart under each order; an order under which a date is not a date cannot be.
-  double apart[2] = {0, 0};
-  const DateOrder orders[2] = {DateOrder::kMonthFirst, DateOrder::kDayFirst};
-  for (int k = 0; k < 2; ++k) {
+  const std::vector<DateOrder> orders =
+      two_digit_years
+          ? std::vector{DateOrder::kYearFirst, DateOrder::kMonthFirst, DateOrder::kDayFirst}
+          : std::vector{DateOrder::kMonthFirst, DateOrder::kDayFirst};
+  DateOrder best = orders.front();
+  double best_apart = std::numeric_limits<double>::infinity();
+  for (const DateOrder order : orders) {
+    double apart = 0;
     std::optional<int> before;
     for (const std::string& text : dates) {
-      const std::optional<int> day = ParseImportDate(text, orders[k]);
+      const std::optional<int> day = ParseImportDate(text, order);
       if (!day) {
-        apart[k] = std::numeric_limits<double>::infinity();
+        apart = std::numeric_limits<double>::infinity();
         break;
       }
-      if (before) apart[k] += std::abs(*day - *before);
+      if (before) apart += std::abs(*day - *before);
       before = day;
     }
+    if (apart < best_apart) {
+      best = order;
+      best_apart = apart;
+    }
   }
-  return apart[1] < apart[0] ? DateOrder::kDayFirst : DateOrder::kMonthFirst;
+  return best;
 }
 
 // Skips the header lines after a rewind.
@@ -345,7 +362,7 @@ StatusOr<PriceFileResult> ReadPriceFile(CsvStream& stream, const PriceFileOption
                                           ? items[static_cast<size_t>(header->date)]
                                           : std::string_view();
   bool read_again = false;
-  if (HasYearLastDate(first_date)) {
+  if (OrderUnclear(first_date)) {
     result.date_order = JudgeDateOrder(stream, header->date, items, std::string(first_date));
     if (!stream.status().ok()) return stream.status();
     if (Status st = stream.Rewind(); !st.ok()) return st;

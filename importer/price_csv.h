@@ -50,13 +50,14 @@ struct PriceFileResult {
 
 // Reads the comma-separated daily prices of `stream` (UTF-8 with or without a byte-order mark, or
 // CP932) a row at a time and hands each good row on through `callbacks.row`. The header is one
-// line naming the columns or the three lines of a Python download library (ReadPriceHeader). A
+// line naming the columns (after a title line, perhaps) or the three lines of a Python download
+// library (ReadPriceHeader). A
 // row gives one day of one code: of its Code column, of `file_code` when the file has none, or
 // one day of each ticker side by side. Items that hold no value ("", "null", "NaN", "-") are
 // empty; numbers may have thousands separators and K, M or B suffixes; dates take the forms of
-// ParseImportDate (dates written NN/NN/YYYY in the order the file's dates show, read ahead and
-// then again from the start). A row whose four prices are empty and whose volume is empty or 0
-// is a day without trading and is passed over; a price row with an empty volume has volume 0.
+// ParseImportDate (dates written NN/NN/YYYY or NN/NN/NN in the order the file's dates show, read
+// ahead and then again from the start). A row whose four prices are empty and whose volume is empty
+// or 0 is a day without trading and is passed over; a price row with an empty volume has volume 0.
 // A split the files cannot hold (a percentage above -100 and up to 32767) is dropped with a note
 // and the row kept. Good rows of one code follow each other in the order of their dates, rising
 // or falling as the first two say. Fails, naming the file, when the header lacks a needed column,

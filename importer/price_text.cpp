@@ -200,10 +200,30 @@ std::optional<int> ParseImportDate(std::string_view text, DateOrder order) {
     return std::nullopt;
   }
   if (parts->first.size() == 4 && parts->third.size() <= 2) return CivilDay(a, b, c);
+  if (parts->separator == '/' && parts->first.size() <= 2 && parts->third.size() == 2) {
+    // NN/NN/NN: a two-digit year, 80 to 99 in the 1900s.
+    auto year = [](int yy) { return yy + (yy >= 80 ? 1900 : 2000); };
+    if (order == DateOrder::kDayFirst) return CivilDay(year(c), b, a);
+    if (order == DateOrder::kMonthFirst) return CivilDay(year(c), a, b);
+    if (parts->first.size() != 2) return std::nullopt;
+    return CivilDay(year(a), b, c);
+  }
   if (parts->first.size() > 2 || parts->third.size() != 4) return std::nullopt;
   // The year last: DD.MM.YYYY, or NN/NN/YYYY in the file's order.
   if (parts->separator == '.' || order == DateOrder::kDayFirst) return CivilDay(c, b, a);
   return CivilDay(c, a, b);
+}
+
+bool HasTwoDigitYearDate(std::string_view text) {
+  text = Trimmed(text);
+  if (const size_t cut = text.find_first_of(" T"); cut != std::string_view::npos) {
+    text = text.substr(0, cut);
+  }
+  const std::optional<SeparatedDate> parts = SplitDate(text);
+  int value = 0;
+  return parts && parts->separator == '/' && parts->first.size() <= 2 &&
+         parts->second.size() <= 2 && parts->third.size() == 2 && Digits(parts->first, value) &&
+         Digits(parts->second, value) && Digits(parts->third, value);
 }
 
 DateOrder DateOrderOf(std::string_view text) {

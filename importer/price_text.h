@@ -33,12 +33,14 @@ std::optional<double> ParseCellDouble(std::string_view text);
 std::optional<float> ParseCellFloat(std::string_view text);
 
 // The order of day and month in dates written NN/NN/YYYY (and NN-NN-YYYY), which a file does not
-// say: the English exports of one site write 12/24/2024, others 24/12/2024.
-enum class DateOrder { kUnknown, kMonthFirst, kDayFirst };
+// say: the English exports of one site write 12/24/2024, others 24/12/2024; and of year, month and
+// day in dates written NN/NN/NN: Japanese sites write 24/12/25 (kYearFirst), others 25/12/24.
+enum class DateOrder { kUnknown, kMonthFirst, kDayFirst, kYearFirst };
 
 // A date as a day number (days since 1970-01-01), in the forms YYYYMMDD, YYYY-MM-DD, YYYY/MM/DD,
 // YYYY.MM.DD (month and day may have one digit when separated), YYYY年M月D日, DD.MM.YYYY,
-// NN/NN/YYYY and NN-NN-YYYY (by `order`; kUnknown reads them month first) and "Dec 24, 2024";
+// NN/NN/YYYY and NN-NN-YYYY (by `order`; kUnknown reads them month first), NN/NN/YY with a
+// two-digit year from 1980 to 2079 (by `order`; kUnknown reads YY/MM/DD) and "Dec 24, 2024";
 // a time after a blank or "T" is passed over ("2024-12-24 00:00:00+09:00"). Nothing when the
 // text is not a real date in one of these forms.
 std::optional<int> ParseImportDate(std::string_view text, DateOrder order = DateOrder::kUnknown);
@@ -50,6 +52,9 @@ DateOrder DateOrderOf(std::string_view text);
 // True when `text` is a date written with the year last and day and month in an order that the
 // text alone may not tell (NN/NN/YYYY, NN-NN-YYYY).
 bool HasYearLastDate(std::string_view text);
+
+// True when `text` is a date written NN/NN/NN, whose year may come first or last.
+bool HasTwoDigitYearDate(std::string_view text);
 
 // A stock code: four digits, or five ending in 0 (the form with a check digit, 72030 for 7203),
 // optionally followed by a market suffix (".T"). 0 when the text is not such a code.

@@ -38,6 +38,13 @@ TEST(ParseImportDate, AcceptedFormsAndRealDatesOnly) {
       {"01/02/2024", DateOrder::kMonthFirst, 20240102},
       {"01/02/2024", DateOrder::kDayFirst, 20240201},
       {"24/12/2024", DateOrder::kMonthFirst, 0},
+      {"24/12/25", DateOrder::kUnknown, 20241225},  // a Japanese site's year first
+      {"24/12/25", DateOrder::kYearFirst, 20241225},
+      {"99/01/04", DateOrder::kUnknown, 19990104},
+      {"25/12/24", DateOrder::kDayFirst, 20241225},
+      {"12/25/24", DateOrder::kMonthFirst, 20241225},
+      {"12/25/24", DateOrder::kUnknown, 0},
+      {"24-12-25", DateOrder::kUnknown, 0},
       {"Dec 24, 2024", DateOrder::kUnknown, 20241224},
       {"jan 02, 2025", DateOrder::kUnknown, 20250102},
       {"Foo 02, 2025", DateOrder::kUnknown, 0},
@@ -303,6 +310,11 @@ TEST(ReadPriceFile, TheExportsTradersHave) {
        "2024-12-24,2850,2858,2829,2835,19906300,2835\n"
        "2024-12-25,2840,2860,2830,2845,1000,2845\n",
        0},
+      {"a Japanese site's table: years of two digits, newest first",
+       "日付,始値,高値,安値,終値,前日比,前日比％,売買高(株)\n"
+       "24/12/25,2840,2860,2830,2845,+10,+0.35,1000\n"
+       "24/12/24,2850,2858,2829,2835,-15,-0.53,19906300\n",
+       7203},
       {"a Japanese broker's export",
        "日付,始値,高値,安値,終値,前日比,売買高(株)\n"
        "2024/12/24,2850,2858,2829,2835,-15,19906300\n"
@@ -406,6 +418,12 @@ TEST(ReadPriceFile, TheOrderOfDayAndMonthFromTheFile) {
   EXPECT_EQ(first_day("01/02/2024 01/03/2024 01/04/2024"), 20240102);  // a day apart
   EXPECT_EQ(first_day("01/02/2024 02/02/2024 03/02/2024"), 20240201);  // a day apart
   EXPECT_EQ(first_day("05/06/2024"), 20240506);                        // nothing tells: month
+  // Two-digit years: year, month and day, unless the dates lie closer together otherwise.
+  EXPECT_EQ(first_day("24/12/24 24/12/25 24/12/26"), 20241224);
+  EXPECT_EQ(first_day("24/12/26 24/12/25 24/12/24"), 20241226);
+  EXPECT_EQ(first_day("23/12/24 24/12/24 27/12/24"), 20241223);
+  EXPECT_EQ(first_day("12/23/24 12/24/24"), 20241223);
+  EXPECT_EQ(first_day("24/01/05"), 20240105);
 }
 
 // Cells that hold no value are empty: a day with no prices is a day without trading; a price day
