@@ -6,13 +6,14 @@
 #include <limits>
 #include <set>
 
+#include "data/formats.h"
 #include "marketfiles/calendar_dates.h"
 
 namespace korvane {
 namespace {
 
 // The first code of a stock; the codes below it name indices (1001 is the reference index).
-constexpr int kFirstStockCode = 1301;
+constexpr int kFirstStockCode = static_cast<int>(formats::kFirstStockCode);
 
 constexpr char kTokyoTable[] = "T0Code.Tbl";
 constexpr char kPrimeTable[] = "T1Code.Tbl";
