@@ -12,10 +12,6 @@
 namespace korvane::cli {
 namespace {
 
-// The names of the universe choices, by choice number.
-constexpr std::array<const char*, kUniverseChoices> kUniverseNames = {
-    "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
-    "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
 constexpr const char* kTokyoAlias = "tse";
 
 // What a criterion flag name sets.
@@ -421,24 +417,8 @@ StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& w
   return MarketAndSettings{std::move(*market), std::move(*settings)};
 }
 
-std::string UniverseName(const UniverseRequest& universe) {
-  if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
-    return std::to_string(universe.choice);
-  }
-  std::string name = kUniverseNames[universe.choice];
-  if (universe.choice == kUniverseMyFund) name += ":" + universe.my_fund_text;
-  return name;
-}
-
 std::string UniverseDescription(const UniverseRequest& universe) {
   return std::string(UniverseCaption(universe.choice)) + " (" + UniverseName(universe) + ")";
-}
-
-std::string CriterionName(Criterion criterion) {
-  for (const CriterionFlag& flag : kCriterionFlags) {
-    if (flag.criterion == criterion && flag.target == Target::kCriterion) return flag.name;
-  }
-  return "";
 }
 
 std::string TickedCaptions(const CriteriaSwitches& switches) {

@@ -16,6 +16,11 @@ constexpr std::array<std::string_view, kCriterionCount> kCaptions = {
     "押し目・逆張りチェック",
 };
 
+constexpr std::array<const char*, kCriterionCount> kCriterionNames = {
+    "trading-index",    "price-cross",        "golden-cross", "dead-cross", "volume",
+    "bollinger-1sigma", "bollinger-2-3sigma", "tovin",        "year-high",  "dip-check",
+};
+
 struct ParameterInfo {
   ParameterPlace place;
   const char* start_text;  // the box's text when the window starts
@@ -45,6 +50,19 @@ constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
 
 std::string_view CriterionCaption(Criterion criterion) {
   return kCaptions[static_cast<int>(criterion)];
+}
+
+std::string UniverseName(const UniverseRequest& universe) {
+  if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
+    return std::to_string(universe.choice);
+  }
+  std::string name = kUniverseNames[static_cast<size_t>(universe.choice)];
+  if (universe.choice == kUniverseMyFund) name += ":" + universe.my_fund_text;
+  return name;
+}
+
+std::string CriterionName(Criterion criterion) {
+  return kCriterionNames[static_cast<size_t>(criterion)];
 }
 
 ParameterPlace PlaceOf(Parameter parameter) {

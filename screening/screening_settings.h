@@ -33,6 +33,16 @@ inline constexpr std::array<Criterion, 9> kDailyCriteriaOrder = {
 // The caption of a criterion as the window labels it (UTF-8), e.g. "出来高増加".
 std::string_view CriterionCaption(Criterion criterion);
 
+// The names the command line gives the universe choices and the criteria, which its JSON outputs
+// (and the window's exports of them) also write: "prime" (choice 2), "volume".
+inline constexpr std::array<const char*, kUniverseChoices> kUniverseNames = {
+    "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
+    "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
+// The name of a universe request: its choice's name, with ":" and the list number for a my-fund
+// list ("myfund:3"); the choice's number outside 0..14.
+std::string UniverseName(const UniverseRequest& universe);
+std::string CriterionName(Criterion criterion);
+
 enum class CrossDirection { kUpward = 0, kDownward = 1 };
 
 // The numbers typed for the criteria, in the order the window shows their boxes.
