@@ -60,6 +60,11 @@ StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
 CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
                               const std::array<float, 301>& weeks, int reference_last_bar);
 
+// Reads the first 300 dates of the calendar file of `period` (formats::kDaily, kWeekly or kMonthly)
+// into slots 1 to 300, as ParseCalendarFile reads them. Fails, naming the file, when it is missing
+// or cannot be read, and as ParseCalendarFile fails.
+StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int period);
+
 // Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
 // calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is
 // missing, unreadable, holds fewer than 300 numbers, an item that is not a number or a date outside
