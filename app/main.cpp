@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
 
   korvane::ProgramOptions options;
   options.workdir = LocalPath(parser.value(workdir_option));
+  options.workdir_given = parser.isSet(workdir_option);
   options.show_results = parser.isSet(show_results_option);
   const QStringList positional = parser.positionalArguments();
   if (parser.isSet(results_option)) {

@@ -1,14 +1,17 @@
 #include "app/window/program.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <utility>
 
+#include "app/window/qt_translations.h"
 #include "app/window/screening_runner.h"
 #include "data/formats.h"
 
 namespace korvane {
 
 Program::Program(ProgramOptions options) : options_(std::move(options)) {
+  if (QCoreApplication* app = QCoreApplication::instance()) InstallQtTranslations(*app);
   if (options_.results_file) return;
   main_ = std::make_unique<FrmZark5>(options_.workdir);
   main_->SetScreeningRunner(RunWindowScreening);
@@ -37,7 +40,8 @@ void Program::SetResultsWindowSetup(std::function<void(ResultsWindow&)> setup) {
 void Program::Start() {
   if (options_.results_file) {
     ResultsSource source;
-    source.workdir = options_.workdir;
+    source.workdir =
+        options_.workdir_given ? options_.workdir : ResultsFileWorkdir(*options_.results_file);
     source.results_file = *options_.results_file;
     OpenResults(std::move(source));
     return;
