@@ -389,8 +389,20 @@ void ResultsWindow::RestorePreferences() {
     const QByteArray state = preferences_.SplitterState(name);
     if (!state.isEmpty()) splitter->restoreState(state);
   }
-  for (const int column : preferences_.HiddenColumns()) SetColumnShown(column, false);
+  ShowColumnsChosen();
   SetChartPeriod(static_cast<ChartPeriod>(preferences_.ChartPeriodChoice()));
+}
+
+void ResultsWindow::ShowColumnsChosen() {
+  const QList<int> hidden = preferences_.HiddenColumns();
+  for (int column = 0; column < kResultsColumns; ++column) {
+    const bool key = column == kCodeColumn || column == kNameColumn;
+    grid_->SetColumnShown(column, key || !hidden.contains(column));
+  }
+  for (QAction* action : columns_menu_->actions()) {
+    const QSignalBlocker quiet(action);
+    action->setChecked(!hidden.contains(action->data().toInt()));
+  }
 }
 
 void ResultsWindow::RememberSplitters() {
@@ -466,6 +478,7 @@ bool ResultsWindow::Open(ResultsSource source) {
   origin_->setText(SettingsOriginText(session_.origin(), settings_file));
   backtest_->SetSource(session_.market(), session_.settings(), session_.market_failure());
   model_->SetView(view);
+  ShowColumnsChosen();  // a new model shows every column again
   if (proxy_->rowCount() > 0) {
     SelectRow(0);
   } else {
@@ -609,17 +622,12 @@ void ResultsWindow::SetColumnShown(int column, bool shown) {
   if (column == kCodeColumn || column == kNameColumn || column < 0 || column >= kResultsColumns) {
     return;
   }
-  grid_->SetColumnShown(column, shown);
-  for (QAction* action : columns_menu_->actions()) {
-    if (action->data().toInt() != column) continue;
-    const QSignalBlocker quiet(action);
-    action->setChecked(shown);
-  }
-  QList<int> hidden;
-  for (int k = 0; k < kResultsColumns; ++k) {
-    if (grid_->isColumnHidden(k)) hidden.append(k);
-  }
+  QList<int> hidden = preferences_.HiddenColumns();
+  hidden.removeAll(column);
+  if (!shown) hidden.append(column);
+  std::sort(hidden.begin(), hidden.end());
   preferences_.SetHiddenColumns(hidden);
+  ShowColumnsChosen();
 }
 
 std::unique_ptr<QMenu> ResultsWindow::ContextMenu(int row) {

@@ -123,6 +123,8 @@ class ResultsWindow : public QWidget {
   QWidget* BuildExplanationPane(QWidget* parent);
   void ConnectWidgets();
   void RestorePreferences();
+  // Hides the columns the preferences hide and shows the others.
+  void ShowColumnsChosen();
   void RememberSplitters();
   void FillRecentMenu();
   void ChooseAndOpen();

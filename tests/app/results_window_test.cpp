@@ -469,6 +469,26 @@ class ResultsWindowTest : public QObject {
     QCOMPARE(chart->range(), korvane::StockChartView::DefaultRange(korvane::ChartPeriod::kDaily));
   }
 
+  // The splitters come back where they were left, in the next window too.
+  void splitters_are_remembered() {
+    QVERIFY(Open());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const auto splitter = [this](const char* name) { return window_->findChild<QSplitter*>(name); };
+    splitter("resultsSplitter")->setSizes({150, 500});
+    splitter("chartSplitter")->setSizes({900, 300});
+    const QList<int> page = splitter("resultsSplitter")->sizes();
+    const QList<int> charts = splitter("chartSplitter")->sizes();
+    QVERIFY(page != QList<int>({260, 420}));
+    window_->close();
+    window_ = std::make_unique<ResultsWindow>();
+    QVERIFY(Open());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(splitter("resultsSplitter")->sizes(), page);
+    QCOMPARE(splitter("chartSplitter")->sizes(), charts);
+  }
+
   // The weekly chart of the stock shown; the monthly one says why it cannot be drawn without the
   // monthly calendar; the period chosen is remembered.
   void chart_periods() {
