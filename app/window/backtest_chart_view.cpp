@@ -16,16 +16,19 @@ double Percent(double growth) { return (growth - 1) * 100; }
 
 }  // namespace
 
-void DrawBacktestChart(QPainter& painter, const QRectF& area,
-                       const std::vector<EquityPoint>& points, const QString& title) {
+std::vector<LegendEntry> BacktestChartLegend(const std::vector<EquityPoint>& points) {
   const EquityPoint last = points.empty() ? EquityPoint{} : points.back();
   // The baseline is every stock of the universe searched, whichever universe that is.
-  const std::vector<LegendEntry> legend = {
+  return {
       {kPortfolio, QStringLiteral("該当銘柄 %1").arg(SignedPercentText(last.portfolio - 1))},
       {kBaseline, QStringLiteral("ベースライン（検索銘柄すべて） %1")
                       .arg(SignedPercentText(last.baseline - 1))},
   };
-  ChartFrame frame(painter, area, title, legend, QStringLiteral("-0000%"));
+}
+
+void DrawBacktestChart(QPainter& painter, const QRectF& area,
+                       const std::vector<EquityPoint>& points, const QString& title) {
+  ChartFrame frame(painter, area, title, BacktestChartLegend(points), QStringLiteral("-0000%"));
 
   const QRectF& plot = frame.body();
   painter.setPen(QPen(Qt::gray, 1));

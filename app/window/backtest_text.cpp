@@ -87,7 +87,7 @@ TextTable BacktestReturnsTable(const BacktestSummary& summary) {
                             Percent(some(stats.positive_share))});
     };
     row(QStringLiteral("該当銘柄"), hold.hits);
-    row(QStringLiteral("ベースライン（検索銘柄すべて）"), hold.baseline);
+    row(QStringLiteral("ベースライン"), hold.baseline);
     row(QStringLiteral("指数1001"), hold.reference);
   }
   return table;

@@ -176,6 +176,9 @@ class BacktestTabTest : public QObject {
       QVERIFY(Chart()->points()[k].baseline == points[k].baseline);
     }
     QVERIFY2(Status().startsWith("バックテストが終わりました"), qPrintable(Status()));
+    // The baseline is the universe searched, not universe 0 (全銘柄).
+    QVERIFY(
+        korvane::BacktestChartLegend(points)[1].text.startsWith("ベースライン（検索銘柄すべて） "));
   }
 
   // The dates and holding periods chosen: the hits and summary export as the command line writes
@@ -285,8 +288,7 @@ class BacktestTabTest : public QObject {
     QCOMPARE(View()->summary()->holds[0].baseline.count,
              korvane::SummarizeBacktest(whole).holds[0].baseline.count);
     QVERIFY2(Status().contains(QString("銘柄 %1 の該当は").arg(code)), qPrintable(Status()));
-    QCOMPARE(Table("backtestReturns")->item(1, 1)->text(),
-             QString("ベースライン（検索銘柄すべて）"));
+    QCOMPARE(Table("backtestReturns")->item(1, 1)->text(), QString("ベースライン"));
     View()->ShowStock(0);
     QCOMPARE(View()->shown()->hits.size(), whole.hits.size());
 
@@ -312,7 +314,8 @@ class BacktestTabTest : public QObject {
     progress->setRange(0, 1650);
     progress->setValue(1125);
     progress->setVisible(true);
-    View()->findChild<QLabel*>("lblBacktestStatus")
+    View()
+        ->findChild<QLabel*>("lblBacktestStatus")
         ->setText("バックテストを実行しています（2025/12/04～2026/12/11 の 248 日）…");
     QTest::qWait(50);
     QCOMPARE(progress->text(), QString("1125 / 1650 銘柄"));
