@@ -15,6 +15,7 @@
 #include "data/market.h"
 #include "data/trading_calendar.h"
 #include "screening/criteria_params.h"
+#include "screening/criterion_texts.h"
 #include "screening/fixed_periods.h"
 #include "screening/result_table.h"
 #include "screening/screening_run.h"

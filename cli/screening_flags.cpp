@@ -7,6 +7,7 @@
 #include "data/formats.h"
 #include "data/universe_builder.h"
 #include "screening/criteria_params.h"
+#include "screening/criterion_texts.h"
 #include "settings/settings_file.h"
 
 namespace korvane::cli {
@@ -22,53 +23,39 @@ enum class Target {
 };
 
 struct CriterionFlag {
-  const char* name;
+  std::string_view name;
   Criterion criterion;
   Target target;
-  const char* form;  // how it is written, for the help
-  const char* what;  // what it tests, in English
+  std::string_view form;     // how it is written, for the help
+  std::string what;          // what it tests, in English
+  std::string_view caption;  // the Japanese caption: the criterion's, or the test's
 };
 
 using C = Criterion;
-constexpr std::array<CriterionFlag, 12> kCriterionFlags = {{
-    {"trading-index", C::kTradingIndex, Target::kCriterion, "trading-index[=LOW..HIGH]",
-     "weekly trading index from LOW to HIGH"},
-    {"price-cross", C::kPriceCross, Target::kCriterion, "price-cross[=N][:up|:down]",
-     "close crosses its N-day average upwards or downwards"},
-    {"golden-cross", C::kGoldenCross, Target::kCriterion, "golden-cross[=SHORT,LONG]",
-     "SHORT-day average crosses the LONG-day average upwards"},
-    {"dead-cross", C::kDeadCross, Target::kCriterion, "dead-cross[=SHORT,LONG]",
-     "SHORT-day average crosses the LONG-day average downwards"},
-    {"volume", C::kVolumeIncrease, Target::kCriterion, "volume[=NxM]",
-     "volume at least M times the mean of the N days before"},
-    {"bollinger-1sigma", C::kBandBearish, Target::kCriterion, "bollinger-1sigma",
-     "a bearish bar at the +1 sigma band, by its tests (the two below)"},
-    {"bollinger-below-1sigma", C::kBandBearish, Target::kBandBelow, "bollinger-below-1sigma",
-     "... that fell below +1 sigma"},
-    {"bollinger-between-1sigma-mid", C::kBandBearish, Target::kBandBetween,
-     "bollinger-between-1sigma-mid", "... between +1 sigma and the middle line"},
-    {"bollinger-2-3sigma", C::kBandUpperZone, Target::kCriterion, "bollinger-2-3sigma",
-     "close between +2 and +3 sigma, the middle line rising"},
-    {"tovin", C::kTovin, Target::kCriterion, "tovin[=LOW..HIGH]", "Tovin line from LOW to HIGH"},
-    {"year-high", C::kYearHigh, Target::kCriterion, "year-high",
-     "close above every high of the past year"},
-    {"dip-check", C::kDipCheck, Target::kCriterion, "dip-check[=R,D,S][:LOW..HIGH][:gc|:dc]",
-     "stochastics %D (range R, %D D, slow S bars) from LOW to HIGH, crossing the slow line "
-     "upwards (gc) or downwards (dc)"},
-}};
 
-// The Japanese caption beside a flag in the help: the criterion's, or the test's for the two
-// tests of the +1 sigma criterion.
-std::string FlagCaption(const CriterionFlag& flag) {
-  switch (flag.target) {
-    case Target::kBandBelow:
-      return "＋１シグマを下抜けた";
-    case Target::kBandBetween:
-      return "＋１シグマと中心線の間にある";
-    case Target::kCriterion:
-      break;
+// The flags in the window's order of the criteria, the tests of the +1 sigma criterion after it.
+std::vector<CriterionFlag> MakeCriterionFlags() {
+  std::vector<CriterionFlag> flags;
+  for (int k = 0; k < kCriterionCount; ++k) {
+    const auto criterion = static_cast<Criterion>(k);
+    const CriterionText& text = TextOf(criterion);
+    flags.push_back(
+        {text.name, criterion, Target::kCriterion, text.form, HelpText(criterion), text.caption});
+    if (criterion != C::kBandBearish) continue;
+    for (const BandTest test : kBandTests) {
+      const BandTestText& t = TextOf(test);
+      const Target target =
+          test == BandTest::kFellBelowOneSigma ? Target::kBandBelow : Target::kBandBetween;
+      flags.push_back(
+          {t.name, criterion, target, t.name, "... " + std::string(t.condition), t.caption});
+    }
   }
-  return std::string(CriterionCaption(flag.criterion));
+  return flags;
+}
+
+const std::vector<CriterionFlag>& CriterionFlags() {
+  static const std::vector<CriterionFlag> flags = MakeCriterionFlags();
+  return flags;
 }
 
 std::string Lower(std::string_view text) {
@@ -98,7 +85,7 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
 
 const CriterionFlag* FindCriterionFlag(std::string_view name) {
   const std::string lower = Lower(Trim(name));
-  for (const CriterionFlag& flag : kCriterionFlags) {
+  for (const CriterionFlag& flag : CriterionFlags()) {
     if (lower == flag.name) return &flag;
   }
   return nullptr;
@@ -106,8 +93,8 @@ const CriterionFlag* FindCriterionFlag(std::string_view name) {
 
 std::string CriterionNameList() {
   std::string list;
-  for (const CriterionFlag& flag : kCriterionFlags)
-    list += std::string(list.empty() ? "" : ", ") + flag.name;
+  for (const CriterionFlag& flag : CriterionFlags())
+    list += std::string(list.empty() ? "" : ", ") + std::string(flag.name);
   return list;
 }
 
@@ -239,7 +226,7 @@ Status ApplyCriterion(const std::string& text, ScreeningSettings& s) {
   }
   if (equals != std::string::npos) {
     if (flag->target != Target::kCriterion) {
-      return Status::Error(where + ": " + flag->name + " takes no value");
+      return Status::Error(where + ": " + std::string(flag->name) + " takes no value");
     }
     CriterionValue apply(where, s);
     const std::string_view value = std::string_view(text).substr(equals + 1);
@@ -322,10 +309,10 @@ std::string Footer() {
   std::string text =
       "Criteria (--criterion NAME[=VALUE], repeatable; --no-criterion NAME or all "
       "unticks; a value left out keeps the settings' numbers):\n";
-  for (const CriterionFlag& flag : kCriterionFlags) {
+  for (const CriterionFlag& flag : CriterionFlags()) {
     char line[512];
-    std::snprintf(line, sizeof line, "  %-40s %s\n  %-40s   %s\n", flag.form,
-                  FlagCaption(flag).c_str(), "", flag.what);
+    std::snprintf(line, sizeof line, "  %-40s %s\n  %-40s   %s\n", std::string(flag.form).c_str(),
+                  std::string(flag.caption).c_str(), "", flag.what.c_str());
     text += line;
   }
   text += "\nUniverses (--universe NAME or NUMBER):\n";
@@ -421,6 +408,8 @@ std::string UniverseDescription(const UniverseRequest& universe) {
   return std::string(UniverseCaption(universe.choice)) + " (" + UniverseName(universe) + ")";
 }
 
+std::string CriterionName(Criterion criterion) { return std::string(TextOf(criterion).name); }
+
 std::string TickedCaptions(const CriteriaSwitches& switches) {
   std::string text;
   for (int k = 0; k < kCriterionCount; ++k) {
@@ -440,9 +429,9 @@ std::vector<std::string> UniverseWords() {
 
 std::vector<std::string> CriterionWords(bool with_values) {
   std::vector<std::string> words;
-  for (const CriterionFlag& flag : kCriterionFlags) {
-    words.push_back(flag.name);
-    if (with_values && std::string_view(flag.form).find('=') != std::string_view::npos) {
+  for (const CriterionFlag& flag : CriterionFlags()) {
+    words.emplace_back(flag.name);
+    if (with_values && flag.form.find('=') != std::string_view::npos) {
       words.push_back(std::string(flag.name) + "=");
     }
   }

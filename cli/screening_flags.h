@@ -51,6 +51,9 @@ Status ApplySettingsFlags(const SettingsFlags& flags, ScreeningSettings& setting
 // "東証プライム (prime)".
 std::string UniverseDescription(const UniverseRequest& universe);
 
+// The flag name of a criterion: "volume", "bollinger-1sigma".
+std::string CriterionName(Criterion criterion);
+
 // The captions of the ticked criteria, in the window's order: "売買指数, 出来高増加"; empty when
 // none.
 std::string TickedCaptions(const CriteriaSwitches& switches);

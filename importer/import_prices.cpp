@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -214,8 +215,9 @@ std::array<char, formats::kStockNameSize> CodeName(int code) {
 
 class Import {
  public:
-  Import(const ImportOptions& options, const ImportCallbacks& callbacks)
-      : options_(options), callbacks_(callbacks) {}
+  Import(const ImportOptions& options, const ImportCallbacks& callbacks,
+         const DailyRowsInput* input = nullptr)
+      : options_(options), callbacks_(callbacks), input_(input) {}
 
   ImportOutcome Run();
 
@@ -238,6 +240,7 @@ class Import {
   std::optional<std::string> CheckDataDir();
   std::optional<std::string> CheckDriver();
   std::optional<std::string> ReadSources();
+  void TakeDailyRows();
   std::optional<std::string> MergeRows();
   // Stages a file unless the directory holds the same bytes already.
   Status Stage(const std::string& relative, const std::string& bytes);
@@ -247,6 +250,7 @@ class Import {
 
   const ImportOptions& options_;
   const ImportCallbacks& callbacks_;
+  const DailyRowsInput* input_;
   ImportSummary summary_;
   std::optional<std::string> first_bad_;
 
@@ -403,6 +407,90 @@ std::optional<std::string> Import::ReadSources() {
   }
   Progress("reading", "KB", total / kKiB, total / kKiB);
   return std::nullopt;
+}
+
+// The rows given in memory, checked as the rows of a file are.
+void Import::TakeDailyRows() {
+  auto take = [&](int code, const std::vector<DailyRow>& rows, uint32_t source) {
+    for (const DailyRow& r : rows) {
+      ++summary_.rows;
+      const std::string where = "\"" + source_names_[source] + "\" code " + std::to_string(code) +
+                                " on " + std::to_string(r.yyyymmdd) + ": ";
+      auto bad = [&](RowProblem problem, const std::string& what) {
+        Bad(BadRow{problem, source_names_[source], 0, where + what});
+      };
+      const int year = r.yyyymmdd / 10000, month = r.yyyymmdd / 100 % 100, mday = r.yyyymmdd % 100;
+      if (!IsCivilDate(year, month, mday)) {
+        bad(RowProblem::kBadDate, "not a date");
+        continue;
+      }
+      if (r.yyyymmdd < kFirstImportDate || r.yyyymmdd > kLastImportDate) {
+        bad(RowProblem::kDateOutOfRange, "the date lies outside 1980-01-01 to 2079-12-31");
+        continue;
+      }
+      const double prices[] = {r.open, r.high, r.low, r.close};
+      bool none = true;
+      for (double p : prices) none = none && (std::isnan(p) || p == 0);
+      if (none && (std::isnan(r.volume) || r.volume == 0)) {
+        ++summary_.rows_without_trade;
+        continue;
+      }
+      SeriesBar bar{static_cast<float>(r.open),
+                    static_cast<float>(r.high),
+                    static_cast<float>(r.low),
+                    static_cast<float>(r.close),
+                    r.volume,
+                    0};
+      if (!(bar.open > 0 && bar.high > 0 && bar.low > 0 && bar.close > 0)) {
+        bad(RowProblem::kPriceNotAboveZero, "a price is not above 0");
+        continue;
+      }
+      if (bar.high < bar.low) {
+        bad(RowProblem::kHighBelowLow, "the high is below the low");
+        continue;
+      }
+      if (!(r.volume >= 0)) {
+        bad(RowProblem::kNegativeVolume, "the volume is not 0 or above");
+        continue;
+      }
+      double pct = 0;
+      if (r.split != 0) {
+        switch (input_->split_form) {
+          case SplitForm::kFactor:
+            pct = std::round(100.0 / r.split - 100.0);
+            break;
+          case SplitForm::kPercent:
+            pct = r.split;
+            break;
+          case SplitForm::kRatio:
+            pct = std::round(100.0 * r.split - 100.0);
+            break;
+        }
+      }
+      if (!(pct > -100 && pct <= 32767 && pct == std::trunc(pct))) {
+        bad(RowProblem::kBadSplit, "the split is not a split the series files can hold");
+        continue;
+      }
+      if (input_->prices != PriceAdjustment::kAdjusted) bar.split = static_cast<int16_t>(pct);
+      rows_.by_code[static_cast<size_t>(code)].push_back(
+          PriceRow{DaysFromCivil(year, month, mday), source, 0, bar});
+    }
+  };
+  source_names_.push_back(input_->source);
+  for (const CodeDailyRows& code : input_->codes) {
+    if (code.code < kFirstImportCode || code.code > kLastImportCode) {
+      Note("\"" + input_->source + "\": code " + std::to_string(code.code) +
+           " passed over: the files hold four-digit codes only");
+      summary_.rows_unstorable += static_cast<int64_t>(code.rows.size());
+      continue;
+    }
+    take(code.code, code.rows, 0);
+  }
+  if (input_->reference_index) {
+    source_names_.push_back(input_->source + " (reference index)");
+    index_source_ = 1;
+    take(kReferenceCode, *input_->reference_index, 1);
+  }
 }
 
 // Sorts each code's rows by date and passes over the second row of a date.
@@ -610,8 +698,9 @@ Status Import::WriteStockFiles() {
     bool replaced = false;
     names[stock.code] = StockNameBytes(stock.name, &replaced);
     if (replaced) {
-      Note(Quote(*options_.stock_list) + " line " + std::to_string(stock.line) + ": the name \"" +
-           stock.name + "\" holds characters Shift-JIS cannot, written as \"?\"");
+      Note((options_.stock_list ? Quote(*options_.stock_list) : std::string("the stock list")) +
+           " line " + std::to_string(stock.line) + ": the name \"" + stock.name +
+           "\" holds characters Shift-JIS cannot, written as \"?\"");
     }
   }
   std::vector<StockEntry> entries;
@@ -629,7 +718,7 @@ Status Import::WriteStockFiles() {
       return st;
     }
   }
-  if (options_.stock_list) {
+  if (summary_.stock_list) {
     for (int t = 0; t < kImportTables; ++t) {
       std::vector<int> codes;
       for (const ListedStock& stock : listed_) {
@@ -669,7 +758,7 @@ Status Import::Commit() {
       std::string("reference-index ") + (synthetic_index_ ? "equal-weighted" : "given") + "\r\n";
   body += "codes " + std::to_string(summary_.codes) + "\r\n";
   body += std::string("stock-list ") +
-          (options_.stock_list || manifest_.values["stock-list"] == "yes" ? "yes" : "no") + "\r\n";
+          (summary_.stock_list || manifest_.values["stock-list"] == "yes" ? "yes" : "no") + "\r\n";
   if (files_.size() > 0 || manifest_.text != manifest + body) {
     // While the files are renamed the manifest says so: an interrupted rename leaves a folder
     // that an import may write over but --update refuses.
@@ -706,12 +795,19 @@ Status Import::Commit() {
 
 ImportOutcome Import::Run() {
   summary_.data_dir = options_.data_dir;
-  if (options_.sources.empty() && !options_.index_file) {
+  if (!input_ && options_.sources.empty() && !options_.index_file) {
     return InputFailure("no sources given: name CSV files or folders of per-code CSV files");
   }
   if (auto problem = CheckDataDir()) return InputFailure(*problem);
   if (auto problem = CheckDriver()) return InputFailure(*problem);
-  if (options_.stock_list) {
+  if (input_) {
+    if (input_->stocks) {
+      listed_ = *input_->stocks;
+      summary_.listed = static_cast<int>(listed_.size());
+      summary_.stock_list = true;
+    }
+    TakeDailyRows();
+  } else if (options_.stock_list) {
     auto bytes = ReadWholeFile(*options_.stock_list, kMaxSourceSize);
     if (!bytes.ok()) return InputFailure("stock list " + bytes.status().message());
     auto list = ReadStockList(*bytes, options_.stock_list->string(),
@@ -721,7 +817,9 @@ ImportOutcome Import::Run() {
     summary_.listed = static_cast<int>(listed_.size());
     summary_.stock_list = true;
   }
-  if (auto problem = ReadSources()) return InputFailure(*problem);
+  if (!input_) {
+    if (auto problem = ReadSources()) return InputFailure(*problem);
+  }
   if (!first_bad_) {
     if (auto problem = MergeRows()) return InputFailure(*problem);
   }
@@ -811,6 +909,8 @@ ImportOutcome Import::Run() {
     summary_.reference = "an equal-weighted index of the stocks (the rows hold no 1001)";
   } else if (options_.index_file) {
     summary_.reference = "from " + options_.index_file->string();
+  } else if (input_ && input_->reference_index) {
+    summary_.reference = "from " + input_->source;
   } else if (options_.update && reference.empty()) {
     summary_.reference =
         "from the earlier import; no rows of 1001 for the new days, so the screening date at "
@@ -856,6 +956,22 @@ ImportOutcome Import::Run() {
 ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& callbacks) {
   Import import(options, callbacks);
   return import.Run();
+}
+
+ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& target,
+                              const ImportCallbacks& callbacks) {
+  ImportOptions options;
+  static_cast<ImportTarget&>(options) = target;
+  Import import(options, callbacks, &input);
+  return import.Run();
+}
+
+std::optional<int> LastImportedDate(const std::filesystem::path& data_dir) {
+  const Manifest manifest = ReadManifest(data_dir);
+  if (!manifest.found || manifest.incomplete) return std::nullopt;
+  const int last = ManifestNumber(manifest, "last-date");
+  if (last == 0) return std::nullopt;
+  return last;
 }
 
 }  // namespace korvane

@@ -10,6 +10,7 @@
 
 #include "base/status.h"
 #include "importer/price_csv.h"
+#include "importer/stock_list.h"
 
 namespace korvane {
 
@@ -17,17 +18,32 @@ namespace korvane {
 // directory, or adds days to it with `update`, and refuses any other directory that is not empty.
 inline constexpr char kImportManifestFile[] = "import-manifest.txt";
 
-struct ImportOptions {
-  // Long CSV files of many codes, per-code CSV files, or folders of per-code files named by code
-  // ("7203.csv", "7203.T.csv").
-  std::vector<std::filesystem::path> sources;
-  std::filesystem::path data_dir;                   // the data directory to write
-  std::optional<std::filesystem::path> stock_list;  // names, sections and index memberships
-  std::optional<std::filesystem::path> index_file;  // daily rows of the reference index 1001
+// Where and how an import writes: shared by the import of CSV files and of rows in memory.
+struct ImportTarget {
+  std::filesystem::path data_dir;  // the data directory to write
   // Writes "driver" naming the data directory into this working directory.
   std::optional<std::filesystem::path> driver_workdir;
   bool update = false;  // add the days after the last one imported to an earlier import
   bool strict = false;  // stop at the first bad row, writing nothing
+  // Import a last day on which fewer than half of the codes of the day before have a row, which
+  // is otherwise held back (a partial download).
+  bool keep_partial_days = false;
+};
+
+// Whether the prices of a file already take its splits into account.
+enum class PriceAdjustment {
+  kAuto,      // decided per file from the close on each split's day against the day before
+  kRaw,       // as traded: the splits are recorded, and the loader adjusts for them
+  kAdjusted,  // already adjusted: the splits are not recorded
+};
+
+struct ImportOptions : ImportTarget {
+  // Long CSV files of many codes, per-code CSV files, or folders of per-code files named by code
+  // ("7203.csv", "7203.T.csv").
+  std::vector<std::filesystem::path> sources;
+  std::optional<std::filesystem::path> stock_list;  // names, sections and index memberships
+  std::optional<std::filesystem::path> index_file;  // daily rows of the reference index 1001
+  PriceAdjustment prices = PriceAdjustment::kAuto;
 };
 
 struct ImportCallbacks {
@@ -85,5 +101,57 @@ struct ImportOutcome {
 // hold an earlier import: rows dated after its last day are added, the windows move on, and only
 // files whose bytes change are rewritten; the result equals importing all the rows at once.
 ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& callbacks);
+
+// Daily rows that come from elsewhere than CSV files, such as a data API.
+
+// How a row gives the split that takes effect on its day.
+enum class SplitForm {
+  kFactor,   // the factor by which earlier prices are multiplied: 0.5 for one share into two
+  kPercent,  // the split percentage as the series files hold it: 100 for one share into two
+  kRatio,    // new shares per old share: 2 for one share into two
+};
+
+// One day of one code. Prices and volume as the source gives them (each price is stored as the
+// float nearest to it); a day without trading is left out, or given with NaN (or 0) for all four
+// prices and the volume. `split` is 0 on a day without a split, whatever the form (a factor or
+// ratio of 1 is no split either).
+struct DailyRow {
+  int yyyymmdd = 0;
+  double open = 0, high = 0, low = 0, close = 0;
+  double volume = 0;
+  double split = 0;
+};
+
+struct CodeDailyRows {
+  int code = 0;                // four digits (ParseImportCode reads "72030" and "7203.T" as 7203)
+  std::vector<DailyRow> rows;  // in any order
+};
+
+struct DailyRowsInput {
+  // How messages name where the rows came from ("J-Quants API"); a bad row is named by this, its
+  // code and its date.
+  std::string source;
+  SplitForm split_form = SplitForm::kFactor;
+  PriceAdjustment prices = PriceAdjustment::kRaw;
+  std::vector<CodeDailyRows> codes;
+  // The rows of the reference index 1001; without them the import forms an equal-weighted index
+  // of the stocks (an update keeps what the earlier import did).
+  std::optional<std::vector<DailyRow>> reference_index;
+  // Names, sections and memberships, as ReadStockList gives them; without it, every code is named
+  // by its code and no code table is written (an update keeps the earlier names and tables).
+  std::optional<std::vector<ListedStock>> stocks;
+};
+
+// Imports daily rows held in memory into `target` exactly as ImportPrices imports the same rows
+// read from CSV files: the same checks of every row (bad rows reported through `callbacks` and
+// counted in the summary), trading days, held-back partial last day, calendars, bars, reference
+// index, stock master and code tables, and the same all-or-nothing writing, fresh or as an
+// update. `input` is only read; the summary's `files_read` is 0.
+ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& target,
+                              const ImportCallbacks& callbacks);
+
+// The last trading day (YYYYMMDD) of the import in `data_dir`; nothing when the folder holds no
+// import, or one whose writing was interrupted. What an update adds starts the day after.
+std::optional<int> LastImportedDate(const std::filesystem::path& data_dir);
 
 }  // namespace korvane

@@ -373,147 +373,150 @@ enum Planted {
 };
 static_assert(kPlantedCount <= kSampleMinStocks);
 
-StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
-  Plan plan;
-  plan.cal = BuildCalendar();
-  const MarketCalendar& cal = plan.cal;
-  const int days = static_cast<int>(cal.days.size());
-  const int n = options.stocks;
-  Rng rng(options.seed, 0x504C414Eull);
+// The codes of a market of n stocks, drawn from the whole range.
+struct DrawnCodes {
+  std::vector<int> stocks;       // n distinct codes, ascending
+  std::vector<int> empty_slots;  // two codes no stock has, ascending, for the empty-slot cases
+  int boundary = 0;              // a code at a thousand boundary, always among the stocks
+};
 
-  // Codes: n distinct codes from the range, and two unused ones for the empty-slot cases.
+DrawnCodes DrawCodes(Rng& rng, int n) {
   std::vector<int> candidates;
   for (int c = kFirstStockCode; c <= kLastStockCode; ++c) candidates.push_back(c);
   rng.Shuffle(candidates);
+  DrawnCodes drawn;
   // A code at a thousand boundary is always there: its files lie in the folder and INDEX file of
   // the digit below (7000 in d/6 and record 1000 of INDEX6).
-  const int boundary = 1000 * (2 + rng.Below(8));
-  const auto at = std::find(candidates.begin(), candidates.end(), boundary);
+  drawn.boundary = 1000 * (2 + rng.Below(8));
+  const auto at = std::find(candidates.begin(), candidates.end(), drawn.boundary);
   if (at - candidates.begin() >= n) std::iter_swap(at, candidates.begin() + rng.Below(n));
-  std::vector<int> codes(candidates.begin(), candidates.begin() + n);
-  std::sort(codes.begin(), codes.end());
-  plan.empty_slot_codes = {candidates[static_cast<size_t>(n)],
-                           candidates[static_cast<size_t>(n) + 1]};
-  std::sort(plan.empty_slot_codes.begin(), plan.empty_slot_codes.end());
+  drawn.stocks.assign(candidates.begin(), candidates.begin() + n);
+  std::sort(drawn.stocks.begin(), drawn.stocks.end());
+  drawn.empty_slots = {candidates[static_cast<size_t>(n)], candidates[static_cast<size_t>(n) + 1]};
+  std::sort(drawn.empty_slots.begin(), drawn.empty_slots.end());
+  return drawn;
+}
 
-  // Segments in the proportions of the whole market: 1,650 Prime, 1,600 Standard, 550 Growth and
-  // 100 listed elsewhere only, per 3,900.
+// The segment of each of n stocks, in the proportions of the whole market: 1,650 Prime, 1,600
+// Standard, 550 Growth and 100 listed elsewhere only, per 3,900; dealt at random.
+std::vector<Segment> DealSegments(Rng& rng, int n) {
   std::vector<Segment> segments;
   segments.insert(segments.end(), static_cast<size_t>(Scaled(n, 1650)), Segment::kPrime);
   segments.insert(segments.end(), static_cast<size_t>(Scaled(n, 1600)), Segment::kStandard);
   segments.insert(segments.end(), static_cast<size_t>(Scaled(n, 550)), Segment::kGrowth);
   segments.resize(static_cast<size_t>(n), Segment::kOther);
   rng.Shuffle(segments);
+  return segments;
+}
 
-  // The planted stocks, chosen at random; they sit in Prime (the default universe) as far as it
-  // has room, the late listing in Growth.
-  std::vector<int> order(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+// The stocks (indices into the codes) given the planted cases, by kind, chosen at random. They sit
+// in Prime (the default universe) as far as it has room, the late listing in Growth: their
+// segments are swapped with those of stocks that are not planted.
+std::array<int, kPlantedCount> ChoosePlanted(Rng& rng, std::vector<Segment>& segments) {
+  const size_t n = segments.size();
+  std::vector<int> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
   rng.Shuffle(order);
-  std::array<int, kPlantedCount> planted{};  // index into codes
-  std::vector<int> planted_kind(static_cast<size_t>(n), -1);
+  std::array<int, kPlantedCount> planted{};
+  std::vector<bool> is_planted(n, false);
   for (int k = 0; k < kPlantedCount; ++k) {
     planted[static_cast<size_t>(k)] = order[static_cast<size_t>(k)];
-    planted_kind[static_cast<size_t>(order[static_cast<size_t>(k)])] = k;
+    is_planted[static_cast<size_t>(order[static_cast<size_t>(k)])] = true;
   }
   for (int k = 0; k < kPlantedCount; ++k) {
     const size_t i = static_cast<size_t>(planted[static_cast<size_t>(k)]);
     const Segment want = k == kLateListing ? Segment::kGrowth : Segment::kPrime;
     if (segments[i] == want) continue;
-    for (size_t j = 0; j < segments.size(); ++j) {
-      if (segments[j] == want && planted_kind[j] < 0) {
+    for (size_t j = 0; j < n; ++j) {
+      if (segments[j] == want && !is_planted[j]) {
         std::swap(segments[i], segments[j]);
         break;
       }
     }
   }
+  return planted;
+}
 
-  // Indices first: they have every bar of every period.
-  for (const MarketIndex& index : kIndices) {
-    SeriesPlan s;
-    s.code = index.code;
-    s.name = NameText(index.name);
-    s.segment = Segment::kIndex;
-    s.ticks = TickTable::kIndex;
-    s.end_price = index.end_price;
-    s.beta = index.beta;
-    s.sigma = index.sigma;
-    s.base_volume = index.base_volume;
-    s.lot = 1000;
-    s.end_day = days;
-    plan.series.push_back(std::move(s));
+// A market index: every bar of every period.
+SeriesPlan IndexPlan(const MarketIndex& index, int days) {
+  SeriesPlan s;
+  s.code = index.code;
+  s.name = NameText(index.name);
+  s.segment = Segment::kIndex;
+  s.ticks = TickTable::kIndex;
+  s.end_price = index.end_price;
+  s.beta = index.beta;
+  s.sigma = index.sigma;
+  s.base_volume = index.base_volume;
+  s.lot = 1000;
+  s.end_day = days;
+  return s;
+}
+
+// A stock's plan, drawn from numbers of its own, so it does not depend on the rest of the market:
+// its name, price, volatility, volume and listing day and, for some stocks that are not planted,
+// a split in their weekly or monthly history.
+SeriesPlan StockPlan(uint64_t seed, int code, Segment segment, bool planted, int days) {
+  SeriesPlan s;
+  s.code = code;
+  s.segment = segment;
+  Rng stock_rng(seed, static_cast<uint64_t>(s.code) << 8);
+  s.name = NameText(MakeName(stock_rng, s.code));
+  // Today's price: about 1,600 yen in the middle of Prime, rarely below 100 or above 40,000.
+  const double level = stock_rng.Normal();
+  s.beta = stock_rng.Uniform(0.3, 1.4);
+  const double u = stock_rng.Uniform();
+  s.base_volume = 2000 + 3e6 * u * u * stock_rng.Uniform();
+  double old_share = 0.9;  // share of stocks listed before the first calendar day
+  switch (s.segment) {
+    case Segment::kPrime:
+      s.end_price = 100 * Exp2(4.0 + 1.3 * level);
+      s.sigma = stock_rng.Uniform(0.011, 0.024);
+      s.base_volume *= 1.5;
+      if (stock_rng.Chance(0.08)) s.ticks = TickTable::kFine;
+      old_share = 0.92;
+      break;
+    case Segment::kStandard:
+      s.end_price = 100 * Exp2(3.4 + 1.2 * level);
+      s.sigma = stock_rng.Uniform(0.01, 0.03);
+      s.base_volume *= 0.4;
+      old_share = 0.85;
+      break;
+    case Segment::kGrowth:
+      s.end_price = 100 * Exp2(3.1 + 1.3 * level);
+      s.sigma = stock_rng.Uniform(0.025, 0.05);
+      old_share = 0.25;
+      break;
+    default:
+      s.end_price = 100 * Exp2(3.1 + 1.0 * level);
+      s.sigma = stock_rng.Uniform(0.01, 0.02);
+      s.base_volume *= 0.1;
+      break;
   }
-  plan.indices = static_cast<int>(plan.series.size());
-
-  for (int i = 0; i < n; ++i) {
-    SeriesPlan s;
-    s.code = codes[static_cast<size_t>(i)];
-    s.segment = segments[static_cast<size_t>(i)];
-    Rng stock_rng(options.seed, static_cast<uint64_t>(s.code) << 8);
-    s.name = NameText(MakeName(stock_rng, s.code));
-    // Today's price: about 1,600 yen in the middle of Prime, rarely below 100 or above 40,000.
-    const double level = stock_rng.Normal();
-    s.beta = stock_rng.Uniform(0.3, 1.4);
-    const double u = stock_rng.Uniform();
-    s.base_volume = 2000 + 3e6 * u * u * stock_rng.Uniform();
-    double old_share = 0.9;  // share of stocks listed before the first calendar day
-    switch (s.segment) {
-      case Segment::kPrime:
-        s.end_price = 100 * Exp2(4.0 + 1.3 * level);
-        s.sigma = stock_rng.Uniform(0.011, 0.024);
-        s.base_volume *= 1.5;
-        if (stock_rng.Chance(0.08)) s.ticks = TickTable::kFine;
-        old_share = 0.92;
-        break;
-      case Segment::kStandard:
-        s.end_price = 100 * Exp2(3.4 + 1.2 * level);
-        s.sigma = stock_rng.Uniform(0.01, 0.03);
-        s.base_volume *= 0.4;
-        old_share = 0.85;
-        break;
-      case Segment::kGrowth:
-        s.end_price = 100 * Exp2(3.1 + 1.3 * level);
-        s.sigma = stock_rng.Uniform(0.025, 0.05);
-        old_share = 0.25;
-        break;
-      default:
-        s.end_price = 100 * Exp2(3.1 + 1.0 * level);
-        s.sigma = stock_rng.Uniform(0.01, 0.02);
-        s.base_volume *= 0.1;
-        break;
+  s.base_volume = std::max(s.base_volume, 10 * s.lot);
+  s.listed_day = stock_rng.Chance(old_share) ? 0 : 1 + stock_rng.Below(days - 1);
+  if (planted) s.listed_day = 0;
+  s.end_day = days;
+  if (!planted && stock_rng.Chance(0.03)) {
+    constexpr int16_t kPcts[] = {100, 100, 100, 400, 200, 50};
+    const int first = s.listed_day + 20;
+    const int last = days - kBarCount - 20;  // before the daily window
+    if (first < last) {
+      s.splits.push_back(
+          {first + stock_rng.Below(last - first), kPcts[static_cast<size_t>(stock_rng.Below(6))]});
     }
-    s.base_volume = std::max(s.base_volume, 10 * s.lot);
-    s.listed_day = stock_rng.Chance(old_share) ? 0 : 1 + stock_rng.Below(days - 1);
-    if (planted_kind[static_cast<size_t>(i)] >= 0) s.listed_day = 0;
-    s.end_day = days;
-    // Some stocks split their shares somewhere in their weekly or monthly history.
-    if (planted_kind[static_cast<size_t>(i)] < 0 && stock_rng.Chance(0.03)) {
-      constexpr int16_t kPcts[] = {100, 100, 100, 400, 200, 50};
-      const int first = s.listed_day + 20;
-      const int last = days - kBarCount - 20;  // before the daily window
-      if (first < last) {
-        s.splits.push_back({first + stock_rng.Below(last - first),
-                            kPcts[static_cast<size_t>(stock_rng.Below(6))]});
-      }
-    }
-    plan.series.push_back(std::move(s));
   }
-  plan.stocks = n;
+  return s;
+}
 
-  // Planted cases, described in the manifest with their bars.
-  auto day_of = [&](int bar) { return cal.DayOfDailyBar(bar); };
-  auto stock = [&](int kind) -> SeriesPlan& {
-    return plan.series[static_cast<size_t>(plan.indices + planted[static_cast<size_t>(kind)])];
-  };
-  auto bars_text = [&](int day, const std::string& prefix = "") {
-    return prefix + "weekly-bar " + std::to_string(BarOfDay(cal.weekly, day)) + " " + prefix +
-           "monthly-bar " + std::to_string(BarOfDay(cal.monthly, day));
-  };
-  std::vector<std::string>& m = plan.manifest;
+// The manifest's first lines: the options, the calendars and the special codes.
+std::vector<std::string> ManifestHead(const Plan& plan, uint64_t seed, int boundary) {
+  const MarketCalendar& cal = plan.cal;
+  std::vector<std::string> m;
   m.push_back(std::string(kManifestTitle) +
               " Each line: what, then a code or a value, then details.");
-  m.push_back("seed " + std::to_string(options.seed));
-  m.push_back("stocks " + std::to_string(n));
+  m.push_back("seed " + std::to_string(seed));
+  m.push_back("stocks " + std::to_string(plan.stocks));
   m.push_back("indices " + std::to_string(plan.indices));
   m.push_back("data-directory data/");
   m.push_back("daily-dates " + std::to_string(cal.daily.front().date) + " " +
@@ -529,183 +532,264 @@ StatusOr<Plan> MakePlan(const SampleMarketOptions& options) {
   for (size_t k = 1; k < std::size(kIndices); ++k) {
     m.push_back("index " + std::to_string(kIndices[k].code));
   }
+  return m;
+}
 
-  auto plant_split = [&](SeriesPlan& s, int bar, int16_t pct) {
-    s.splits.push_back({day_of(bar), pct});
-    m.push_back("split " + std::to_string(s.code) + " pct " + std::to_string(pct) + " date " +
-                std::to_string(cal.daily[static_cast<size_t>(bar - 1)].date) + " daily-bar " +
-                std::to_string(bar) + " " + bars_text(day_of(bar)));
-  };
-  plant_split(stock(kSplit100), 200, 100);
-  plant_split(stock(kSplit10), 150, 10);
-  plant_split(stock(kSplit200), 100, 200);
-  stock(kSplitMinus50).end_price = std::max(stock(kSplitMinus50).end_price, 1200.0);
-  plant_split(stock(kSplitMinus50), 230, -50);
-  plant_split(stock(kTwoSplits), 120, 100);
-  plant_split(stock(kTwoSplits), 260, 10);
+// Plants the special cases into the stocks chosen for them and describes each in the manifest
+// with its bars.
+class Planter {
+ public:
+  Planter(Plan& plan, const std::array<int, kPlantedCount>& planted)
+      : plan_(plan), planted_(planted) {}
 
-  auto plant_suspension = [&](SeriesPlan& s, int first_bar, int last_bar) {
-    s.suspended.push_back({day_of(first_bar), day_of(last_bar)});
+  SeriesPlan& Stock(int kind) {
+    return plan_.series[static_cast<size_t>(plan_.indices + planted_[static_cast<size_t>(kind)])];
+  }
+  int DayOf(int bar) const { return plan_.cal.DayOfDailyBar(bar); }
+  // The weekly and monthly bars of a day: "weekly-bar 279 monthly-bar 295".
+  std::string BarsText(int day, const std::string& prefix = "") const {
+    return prefix + "weekly-bar " + std::to_string(BarOfDay(plan_.cal.weekly, day)) + " " + prefix +
+           "monthly-bar " + std::to_string(BarOfDay(plan_.cal.monthly, day));
+  }
+  void Note(std::string line) { plan_.manifest.push_back(std::move(line)); }
+
+  void Split(SeriesPlan& s, int bar, int16_t pct) {
+    s.splits.push_back({DayOf(bar), pct});
+    Note("split " + std::to_string(s.code) + " pct " + std::to_string(pct) + " date " +
+         std::to_string(plan_.cal.daily[static_cast<size_t>(bar - 1)].date) + " daily-bar " +
+         std::to_string(bar) + " " + BarsText(DayOf(bar)));
+  }
+
+  void Suspension(SeriesPlan& s, int first_bar, int last_bar) {
+    s.suspended.push_back({DayOf(first_bar), DayOf(last_bar)});
     std::string weeks;
     for (int w = 1; w <= kBarCount; ++w) {
-      const PeriodBar& b = cal.weekly[static_cast<size_t>(w - 1)];
-      if (b.first >= day_of(first_bar) && b.last <= day_of(last_bar)) {
+      const PeriodBar& b = plan_.cal.weekly[static_cast<size_t>(w - 1)];
+      if (b.first >= DayOf(first_bar) && b.last <= DayOf(last_bar)) {
         weeks += " " + std::to_string(w);
       }
     }
-    m.push_back("suspended " + std::to_string(s.code) + " daily-bars " +
-                Range(first_bar, last_bar) + " empty-weekly-bars" +
-                (weeks.empty() ? " none" : weeks));
-  };
-  plant_suspension(stock(kSuspended), 150, 152);
-  plant_suspension(stock(kSuspendedWeek), 101, 112);
+    Note("suspended " + std::to_string(s.code) + " daily-bars " + Range(first_bar, last_bar) +
+         " empty-weekly-bars" + (weeks.empty() ? " none" : weeks));
+  }
 
+ private:
+  Plan& plan_;
+  const std::array<int, kPlantedCount>& planted_;
+};
+
+void PlantSplits(Planter& p) {
+  p.Split(p.Stock(kSplit100), 200, 100);
+  p.Split(p.Stock(kSplit10), 150, 10);
+  p.Split(p.Stock(kSplit200), 100, 200);
+  p.Stock(kSplitMinus50).end_price = std::max(p.Stock(kSplitMinus50).end_price, 1200.0);
+  p.Split(p.Stock(kSplitMinus50), 230, -50);
+  p.Split(p.Stock(kTwoSplits), 120, 100);
+  p.Split(p.Stock(kTwoSplits), 260, 10);
+}
+
+// Days and files a stock lacks: suspensions, days without a trade, a late listing, a delisting and
+// a missing weekly file.
+void PlantGaps(Planter& p) {
+  p.Suspension(p.Stock(kSuspended), 150, 152);
+  p.Suspension(p.Stock(kSuspendedWeek), 101, 112);
   {
-    SeriesPlan& s = stock(kZeroVolume);
+    SeriesPlan& s = p.Stock(kZeroVolume);
     s.base_volume = 20 * s.lot;  // a thinly traded stock
     std::string bars;
     for (int bar : {50, 51, 180, 299}) {
-      s.zero_volume_days.push_back(day_of(bar));
+      s.zero_volume_days.push_back(p.DayOf(bar));
       bars += " " + std::to_string(bar);
     }
-    m.push_back("zero-volume " + std::to_string(s.code) + " daily-bars" + bars);
+    p.Note("zero-volume " + std::to_string(s.code) + " daily-bars" + bars);
   }
   {
-    SeriesPlan& s = stock(kLateListing);
-    s.listed_day = day_of(241);
-    m.push_back("late-listing " + std::to_string(s.code) + " first-daily-bar 241 " +
-                bars_text(s.listed_day, "first-"));
+    SeriesPlan& s = p.Stock(kLateListing);
+    s.listed_day = p.DayOf(241);
+    p.Note("late-listing " + std::to_string(s.code) + " first-daily-bar 241 " +
+           p.BarsText(s.listed_day, "first-"));
   }
   {
-    SeriesPlan& s = stock(kDelisted);
-    s.end_day = day_of(270) + 1;
-    m.push_back("delisted " + std::to_string(s.code) + " last-daily-bar 270 " +
-                bars_text(day_of(270), "last-"));
+    SeriesPlan& s = p.Stock(kDelisted);
+    s.end_day = p.DayOf(270) + 1;
+    p.Note("delisted " + std::to_string(s.code) + " last-daily-bar 270 " +
+           p.BarsText(p.DayOf(270), "last-"));
   }
-  stock(kNoWeeklyFile).weekly_file = false;
-  m.push_back("no-weekly-file " + std::to_string(stock(kNoWeeklyFile).code));
+  p.Stock(kNoWeeklyFile).weekly_file = false;
+  p.Note("no-weekly-file " + std::to_string(p.Stock(kNoWeeklyFile).code));
+}
+
+// Paths with something particular: fractional volumes, fine price steps, a steady rise and fall.
+void PlantPaths(Planter& p, Rng& rng) {
   {
     // Volumes with fractions on the last ten bars; .25 and .75 are exact binary ties, .05, .15,
     // .45 and .55 ties of their decimal text.
-    SeriesPlan& s = stock(kFractionalVolume);
+    SeriesPlan& s = p.Stock(kFractionalVolume);
     constexpr double kFractions[] = {0.25, 0.75, 0.05, 0.15, 0.45, 0.55, 0.5, 0.3, 0.96, 0.04};
     for (int k = 0; k < 10; ++k) {
-      s.volume_fractions.push_back({day_of(291 + k), kFractions[k]});
+      s.volume_fractions.push_back({p.DayOf(291 + k), kFractions[k]});
     }
-    m.push_back("fractional-volume " + std::to_string(s.code) +
-                " daily-bars 291-300 fractions .25 .75 .05 .15 .45 .55 .5 .3 .96 .04");
+    p.Note("fractional-volume " + std::to_string(s.code) +
+           " daily-bars 291-300 fractions .25 .75 .05 .15 .45 .55 .5 .3 .96 .04");
   }
   {
-    SeriesPlan& s = stock(kFineTick);
+    SeriesPlan& s = p.Stock(kFineTick);
     s.ticks = TickTable::kFine;
     s.end_price = 300 + 400 * rng.Uniform();
-    m.push_back("fine-tick " + std::to_string(s.code) + " prices in steps of 0.1 below 1000");
+    p.Note("fine-tick " + std::to_string(s.code) + " prices in steps of 0.1 below 1000");
   }
-  {
-    SeriesPlan& s = stock(kUptrend);
-    s.trend_from_day = day_of(241);
-    s.trend_drift = 0.004;
-    s.trend_sigma = 0.6;
-    m.push_back("uptrend " + std::to_string(s.code) + " daily-bars 241-300");
-    SeriesPlan& d = stock(kDowntrend);
-    d.trend_from_day = day_of(151);
-    d.trend_drift = -0.003;
-    d.trend_sigma = 0.8;
-    m.push_back("downtrend " + std::to_string(d.code) + " daily-bars 151-300");
-  }
+  SeriesPlan& up = p.Stock(kUptrend);
+  up.trend_from_day = p.DayOf(241);
+  up.trend_drift = 0.004;
+  up.trend_sigma = 0.6;
+  p.Note("uptrend " + std::to_string(up.code) + " daily-bars 241-300");
+  SeriesPlan& down = p.Stock(kDowntrend);
+  down.trend_from_day = p.DayOf(151);
+  down.trend_drift = -0.003;
+  down.trend_sigma = 0.8;
+  p.Note("downtrend " + std::to_string(down.code) + " daily-bars 151-300");
+}
 
-  // Code tables.
+// The lists of the exchange each stock belongs to, drawn stock by stock in code order.
+struct Memberships {
   std::vector<int> tokyo, prime, standard, growth, margin, loan, osaka, osaka2, nagoya, otc;
-  for (int i = 0; i < n; ++i) {
+};
+
+Memberships DrawMemberships(const Plan& plan, Rng& rng) {
+  Memberships m;
+  for (int i = 0; i < plan.stocks; ++i) {
     const SeriesPlan& s = plan.series[static_cast<size_t>(plan.indices + i)];
     switch (s.segment) {
       case Segment::kPrime:
-        prime.push_back(s.code);
+        m.prime.push_back(s.code);
         break;
       case Segment::kStandard:
-        standard.push_back(s.code);
+        m.standard.push_back(s.code);
         break;
       case Segment::kGrowth:
-        growth.push_back(s.code);
+        m.growth.push_back(s.code);
         break;
       default:
         break;
     }
     const bool in_tokyo = s.segment != Segment::kOther;
-    if (in_tokyo) tokyo.push_back(s.code);
+    if (in_tokyo) m.tokyo.push_back(s.code);
     if (in_tokyo && rng.Chance(0.9)) {
-      margin.push_back(s.code);
-      if (rng.Chance(0.62)) loan.push_back(s.code);
+      m.margin.push_back(s.code);
+      if (rng.Chance(0.62)) m.loan.push_back(s.code);
     }
-    if (s.segment != Segment::kGrowth && rng.Chance(0.08)) osaka.push_back(s.code);
-    if (s.segment == Segment::kStandard && rng.Chance(0.05)) osaka2.push_back(s.code);
+    if (s.segment != Segment::kGrowth && rng.Chance(0.08)) m.osaka.push_back(s.code);
+    if (s.segment == Segment::kStandard && rng.Chance(0.05)) m.osaka2.push_back(s.code);
     if (s.segment == Segment::kOther || (s.segment == Segment::kPrime && rng.Chance(0.16))) {
-      nagoya.push_back(s.code);
+      m.nagoya.push_back(s.code);
     }
-    if (s.segment == Segment::kGrowth && rng.Chance(0.07)) otc.push_back(s.code);
+    if (s.segment == Segment::kGrowth && rng.Chance(0.07)) m.otc.push_back(s.code);
   }
   // A small market still gets a stock in every table.
-  for (auto [table, source] :
-       {std::pair{&osaka, &prime}, std::pair{&osaka2, &standard}, std::pair{&nagoya, &prime},
-        std::pair{&otc, &growth}, std::pair{&margin, &prime}, std::pair{&loan, &prime}}) {
+  for (auto [table, source] : {std::pair{&m.osaka, &m.prime}, std::pair{&m.osaka2, &m.standard},
+                               std::pair{&m.nagoya, &m.prime}, std::pair{&m.otc, &m.growth},
+                               std::pair{&m.margin, &m.prime}, std::pair{&m.loan, &m.prime}}) {
     if (table->empty() && !source->empty()) table->push_back(source->front());
   }
-  auto choose = [&](std::vector<int> from, int count) {
-    rng.Shuffle(from);
-    from.resize(static_cast<size_t>(std::min<int>(count, static_cast<int>(from.size()))));
-    std::sort(from.begin(), from.end());
-    return from;
-  };
-  std::vector<int> nikkei = choose(prime, Scaled(n, 225));
-  std::vector<int> jpx = choose(prime, Scaled(n, 400));
-  // The empty slots go into the default universe and the Nikkei list, in code order.
+  return m;
+}
+
+// `count` codes of `from` at random (all of them when it holds fewer), ascending.
+std::vector<int> Choose(Rng& rng, std::vector<int> from, int count) {
+  rng.Shuffle(from);
+  from.resize(static_cast<size_t>(std::min<int>(count, static_cast<int>(from.size()))));
+  std::sort(from.begin(), from.end());
+  return from;
+}
+
+// The twelve code tables, the index lists drawn from Prime; the first empty slot goes into the
+// default universe and the Nikkei list, in code order. Returns the Nikkei list without it.
+std::vector<int> AddCodeTables(Plan& plan, const Memberships& m, Rng& rng) {
+  std::vector<int> nikkei = Choose(rng, m.prime, Scaled(plan.stocks, 225));
+  std::vector<int> jpx = Choose(rng, m.prime, Scaled(plan.stocks, 400));
   auto with_empty = [&](std::vector<int> codes_in) {
     codes_in.push_back(plan.empty_slot_codes[0]);
     std::sort(codes_in.begin(), codes_in.end());
     return codes_in;
   };
-  plan.tables = {{"T0Code.Tbl", tokyo},
-                 {"T1Code.Tbl", with_empty(prime)},
-                 {"T2Code.Tbl", standard},
-                 {"T3Code.Tbl", growth},
-                 {"O0Code.Tbl", osaka},
-                 {"O2Code.Tbl", osaka2},
-                 {"M0Code.Tbl", nagoya},
-                 {"TENCode.Tbl", otc},
+  plan.tables = {{"T0Code.Tbl", m.tokyo},
+                 {"T1Code.Tbl", with_empty(m.prime)},
+                 {"T2Code.Tbl", m.standard},
+                 {"T3Code.Tbl", m.growth},
+                 {"O0Code.Tbl", m.osaka},
+                 {"O2Code.Tbl", m.osaka2},
+                 {"M0Code.Tbl", m.nagoya},
+                 {"TENCode.Tbl", m.otc},
                  {"225Code.Tbl", with_empty(nikkei)},
                  {"300Code.Tbl", jpx},
-                 {"SHNCode.Tbl", margin},
-                 {"KARAURI.Tbl", loan}};
-  m.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[0]) +
-              " listed in T1Code.Tbl 225Code.Tbl, no INDEX entry and no series");
-  m.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[1]) +
-              " listed in INPTMP1, no INDEX entry and no series");
+                 {"SHNCode.Tbl", m.margin},
+                 {"KARAURI.Tbl", m.loan}};
+  plan.manifest.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[0]) +
+                          " listed in T1Code.Tbl 225Code.Tbl, no INDEX entry and no series");
+  plan.manifest.push_back("empty-slot " + std::to_string(plan.empty_slot_codes[1]) +
+                          " listed in INPTMP1, no INDEX entry and no series");
   for (const auto& [name, list] : plan.tables) {
-    m.push_back("table " + name + " " + std::to_string(list.size()) + " codes");
+    plan.manifest.push_back("table " + name + " " + std::to_string(list.size()) + " codes");
   }
+  return nikkei;
+}
 
-  // My-fund lists: a short one with an empty record, an index and an unknown code; one of Nikkei
-  // stocks; one of 1000 records, the last past the 999 that are read.
-  {
-    std::vector<int> first = choose(prime, 9);
-    first.insert(first.begin() + 3, 0);
-    first.push_back(1001);
-    first.push_back(plan.empty_slot_codes[1]);
-    first.push_back(stock(kSplit100).code);
-    plan.my_funds.push_back({"INPTMP1", first});
-    plan.my_funds.push_back({"INPTMP2", choose(nikkei, 50)});
-    std::vector<int> all;
-    for (int k = 0; k < 1000; ++k) all.push_back(codes[static_cast<size_t>(k % n)]);
-    plan.my_funds.push_back({"INPTMP3", all});
-    m.push_back("my-fund INPTMP1 " + std::to_string(first.size()) +
-                " records: record 4 empty (code 0), then 1001, " +
-                std::to_string(plan.empty_slot_codes[1]) + " (empty slot) and " +
-                std::to_string(stock(kSplit100).code));
-    m.push_back("my-fund INPTMP2 50 records from 225Code.Tbl");
-    m.push_back(
-        "my-fund INPTMP3 1000 records, the stocks in code order over and over; "
-        "record 1000 lies past the 999 that are read");
+// My-fund lists: a short one with an empty record, an index, the second empty slot and the stock
+// split at daily bar 200; one of Nikkei stocks; one of 1000 records, the last past the 999 that
+// are read.
+void AddMyFunds(Plan& plan, const std::vector<int>& prime, const std::vector<int>& nikkei,
+                const std::vector<int>& codes, int split_code, Rng& rng) {
+  std::vector<int> first = Choose(rng, prime, 9);
+  first.insert(first.begin() + 3, 0);
+  first.push_back(1001);
+  first.push_back(plan.empty_slot_codes[1]);
+  first.push_back(split_code);
+  plan.my_funds.push_back({"INPTMP1", first});
+  plan.my_funds.push_back({"INPTMP2", Choose(rng, nikkei, 50)});
+  std::vector<int> all;
+  for (size_t k = 0; k < 1000; ++k) all.push_back(codes[k % codes.size()]);
+  plan.my_funds.push_back({"INPTMP3", all});
+  plan.manifest.push_back("my-fund INPTMP1 " + std::to_string(first.size()) +
+                          " records: record 4 empty (code 0), then 1001, " +
+                          std::to_string(plan.empty_slot_codes[1]) + " (empty slot) and " +
+                          std::to_string(split_code));
+  plan.manifest.push_back("my-fund INPTMP2 50 records from 225Code.Tbl");
+  plan.manifest.push_back(
+      "my-fund INPTMP3 1000 records, the stocks in code order over and over; "
+      "record 1000 lies past the 999 that are read");
+}
+
+// The plan of a market: the calendar, each series' plan with the planted cases, the code tables,
+// the my-fund lists and the manifest. The generator's own numbers are drawn in this order.
+Plan MakePlan(const SampleMarketOptions& options) {
+  Plan plan;
+  plan.cal = BuildCalendar();
+  const int days = static_cast<int>(plan.cal.days.size());
+  const int n = options.stocks;
+  Rng rng(options.seed, 0x504C414Eull);
+  const DrawnCodes codes = DrawCodes(rng, n);
+  plan.empty_slot_codes = codes.empty_slots;
+  std::vector<Segment> segments = DealSegments(rng, n);
+  const std::array<int, kPlantedCount> planted = ChoosePlanted(rng, segments);
+
+  // Indices first, then the stocks in code order.
+  for (const MarketIndex& index : kIndices) plan.series.push_back(IndexPlan(index, days));
+  plan.indices = static_cast<int>(plan.series.size());
+  for (int i = 0; i < n; ++i) {
+    const bool is_planted = std::find(planted.begin(), planted.end(), i) != planted.end();
+    plan.series.push_back(StockPlan(options.seed, codes.stocks[static_cast<size_t>(i)],
+                                    segments[static_cast<size_t>(i)], is_planted, days));
   }
+  plan.stocks = n;
+
+  plan.manifest = ManifestHead(plan, options.seed, codes.boundary);
+  Planter planter(plan, planted);
+  PlantSplits(planter);
+  PlantGaps(planter);
+  PlantPaths(planter, rng);
+  const Memberships lists = DrawMemberships(plan, rng);
+  const std::vector<int> nikkei = AddCodeTables(plan, lists, rng);
+  AddMyFunds(plan, lists.prime, nikkei, codes.stocks, planter.Stock(kSplit100).code, rng);
   return plan;
 }
 
@@ -967,72 +1051,60 @@ bool IsNonEmptyFolder(const std::filesystem::path& path) {
   return std::filesystem::directory_iterator(path, ec) != std::filesystem::directory_iterator();
 }
 
-}  // namespace
-
-StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& workdir,
-                                                const SampleMarketOptions& options) {
-  namespace fs = std::filesystem;
+Status CheckStockCount(const SampleMarketOptions& options) {
   if (options.stocks < kSampleMinStocks || options.stocks > kSampleMaxStocks) {
     return Status::Error(
         "the number of stocks must lie between " + std::to_string(kSampleMinStocks) + " and " +
         std::to_string(kSampleMaxStocks) + ", not " + std::to_string(options.stocks));
   }
-  SampleMarketSummary summary;
-  summary.data_dir = workdir / kSampleDataFolder;
+  return Status();
+}
+
+// Never writes over somebody's own data: refuses a working directory whose data folder is not
+// empty, or that holds a driver or my-fund file, unless its manifest marks an earlier sample.
+// True when it does.
+StatusOr<bool> HoldsEarlierSample(const std::filesystem::path& workdir,
+                                  const std::filesystem::path& data_dir) {
+  const auto old_manifest = ReadWholeFile(workdir / kSampleManifestFile, kMaxManifestSize);
+  if (old_manifest.ok() && old_manifest->starts_with(kManifestTitle)) return true;
+  if (IsNonEmptyFolder(data_dir)) {
+    return Status::Error(Quote(data_dir) +
+                         " already holds data that is not a sample market; choose an empty "
+                         "folder");
+  }
   std::error_code ec;
-
-  // Never write over somebody's own data: only an earlier sample, marked by its manifest.
-  const fs::path manifest_path = workdir / kSampleManifestFile;
-  const auto old_manifest = ReadWholeFile(manifest_path, kMaxManifestSize);
-  const bool previous = old_manifest.ok() && old_manifest->starts_with(kManifestTitle);
-  if (!previous) {
-    if (IsNonEmptyFolder(summary.data_dir)) {
-      return Status::Error(Quote(summary.data_dir) +
-                           " already holds data that is not a sample market; choose an empty "
-                           "folder");
-    }
-    for (const char* name :
-         {formats::kDriverFile, "INPTMP1", "INPTMP2", "INPTMP3", kSampleManifestFile}) {
-      if (fs::exists(workdir / name, ec)) {
-        return Status::Error(Quote(workdir / name) +
-                             " already exists and is not part of a sample market; choose an "
-                             "empty folder");
-      }
+  for (const char* name :
+       {formats::kDriverFile, "INPTMP1", "INPTMP2", "INPTMP3", kSampleManifestFile}) {
+    if (std::filesystem::exists(workdir / name, ec)) {
+      return Status::Error(Quote(workdir / name) +
+                           " already exists and is not part of a sample market; choose an "
+                           "empty folder");
     }
   }
+  return false;
+}
 
-  auto planned = MakePlan(options);
-  if (!planned.ok()) return planned.status();
-  const Plan& plan = *planned;
-
-  fs::create_directories(workdir, ec);
-  if (ec) return Status::Error(Quote(workdir) + ": cannot create: " + ec.message());
-  // The manifest comes first, so an interrupted run leaves a folder the next run may write over.
-  std::string manifest;
-  for (const std::string& line : plan.manifest) manifest += line + "\r\n";
-  if (Status s = WriteFileAtomically(manifest_path, manifest); !s.ok()) return s;
-  if (previous) {
-    fs::remove_all(summary.data_dir, ec);
-    if (ec) return Status::Error(Quote(summary.data_dir) + ": cannot remove: " + ec.message());
-    summary.replaced_previous = true;
-  }
-  int files = 1;
-
-  const fs::path& data = summary.data_dir;
+// The data folder with the ten digit folders of each period, for the series files.
+Status CreateSeriesFolders(const std::filesystem::path& data) {
+  std::error_code ec;
   for (const char* period : {"d", "w", "m"}) {
     for (char digit = '0'; digit <= '9'; ++digit) {
-      fs::create_directories(data / period / std::string(1, digit), ec);
+      std::filesystem::create_directories(data / period / std::string(1, digit), ec);
       if (ec) return Status::Error(Quote(data / period) + ": cannot create: " + ec.message());
     }
   }
+  return Status();
+}
 
-  // Series files.
-  const std::vector<double> market =
-      MarketMoves(options.seed, static_cast<int>(plan.cal.days.size()));
+// The three series files of every index and stock (a stock without a weekly file, two); returns
+// how many were written.
+StatusOr<int> WriteSeriesFiles(const Plan& plan, uint64_t seed, const std::filesystem::path& data) {
+  const std::vector<double> market = MarketMoves(seed, static_cast<int>(plan.cal.days.size()));
   std::vector<DayRecord> days;
   std::string bytes;
+  int files = 0;
   for (const SeriesPlan& s : plan.series) {
-    SimulateDays(s, market, options.seed, days);
+    SimulateDays(s, market, seed, days);
     const std::vector<SeriesBar> daily = DailyBars(s, days);
     const std::pair<int, const std::vector<PeriodBar>*> periods[] = {
         {formats::kDaily, &plan.cal.daily},
@@ -1041,14 +1113,20 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
     for (const auto& [period, bars] : periods) {
       if (period == formats::kWeekly && !s.weekly_file) continue;
       EncodeSeries(*bars, daily, bytes);
-      const fs::path path = data / SeriesFilePath(period, static_cast<float>(s.code));
+      const std::filesystem::path path = data / SeriesFilePath(period, static_cast<float>(s.code));
       if (Status st = WriteNewFile(path, bytes); !st.ok()) return st;
       ++files;
     }
   }
+  return files;
+}
 
-  // Stock master: record r of INDEXd is the slot of code 1000 d + r, r = 1 to 1000, so 7000 is
-  // record 1000 of INDEX6.
+// The stock master INDEX1 to INDEX9, the code tables and the three calendars; returns how many
+// files were written.
+StatusOr<int> WriteMarketLists(const Plan& plan, const std::filesystem::path& data) {
+  std::vector<std::pair<std::string, std::string>> files;
+  // Record r of INDEXd is the slot of code 1000 d + r, r = 1 to 1000, so 7000 is record 1000 of
+  // INDEX6.
   std::vector<StockEntry> entries;
   for (const SeriesPlan& s : plan.series) {
     StockEntry entry;
@@ -1057,56 +1135,75 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
     entries.push_back(entry);
   }
   const std::array<std::string, 10> index_files = EncodeIndexFiles(entries);
-  for (int digit = 1; digit <= 9; ++digit) {
-    if (Status st = WriteNewFile(data / IndexFileName(digit), index_files[digit]); !st.ok()) {
-      return st;
-    }
-    ++files;
+  for (int digit = 1; digit <= 9; ++digit)
+    files.push_back({IndexFileName(digit), index_files[digit]});
+  for (const auto& [name, codes] : plan.tables) files.push_back({name, CodeTableText(codes)});
+  files.push_back({formats::kDailyCalendar, CalendarText(PeriodDates(plan.cal.daily), false)});
+  files.push_back({formats::kWeekDatesFile, CalendarText(PeriodDates(plan.cal.weekly), true)});
+  files.push_back({formats::kMonthlyCalendar, CalendarText(PeriodDates(plan.cal.monthly), false)});
+  for (const auto& [name, bytes] : files) {
+    if (Status st = WriteNewFile(data / name, bytes); !st.ok()) return st;
   }
+  return static_cast<int>(files.size());
+}
 
-  for (const auto& [name, codes] : plan.tables) {
-    if (Status st = WriteNewFile(data / name, CodeTableText(codes)); !st.ok()) return st;
-    ++files;
-  }
-
-  const std::pair<const char*, std::string> calendars[] = {
-      {formats::kDailyCalendar, CalendarText(PeriodDates(plan.cal.daily), false)},
-      {formats::kWeekDatesFile, CalendarText(PeriodDates(plan.cal.weekly), true)},
-      {formats::kMonthlyCalendar, CalendarText(PeriodDates(plan.cal.monthly), false)}};
-  for (const auto& [name, text] : calendars) {
-    if (Status st = WriteNewFile(data / name, text); !st.ok()) return st;
-    ++files;
-  }
-
+// The files of the working directory besides the manifest: "driver" and the my-fund lists.
+Status WriteWorkdirFiles(const Plan& plan, const std::filesystem::path& workdir) {
   if (Status st = WriteFileAtomically(workdir / formats::kDriverFile, "\"data/\"\r\n"); !st.ok()) {
     return st;
   }
-  ++files;
   for (const auto& [name, codes] : plan.my_funds) {
     const std::string title = "マイファンド" + name.substr(6);
     if (Status st = WriteFileAtomically(workdir / name, MyFundBytes(title, codes, plan.series));
         !st.ok()) {
       return st;
     }
-    ++files;
-    ++summary.my_fund_files;
   }
+  return Status();
+}
+
+}  // namespace
+
+StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& workdir,
+                                                const SampleMarketOptions& options) {
+  namespace fs = std::filesystem;
+  if (Status st = CheckStockCount(options); !st.ok()) return st;
+  SampleMarketSummary summary;
+  summary.data_dir = workdir / kSampleDataFolder;
+  const StatusOr<bool> previous = HoldsEarlierSample(workdir, summary.data_dir);
+  if (!previous.ok()) return previous.status();
+  const Plan plan = MakePlan(options);
+
+  std::error_code ec;
+  fs::create_directories(workdir, ec);
+  if (ec) return Status::Error(Quote(workdir) + ": cannot create: " + ec.message());
+  // The manifest comes first, so an interrupted run leaves a folder the next run may write over.
+  std::string manifest;
+  for (const std::string& line : plan.manifest) manifest += line + "\r\n";
+  if (Status s = WriteFileAtomically(workdir / kSampleManifestFile, manifest); !s.ok()) return s;
+  if (*previous) {
+    fs::remove_all(summary.data_dir, ec);
+    if (ec) return Status::Error(Quote(summary.data_dir) + ": cannot remove: " + ec.message());
+    summary.replaced_previous = true;
+  }
+  if (Status st = CreateSeriesFolders(summary.data_dir); !st.ok()) return st;
+  const StatusOr<int> series_files = WriteSeriesFiles(plan, options.seed, summary.data_dir);
+  if (!series_files.ok()) return series_files.status();
+  const StatusOr<int> list_files = WriteMarketLists(plan, summary.data_dir);
+  if (!list_files.ok()) return list_files.status();
+  if (Status st = WriteWorkdirFiles(plan, workdir); !st.ok()) return st;
 
   summary.stocks = plan.stocks;
   summary.indices = plan.indices;
-  summary.files = files;
+  summary.my_fund_files = static_cast<int>(plan.my_funds.size());
+  // The manifest, the series, the lists, the driver and the my-fund lists.
+  summary.files = 1 + *series_files + *list_files + 1 + summary.my_fund_files;
   return summary;
 }
 
 StatusOr<SampleMarketHistory> SampleDailyHistory(const SampleMarketOptions& options) {
-  if (options.stocks < kSampleMinStocks || options.stocks > kSampleMaxStocks) {
-    return Status::Error("the number of stocks must lie between " +
-                         std::to_string(kSampleMinStocks) + " and " +
-                         std::to_string(kSampleMaxStocks));
-  }
-  auto planned = MakePlan(options);
-  if (!planned.ok()) return planned.status();
-  const Plan& plan = *planned;
+  if (Status st = CheckStockCount(options); !st.ok()) return st;
+  const Plan plan = MakePlan(options);
   SampleMarketHistory history;
   for (int day : plan.cal.days) history.days.push_back(Yyyymmdd(day));
   const std::vector<double> market =

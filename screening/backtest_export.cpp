@@ -8,6 +8,7 @@
 
 #include "base/number_text.h"
 #include "data/universe_builder.h"
+#include "screening/criterion_texts.h"
 #include "screening/result_table.h"
 #include "screening/results_export.h"
 
@@ -89,7 +90,7 @@ std::string BacktestJson(const BacktestSummary& s, const BacktestResult& result,
   for (int c = 0; c < kCriterionCount; ++c) {
     const auto criterion = static_cast<Criterion>(c);
     if (!settings.switches.ticked[c]) continue;
-    criteria.push_back({{"name", CriterionName(criterion)},
+    criteria.push_back({{"name", std::string(TextOf(criterion).name)},
                         {"caption", std::string(CriterionCaption(criterion))}});
   }
   j["criteria"] = criteria;

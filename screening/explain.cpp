@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 
+#include "screening/criterion_texts.h"
 #include "screening/explain_steps.h"
 #include "screening/fixed_periods.h"
 #include "screening/result_table.h"
@@ -56,78 +56,6 @@ std::vector<ValueName> ReadingNames(Criterion criterion) {
               {"+1 sigma of the bar before", "前日の＋１シグマ"}};
     case Criterion::kTradingIndex:
       break;
-  }
-  return {};
-}
-
-std::string Number(float value) { return FormatFloatColumn(value); }
-
-std::string Range(ValueRange range) { return Number(range.low) + " to " + Number(range.high); }
-std::string RangeJa(ValueRange range) { return Number(range.low) + "～" + Number(range.high); }
-
-std::string Upwards(CrossDirection direction, const char* up, const char* down) {
-  return direction == CrossDirection::kUpward ? up : down;
-}
-
-// What a criterion's values are held against, in English and in Japanese.
-std::pair<std::string, std::string> Threshold(Criterion criterion, const CriteriaParams& p,
-                                              const CriteriaSwitches& sw) {
-  switch (criterion) {
-    case Criterion::kPriceCross: {
-      const std::string days = Number(p.price_cross_period);
-      return {"close crosses its " + days + "-day average " +
-                  Upwards(sw.price_cross, "upwards", "downwards"),
-              "終値が" + days + "日移動平均線を" + Upwards(sw.price_cross, "上抜いた", "下抜いた")};
-    }
-    case Criterion::kGoldenCross:
-    case Criterion::kDeadCross: {
-      const bool golden = criterion == Criterion::kGoldenCross;
-      const AveragePair& a = golden ? p.golden_cross : p.dead_cross;
-      const std::string days = Number(a.short_period) + "-day average crosses the " +
-                               Number(a.long_period) + "-day average";
-      return {days + (golden ? " upwards" : " downwards"), Number(a.short_period) + "日線が" +
-                                                               Number(a.long_period) + "日線を" +
-                                                               (golden ? "上抜いた" : "下抜いた")};
-    }
-    case Criterion::kVolumeIncrease:
-      return {"at least " + Number(p.volume.multiple) + " times the mean of the " +
-                  Number(p.volume.period) + " days before",
-              Number(p.volume.period) + "日平均の" + Number(p.volume.multiple) + "倍以上"};
-    case Criterion::kBandUpperZone:
-      return {"+2 sigma <= close < +3 sigma, the middle line rising on each of the last 5 days",
-              "＋２シグマ ≦ 終値 ＜ ＋３シグマ、中心線が5日続けて上昇"};
-    case Criterion::kTovin:
-      return {Range(p.tovin), RangeJa(p.tovin)};
-    case Criterion::kYearHigh:
-      return {"close above the highest high of the past year", "終値が１年間の最高値を上回る"};
-    case Criterion::kDipCheck: {
-      const DipCheckParams& d = p.dip;
-      const std::string windows =
-          Number(d.range_period) + "/" + Number(d.percent_d_period) + "/" + Number(d.slow_period);
-      return {"%D (" + windows + ") " + Range(d.percent_d) + ", crossing slow %D " +
-                  Upwards(sw.dip_cross, "upwards (GC)", "downwards (DC)"),
-              "%D(" + windows + ") " + RangeJa(d.percent_d) + "、スロー%Dを" +
-                  Upwards(sw.dip_cross, "上抜いた(GC)", "下抜いた(DC)")};
-    }
-    case Criterion::kBandBearish: {
-      std::string en = "a bearish bar (open above close)", ja = "陰線";
-      if (sw.band_fell_below_one_sigma && sw.band_between_one_sigma_and_middle) {
-        en += " that fell below +1 sigma, or lies between +1 sigma and the middle line";
-        ja += "で＋１シグマを下抜けた、または＋１シグマと中心線の間にある";
-      } else if (sw.band_fell_below_one_sigma) {
-        en += " that fell below +1 sigma";
-        ja += "で＋１シグマを下抜けた";
-      } else if (sw.band_between_one_sigma_and_middle) {
-        en += " between +1 sigma and the middle line";
-        ja += "で＋１シグマと中心線の間にある";
-      } else {
-        en = "no test chosen: passes";
-        ja = "条件の指定なし（合格）";
-      }
-      return {en, ja};
-    }
-    case Criterion::kTradingIndex:
-      return {Range(p.trading_index), RangeJa(p.trading_index)};
   }
   return {};
 }
@@ -240,8 +168,10 @@ ExplainedStep TradingIndexStep(const PriceSeries& weekly, int week_bar, float va
     step.threshold = "not ticked";
     step.threshold_ja = "検索しない";
   } else {
-    step.threshold = Range(bounds);
-    step.threshold_ja = RangeJa(bounds);
+    const ConditionTexts condition =
+        ConditionText(Criterion::kTradingIndex, {bounds.low, bounds.high}, CriteriaSwitches{});
+    step.threshold = condition.en;
+    step.threshold_ja = condition.ja;
   }
   return step;
 }
@@ -259,7 +189,10 @@ ExplainedStep CriterionStep(Criterion criterion, const CriterionReading& reading
       step.values.push_back({names[k].name, names[k].name_ja, reading.values[k]});
     }
   }
-  std::tie(step.threshold, step.threshold_ja) = Threshold(criterion, params, switches);
+  const ConditionTexts condition =
+      ConditionText(criterion, CriterionNumbers(criterion, params), switches);
+  step.threshold = condition.en;
+  step.threshold_ja = condition.ja;
   return step;
 }
 

@@ -1,25 +1,11 @@
 #include "screening/screening_settings.h"
 
+#include <algorithm>
+
+#include "screening/criterion_texts.h"
+
 namespace korvane {
 namespace {
-
-constexpr std::array<std::string_view, kCriterionCount> kCaptions = {
-    "売買指数",
-    "株価が日移動平均線を",
-    "ゴールデンクロス",
-    "デッドクロス",
-    "出来高増加",
-    "ボリンジャーバンド[＋１シグマ]を陰線で",
-    "ボリンジャーバンド　＋３シグマと＋２シグマの間にある(25日移動平均線上向き)",
-    "Tovinライン",
-    "１年間新高値更新銘柄",
-    "押し目・逆張りチェック",
-};
-
-constexpr std::array<const char*, kCriterionCount> kCriterionNames = {
-    "trading-index",    "price-cross",        "golden-cross", "dead-cross", "volume",
-    "bollinger-1sigma", "bollinger-2-3sigma", "tovin",        "year-high",  "dip-check",
-};
 
 struct ParameterInfo {
   ParameterPlace place;
@@ -48,10 +34,6 @@ constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
 
 }  // namespace
 
-std::string_view CriterionCaption(Criterion criterion) {
-  return kCaptions[static_cast<int>(criterion)];
-}
-
 std::string UniverseName(const UniverseRequest& universe) {
   if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
     return std::to_string(universe.choice);
@@ -61,12 +43,19 @@ std::string UniverseName(const UniverseRequest& universe) {
   return name;
 }
 
-std::string CriterionName(Criterion criterion) {
-  return kCriterionNames[static_cast<size_t>(criterion)];
-}
-
 ParameterPlace PlaceOf(Parameter parameter) {
   return kParameters[static_cast<int>(parameter)].place;
+}
+
+std::vector<Parameter> ParametersOf(Criterion criterion) {
+  std::vector<Parameter> parameters;
+  for (int position = 1;; ++position) {
+    const auto at = std::find_if(kParameters.begin(), kParameters.end(), [&](const auto& info) {
+      return info.place.criterion == criterion && info.place.position == position;
+    });
+    if (at == kParameters.end()) return parameters;
+    parameters.push_back(static_cast<Parameter>(at - kParameters.begin()));
+  }
 }
 
 std::string ParameterName(Parameter parameter) {

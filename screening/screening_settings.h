@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/universe_builder.h"
 
@@ -30,18 +31,15 @@ inline constexpr std::array<Criterion, 9> kDailyCriteriaOrder = {
     Criterion::kVolumeIncrease, Criterion::kBandUpperZone, Criterion::kTovin,
     Criterion::kYearHigh,       Criterion::kDipCheck,      Criterion::kBandBearish};
 
-// The caption of a criterion as the window labels it (UTF-8), e.g. "出来高増加".
-std::string_view CriterionCaption(Criterion criterion);
-
-// The names the command line gives the universe choices and the criteria, which its JSON outputs
-// (and the window's exports of them) also write: "prime" (choice 2), "volume".
+// The names the command line gives the universe choices, which its JSON outputs (and the
+// window's exports of them) also write: "prime" (choice 2); a criterion's is its text's name
+// (criterion_texts.h).
 inline constexpr std::array<const char*, kUniverseChoices> kUniverseNames = {
     "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
     "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
 // The name of a universe request: its choice's name, with ":" and the list number for a my-fund
 // list ("myfund:3"); the choice's number outside 0..14.
 std::string UniverseName(const UniverseRequest& universe);
-std::string CriterionName(Criterion criterion);
 
 enum class CrossDirection { kUpward = 0, kDownward = 1 };
 
@@ -74,6 +72,9 @@ struct ParameterPlace {
   bool period;
 };
 ParameterPlace PlaceOf(Parameter parameter);
+
+// The parameters typed for a criterion, in the order of its boxes; none for a criterion without.
+std::vector<Parameter> ParametersOf(Criterion criterion);
 
 // How a person finds a parameter: "\"出来高増加\" box 1".
 std::string ParameterName(Parameter parameter);

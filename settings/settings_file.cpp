@@ -12,11 +12,18 @@
 #include "base/file_io.h"
 #include "base/message_text.h"
 #include "base/number_text.h"
+#include "screening/criterion_texts.h"
 
 namespace korvane {
 namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// The two directions of a criterion as its options read: "上抜いた/下抜いた".
+std::string Directions(Criterion criterion) {
+  const std::vector<std::string> words = DirectionWords(criterion);
+  return words[0] + "/" + words[1];
+}
 
 // A settings file holds six short lines; anything this large is not one.
 constexpr size_t kMaxSettingsFileSize = size_t{1} << 20;
@@ -54,22 +61,27 @@ std::vector<Item> FileItems() {
   }
   const std::string band = Quoted(CriterionCaption(Criterion::kBandBearish));
   number(
-      3, "the test \"＋１シグマを下抜けた\" of " + band, 1,
+      3, "the test " + Quoted(TextOf(BandTest::kFellBelowOneSigma).caption) + " of " + band, 1,
       [](const ScreeningSettings& s) { return s.switches.band_fell_below_one_sigma ? 1 : 0; },
       [](ScreeningSettings& s, int v) { s.switches.band_fell_below_one_sigma = v == 1; });
   number(
-      3, "the test \"＋１シグマと中心線の間にある\" of " + band, 1,
+      3, "the test " + Quoted(TextOf(BandTest::kBetweenOneSigmaAndMiddle).caption) + " of " + band,
+      1,
       [](const ScreeningSettings& s) {
         return s.switches.band_between_one_sigma_and_middle ? 1 : 0;
       },
       [](ScreeningSettings& s, int v) { s.switches.band_between_one_sigma_and_middle = v == 1; });
   number(
-      4, "the direction (上抜いた/下抜いた) of " + Quoted(CriterionCaption(Criterion::kPriceCross)),
+      4,
+      "the direction (" + Directions(Criterion::kPriceCross) + ") of " +
+          Quoted(CriterionCaption(Criterion::kPriceCross)),
       1, [](const ScreeningSettings& s) { return static_cast<int>(s.switches.price_cross); },
       [](ScreeningSettings& s, int v) { s.switches.price_cross = static_cast<CrossDirection>(v); });
   number(
-      5, "the cross (GC/DC) of " + Quoted(CriterionCaption(Criterion::kDipCheck)), 1,
-      [](const ScreeningSettings& s) { return static_cast<int>(s.switches.dip_cross); },
+      5,
+      "the cross (" + Directions(Criterion::kDipCheck) + ") of " +
+          Quoted(CriterionCaption(Criterion::kDipCheck)),
+      1, [](const ScreeningSettings& s) { return static_cast<int>(s.switches.dip_cross); },
       [](ScreeningSettings& s, int v) { s.switches.dip_cross = static_cast<CrossDirection>(v); });
   number(
       6, "the universe choice", kUniverseChoices - 1,

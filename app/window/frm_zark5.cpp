@@ -25,6 +25,7 @@
 #include "app/window/settings_summary.h"
 #include "app/window/wrapped_button.h"
 #include "data/market.h"
+#include "screening/criterion_texts.h"
 #include "settings/settings_file.h"
 
 namespace korvane {
@@ -79,6 +80,215 @@ void StyleCommandButton(QPushButton* button, const QColor& back) {
                                        "QPushButton:focus { border-color: #404040; }")
                             .arg(back.name()));
 }
+
+// Builds the criteria rows in the menu frame, in reading order (which is also the order of the Tab
+// key): each criterion's tick box, then its labels and parameter boxes from left to right, with
+// the words of the criterion texts.
+class CriteriaRows {
+ public:
+  CriteriaRows(QObject* window, QWidget* frame, double dpi, WindowControls& controls)
+      : window_(window), frame_(frame), dpi_(dpi), controls_(controls) {}
+
+  void Build() {
+    using C = Criterion;
+    Row(C::kTradingIndex, 1200, {{0, kWhite}, {4, kWhite}});
+    Row(C::kPriceCross, 1800, {{1}, {5}});
+    PriceCrossOptions();
+    Row(C::kGoldenCross, 2400, {{2}, {6}, {7}});
+    Row(C::kDeadCross, 3000, {{15}, {16}, {17}});
+    Row(C::kVolumeIncrease, 3600, {{3}, {8}, {9}});
+    controls_.txtShuki[static_cast<int>(Parameter::kVolumeMultiple)]->setFont(
+        GothicFont(false, 12, true));
+    BandRows();
+    Row(C::kTovin, 6240, {{12}, {13, kWhite}});
+    YearHighRow();
+    DipCheckRow();
+  }
+
+ private:
+  // A label of a row: its index in the family lblken and its back colour (none: the system's).
+  struct RowLabel {
+    int index;
+    QColor back = QColor();
+  };
+
+  QRect Twips(int left, int top, int width, int height) const {
+    return TwipsRect(left, top, width, height, dpi_);
+  }
+  int Px(int twips) const { return TwipsToPixels(twips, dpi_); }
+
+  QLabel* Label(int index, const std::string& text) {
+    auto* label = new QLabel(QString::fromStdString(text), frame_);
+    label->setObjectName(Indexed("lblken", index));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    SetSystemColours(label);
+    controls_.lblken[index] = label;
+    return label;
+  }
+
+  // The box of `parameter`, txtShuki(m) with m its number, holding its start-up text.
+  SelectAllLineEdit* Box(Parameter parameter) {
+    const int index = static_cast<int>(parameter);
+    auto* box = new SelectAllLineEdit(frame_);
+    box->setObjectName(Indexed("txtShuki", index));
+    box->setText(QString::fromStdString(start_texts_[parameter]));
+    box->setAlignment(Qt::AlignCenter);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, kParameterBack);
+    box->setPalette(palette);
+    controls_.txtShuki[index] = box;
+    return box;
+  }
+
+  void Tick(Criterion criterion, int top) {
+    const int n = static_cast<int>(criterion);
+    auto* box = new QCheckBox(QStringLiteral("検索"), frame_);
+    box->setObjectName(Indexed("chkKen", n));
+    box->setToolTip(QStringLiteral("検索する場合はチェックします。"));
+    box->setGeometry(Twips(120, top, 855, 375));
+    SetBack(box, kFrameBack);
+    controls_.chkKen[n] = box;
+  }
+
+  // Lays out a row's widgets from its left edge, `left` pixels on: labels as wide as their text,
+  // boxes of a fixed width. Returns where the next widget would stand.
+  int Place(QWidget* widget, int top, int left) {
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const int width = label != nullptr ? label->fontMetrics().horizontalAdvance(label->text()) + 2
+                                       : Px(kBoxWidth);
+    widget->setGeometry(left, Px(top), width, Twips(0, top, 0, kBoxHeight).height());
+    return left + width + Px(kRowGap);
+  }
+
+  // A criterion's tick box and its row: the words of its row around its parameter boxes, each
+  // word a label of `labels` in turn.
+  void Row(Criterion criterion, int top, std::initializer_list<RowLabel> labels) {
+    Tick(criterion, top);
+    const std::vector<std::string> words = RowWords(criterion);
+    const std::vector<Parameter> boxes = ParametersOf(criterion);
+    const RowLabel* label = labels.begin();
+    int left = Px(kRowLeft);
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (!words[k].empty()) {
+        QLabel* widget = Label(label->index, words[k]);
+        if (label->back.isValid()) SetBack(widget, label->back);
+        left = Place(widget, top, left);
+        ++label;
+      }
+      if (k < boxes.size()) left = Place(Box(boxes[k]), top, left);
+    }
+  }
+
+  QGroupBox* OptionFrame(const char* name, QRect geometry) {
+    auto* group = new EtchedFrame(frame_);
+    group->setObjectName(name);
+    group->setGeometry(geometry);
+    SetBack(group, kFrameBack);
+    return group;
+  }
+
+  // The two options of a criterion's direction, upwards first, in an exclusive group.
+  std::array<QRadioButton*, 2> Options(Criterion criterion, QWidget* parent, const char* family,
+                                       QButtonGroup* group, std::array<QRect, 2> geometry) {
+    const std::vector<std::string> words = DirectionWords(criterion);
+    std::array<QRadioButton*, 2> options{};
+    for (int k = 0; k < 2; ++k) {
+      options[k] = new QRadioButton(QString::fromStdString(words[k]), parent);
+      options[k]->setObjectName(Indexed(family, k));
+      options[k]->setGeometry(geometry[k]);
+      group->addButton(options[k], k);
+    }
+    options[0]->setChecked(true);
+    return options;
+  }
+
+  void PriceCrossOptions() {
+    QGroupBox* ma_frame = OptionFrame("fraMa", Twips(4440, 1560, 3255, 735));
+    controls_.optmaGroup = new QButtonGroup(window_);
+    controls_.optma = Options(Criterion::kPriceCross, ma_frame, "optma", controls_.optmaGroup,
+                              {Twips(120, 240, 1455, 375), Twips(120 + 1560, 240, 1455, 375)});
+    for (QRadioButton* option : controls_.optma) SetBack(option, kParameterBack);
+  }
+
+  // Criterion 5, a bearish bar at the +1 sigma band with its two tests, and criterion 6, the close
+  // between the +2 and +3 sigma bands.
+  void BandRows() {
+    Tick(Criterion::kBandBearish, 4560);
+    QLabel* bollinger = Label(10, std::string(CriterionCaption(Criterion::kBandBearish)));
+    bollinger->setWordWrap(true);
+    bollinger->setGeometry(Twips(kRowLeft, 4560, 2295, 495));
+    for (int k = 0; k < 2; ++k) {
+      auto* box = new WrappedCheckBox(FromUtf8(TextOf(kBandTests[k]).caption), frame_);
+      box->setObjectName(Indexed("chkBoll", k));
+      box->setGeometry(Twips(3480, 4200 + 600 * k, 2775, 495));
+      SetBack(box, kParameterBack);
+      controls_.chkBoll[k] = box;
+    }
+
+    Tick(Criterion::kBandUpperZone, 5520);
+    QLabel* band = Label(14, std::string(CriterionCaption(Criterion::kBandUpperZone)));
+    band->setWordWrap(true);
+    SetBack(band, kParameterBack);
+    band->setGeometry(Twips(kRowLeft, 5520, 5175, 495));
+  }
+
+  void YearHighRow() {
+    Tick(Criterion::kYearHigh, 6840);
+    QLabel* high = Label(18, std::string(CriterionCaption(Criterion::kYearHigh)));
+    high->setFont(GothicFont(true, 14.25, true));
+    SetBack(high, kParameterBack);
+    high->setToolTip(QStringLiteral("過去１年間の最高値を終値が更新してきた銘柄"));
+    high->setGeometry(QRect(QPoint(Px(kRowLeft), Px(6840)),
+                            QSize(high->fontMetrics().horizontalAdvance(high->text()) + 4,
+                                  Twips(0, 6840, 0, 375).height())));
+  }
+
+  // Criterion 9, the dip check. Its parameter boxes and options are never shown.
+  void DipCheckRow() {
+    Tick(Criterion::kDipCheck, 7320);
+    QLabel* dip = Label(19, std::string(CriterionCaption(Criterion::kDipCheck)));
+    dip->setFont(GothicFont(true, 14.25, true));
+    dip->setAlignment(Qt::AlignCenter);
+    SetBack(dip, kParameterBack);
+    const QFontMetrics dip_metrics = dip->fontMetrics();
+    dip->setGeometry(
+        QRect(QPoint(Px(kRowLeft), Px(7320)),
+              QSize(dip_metrics.horizontalAdvance(dip->text()) + 4, dip_metrics.height() + 2)));
+
+    // The five boxes side by side, only the word between the range's ends beside them.
+    const std::vector<Parameter> boxes = ParametersOf(Criterion::kDipCheck);
+    int left = Px(kRowLeft);
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      if (k == 4) left = Place(Label(20, RowWords(Criterion::kDipCheck)[4]), 7680, left);
+      left = Place(Box(boxes[k]), 7680, left);
+    }
+    controls_.txtShuki[static_cast<int>(Parameter::kDipLow)]->setToolTip(
+        QStringLiteral("以上の値を入力"));
+    controls_.txtShuki[static_cast<int>(Parameter::kDipHigh)]->setToolTip(
+        QStringLiteral("以下の値を入力"));
+
+    QGroupBox* stc_frame = OptionFrame("fraSTC", Twips(1080, 8040, 2415, 615));
+    controls_.optSTCGroup = new QButtonGroup(window_);
+    controls_.optSTC = Options(Criterion::kDipCheck, stc_frame, "optSTC", controls_.optSTCGroup,
+                               {Twips(120, 120, 975, 375), Twips(120 + 1080, 120, 975, 375)});
+    // GC and DC are short for the golden and the dead cross.
+    controls_.optSTC[0]->setToolTip(FromUtf8(CriterionCaption(Criterion::kGoldenCross)));
+    controls_.optSTC[1]->setToolTip(FromUtf8(CriterionCaption(Criterion::kDeadCross)));
+    for (QRadioButton* option : controls_.optSTC) SetBack(option, kFrameBack);
+
+    for (const Parameter parameter : boxes) {
+      controls_.txtShuki[static_cast<int>(parameter)]->setVisible(false);
+    }
+    controls_.lblken[20]->setVisible(false);
+    stc_frame->setVisible(false);
+  }
+
+  QObject* window_;
+  QWidget* frame_;
+  double dpi_;
+  WindowControls& controls_;
+  const ParameterTexts start_texts_;  // the window's start-up texts
+};
 
 }  // namespace
 
@@ -184,195 +394,7 @@ void FrmZark5::BuildCommandRow(QWidget* frame) {
 }
 
 void FrmZark5::BuildCriteriaRows(QWidget* frame) {
-  // A row item: a label lblken(k) or a parameter box txtShuki(m), laid out left to right.
-  struct Item {
-    enum Kind { kLabel, kBox } kind;
-    int index;
-    const char* text;  // caption of a label, initial text of a box
-    QColor back = QColor();
-  };
-
-  auto make_label = [&](int index, const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text), frame);
-    label->setObjectName(Indexed("lblken", index));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    SetSystemColours(label);
-    controls_.lblken[index] = label;
-    return label;
-  };
-  auto make_box = [&](int index, const char* text) {
-    auto* box = new SelectAllLineEdit(frame);
-    box->setObjectName(Indexed("txtShuki", index));
-    box->setText(QString::fromUtf8(text));
-    box->setAlignment(Qt::AlignCenter);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, kParameterBack);
-    box->setPalette(palette);
-    controls_.txtShuki[index] = box;
-    return box;
-  };
-  // Lays out `items` from the row's left edge; labels are as wide as their text.
-  auto lay_row = [&](int top, std::initializer_list<Item> items) {
-    int left = Px(kRowLeft);
-    for (const Item& item : items) {
-      QWidget* widget = nullptr;
-      int width = 0;
-      if (item.kind == Item::kLabel) {
-        QLabel* label = make_label(item.index, item.text);
-        if (item.back.isValid()) SetBack(label, item.back);
-        width = label->fontMetrics().horizontalAdvance(label->text()) + 2;
-        widget = label;
-      } else {
-        widget = make_box(item.index, item.text);
-        width = Px(kBoxWidth);
-      }
-      widget->setGeometry(left, Px(top), width, Twips(0, top, 0, kBoxHeight).height());
-      left += width + Px(kRowGap);
-    }
-  };
-  auto make_criterion = [&](int n, int top) {
-    auto* box = new QCheckBox(QStringLiteral("検索"), frame);
-    box->setObjectName(Indexed("chkKen", n));
-    box->setToolTip(QStringLiteral("検索する場合はチェックします。"));
-    box->setGeometry(Twips(120, top, 855, 375));
-    SetBack(box, kFrameBack);
-    controls_.chkKen[n] = box;
-  };
-  auto make_option_frame = [&](const char* name, QRect geometry) {
-    auto* group = new EtchedFrame(frame);
-    group->setObjectName(name);
-    group->setGeometry(geometry);
-    SetBack(group, kFrameBack);
-    return group;
-  };
-  auto make_option = [&](QWidget* parent, QButtonGroup* group, const char* family, int index,
-                         const char* caption, QRect geometry) {
-    auto* option = new QRadioButton(QString::fromUtf8(caption), parent);
-    option->setObjectName(Indexed(family, index));
-    option->setGeometry(geometry);
-    group->addButton(option, index);
-    return option;
-  };
-
-  using K = Item::Kind;
-
-  // Criterion 0: trading index range.
-  make_criterion(0, 1200);
-  lay_row(1200, {{K::kLabel, 0, "売買指数", kWhite},
-                 {K::kBox, 0, "0"},
-                 {K::kLabel, 4, "～", kWhite},
-                 {K::kBox, 1, "30"}});
-
-  // Criterion 1: price crosses the moving average upwards or downwards.
-  make_criterion(1, 1800);
-  lay_row(1800, {{K::kLabel, 1, "株価が"}, {K::kBox, 2, "5"}, {K::kLabel, 5, "日移動平均線を"}});
-  QGroupBox* ma_frame = make_option_frame("fraMa", Twips(4440, 1560, 3255, 735));
-  controls_.optmaGroup = new QButtonGroup(this);
-  const char* const kMaCaptions[] = {"上抜いた", "下抜いた"};
-  for (int k = 0; k < 2; ++k) {
-    QRadioButton* option = make_option(ma_frame, controls_.optmaGroup, "optma", k, kMaCaptions[k],
-                                       Twips(120 + 1560 * k, 240, 1455, 375));
-    SetBack(option, kParameterBack);
-    controls_.optma[k] = option;
-  }
-  controls_.optma[0]->setChecked(true);
-
-  // Criteria 2 and 3: golden and dead cross.
-  make_criterion(2, 2400);
-  lay_row(2400, {{K::kLabel, 2, "ゴールデンクロス"},
-                 {K::kBox, 3, "5"},
-                 {K::kLabel, 6, "日と"},
-                 {K::kBox, 4, "25"},
-                 {K::kLabel, 7, "日"}});
-  make_criterion(3, 3000);
-  lay_row(3000, {{K::kLabel, 15, "デッドクロス"},
-                 {K::kBox, 9, "5"},
-                 {K::kLabel, 16, "日と"},
-                 {K::kBox, 10, "25"},
-                 {K::kLabel, 17, "日"}});
-
-  // Criterion 4: volume increase.
-  make_criterion(4, 3600);
-  lay_row(3600, {{K::kLabel, 3, "出来高増加"},
-                 {K::kBox, 5, "5"},
-                 {K::kLabel, 8, "日平均の"},
-                 {K::kBox, 6, "1.3"},
-                 {K::kLabel, 9, "倍以上"}});
-  controls_.txtShuki[6]->setFont(GothicFont(false, 12, true));
-
-  // Criterion 5: Bollinger band +1 sigma on a falling bar.
-  make_criterion(5, 4560);
-  QLabel* bollinger = make_label(10, "ボリンジャーバンド[＋１シグマ]を陰線で");
-  bollinger->setWordWrap(true);
-  bollinger->setGeometry(Twips(kRowLeft, 4560, 2295, 495));
-  const char* const kBollCaptions[] = {"＋１シグマを下抜けた", "＋１シグマと中心線の間にある"};
-  for (int k = 0; k < 2; ++k) {
-    auto* box = new WrappedCheckBox(QString::fromUtf8(kBollCaptions[k]), frame);
-    box->setObjectName(Indexed("chkBoll", k));
-    box->setGeometry(Twips(3480, 4200 + 600 * k, 2775, 495));
-    SetBack(box, kParameterBack);
-    controls_.chkBoll[k] = box;
-  }
-
-  // Criterion 6: between +2 and +3 sigma.
-  make_criterion(6, 5520);
-  QLabel* band =
-      make_label(14, "ボリンジャーバンド　＋３シグマと＋２シグマの間にある(25日移動平均線上向き)");
-  band->setWordWrap(true);
-  SetBack(band, kParameterBack);
-  band->setGeometry(Twips(kRowLeft, 5520, 5175, 495));
-
-  // Criterion 7: Tovin line range.
-  make_criterion(7, 6240);
-  lay_row(6240, {{K::kLabel, 12, "Tovinライン"},
-                 {K::kBox, 7, "0"},
-                 {K::kLabel, 13, "～", kWhite},
-                 {K::kBox, 8, "10"}});
-
-  // Criterion 8: one-year high.
-  make_criterion(8, 6840);
-  QLabel* high = make_label(18, "１年間新高値更新銘柄");
-  high->setFont(GothicFont(true, 14.25, true));
-  SetBack(high, kParameterBack);
-  high->setToolTip(QStringLiteral("過去１年間の最高値を終値が更新してきた銘柄"));
-  high->setGeometry(QRect(QPoint(Px(kRowLeft), Px(6840)),
-                          QSize(high->fontMetrics().horizontalAdvance(high->text()) + 4,
-                                Twips(0, 6840, 0, 375).height())));
-
-  // Criterion 9: dip check. Its parameters below are never shown.
-  make_criterion(9, 7320);
-  QLabel* dip = make_label(19, "押し目・逆張りチェック");
-  dip->setFont(GothicFont(true, 14.25, true));
-  dip->setAlignment(Qt::AlignCenter);
-  SetBack(dip, kParameterBack);
-  const QFontMetrics dip_metrics = dip->fontMetrics();
-  dip->setGeometry(
-      QRect(QPoint(Px(kRowLeft), Px(7320)),
-            QSize(dip_metrics.horizontalAdvance(dip->text()) + 4, dip_metrics.height() + 2)));
-
-  lay_row(7680, {{K::kBox, 11, "9"},
-                 {K::kBox, 12, "3"},
-                 {K::kBox, 13, "3"},
-                 {K::kBox, 14, "0"},
-                 {K::kLabel, 20, "～"},
-                 {K::kBox, 15, "20"}});
-  controls_.txtShuki[14]->setToolTip(QStringLiteral("以上の値を入力"));
-  controls_.txtShuki[15]->setToolTip(QStringLiteral("以下の値を入力"));
-  QGroupBox* stc_frame = make_option_frame("fraSTC", Twips(1080, 8040, 2415, 615));
-  controls_.optSTCGroup = new QButtonGroup(this);
-  const char* const kStcCaptions[] = {"GC", "DC"};
-  const char* const kStcTips[] = {"ゴールデンクロス", "デッドクロス"};
-  for (int k = 0; k < 2; ++k) {
-    QRadioButton* option = make_option(stc_frame, controls_.optSTCGroup, "optSTC", k,
-                                       kStcCaptions[k], Twips(120 + 1080 * k, 120, 975, 375));
-    option->setToolTip(QString::fromUtf8(kStcTips[k]));
-    SetBack(option, kFrameBack);
-    controls_.optSTC[k] = option;
-  }
-  controls_.optSTC[0]->setChecked(true);
-  for (int m = 11; m <= 15; ++m) controls_.txtShuki[m]->setVisible(false);
-  controls_.lblken[20]->setVisible(false);
-  stc_frame->setVisible(false);
+  CriteriaRows(this, frame, dpi_, controls_).Build();
 }
 
 void FrmZark5::BuildDateColumn(QWidget* frame) {

@@ -9,6 +9,7 @@
 #include "data/data_dir.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
+#include "screening/criterion_texts.h"
 #include "settings/settings_file.h"
 
 namespace korvane {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -494,6 +498,57 @@ TEST(ImportDirectory, AnInterruptedImportIsNotUpdated) {
   options.update = false;
   MustImport(options);
   EXPECT_EQ(ReadFile(dir / "data/import-manifest.txt"), manifest);
+}
+
+// Rows handed over in memory (as a data API gives them) import to the same files as the same rows
+// read from a CSV file; bad rows are named by the source, the code and the date.
+TEST(DailyRows, ImportAsTheSameRowsFromAFile) {
+  TempDir dir;
+  WriteFile(dir / "prices.csv", kLongCsv);
+  ImportOptions options;
+  options.sources = {dir / "prices.csv"};
+  options.data_dir = dir / "from-csv";
+  MustImport(options);
+
+  DailyRowsInput input;
+  input.source = "test API";
+  std::istringstream lines(kLongCsv);
+  std::string line;
+  std::getline(lines, line);  // the header
+  std::map<int, std::vector<DailyRow>> by_code;
+  while (std::getline(lines, line)) {
+    int y = 0, m = 0, d = 0, code = 0;
+    DailyRow row;
+    char factor[32] = "";
+    ASSERT_GE(std::sscanf(line.c_str(), "%d-%d-%d,%d,%lf,%lf,%lf,%lf,%lf,%31s", &y, &m, &d, &code,
+                          &row.open, &row.high, &row.low, &row.close, &row.volume, factor),
+              9)
+        << line;  // the factor may be empty
+    row.yyyymmdd = y * 10000 + m * 100 + d;
+    row.split = std::strtod(factor, nullptr);
+    by_code[code].insert(by_code[code].begin(), row);  // newest first: any order is taken
+  }
+  by_code[1302].push_back({20240110, 1, 1, 2, 1, 1, 0});   // a high below the low, and a
+  by_code[1302].push_back({20240111, 1, 1, 1, 1, 1, -1});  // split the files cannot hold
+  for (auto& [code, rows] : by_code) input.codes.push_back({code, rows});
+  ImportTarget target;
+  target.data_dir = dir / "from-rows";
+  std::vector<std::string> messages;
+  ImportCallbacks callbacks;
+  callbacks.bad_row = [&messages](const BadRow& row) { messages.push_back(row.message); };
+  const ImportOutcome outcome = ImportDailyRows(input, target, callbacks);
+  ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
+  EXPECT_EQ(outcome.summary.rows_skipped, 2);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("\"test API\" code 1302 on 20240110: the high"), std::string::npos)
+      << messages[0];
+  EXPECT_EQ(ListFiles(dir / "from-rows"), ListFiles(dir / "from-csv"));
+  std::istringstream files(ListFiles(dir / "from-csv"));
+  for (std::string name; std::getline(files, name);) {
+    EXPECT_TRUE(ReadFile(dir / "from-rows" / name) == ReadFile(dir / "from-csv" / name)) << name;
+  }
+  EXPECT_EQ(LastImportedDate(dir / "from-rows"), 20240201);
+  EXPECT_EQ(LastImportedDate(dir / "nothing"), std::nullopt);
 }
 
 TEST(ImportCommand, ExitStatusAndSummary) {
