@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   options.first_run = parser.isSet(first_run_option);
   if (options.first_run && !parser.isSet(workdir_option))
     options.workdir = korvane::DesktopWorkdir();
+  options.workdir_given = parser.isSet(workdir_option);
   options.show_results = parser.isSet(show_results_option);
   const QStringList positional = parser.positionalArguments();
   if (parser.isSet(results_option)) {

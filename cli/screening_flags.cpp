@@ -15,10 +15,6 @@
 namespace korvane::cli {
 namespace {
 
-// The names of the universe choices, by choice number.
-constexpr std::array<const char*, kUniverseChoices> kUniverseNames = {
-    "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
-    "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
 constexpr const char* kTokyoAlias = "tse";
 
 // What a criterion flag name sets.
@@ -403,15 +399,6 @@ StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& w
   auto settings = ResolveSettings(workdir, flags);
   if (!settings.ok()) return settings.status();
   return MarketAndSettings{std::move(*market), std::move(*settings)};
-}
-
-std::string UniverseName(const UniverseRequest& universe) {
-  if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
-    return std::to_string(universe.choice);
-  }
-  std::string name = kUniverseNames[universe.choice];
-  if (universe.choice == kUniverseMyFund) name += ":" + universe.my_fund_text;
-  return name;
 }
 
 std::string UniverseDescription(const UniverseRequest& universe) {

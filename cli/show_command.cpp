@@ -8,6 +8,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
+#include "screening/results_display.h"
 #include "screening/results_export.h"
 #include "screening/results_query.h"
 #include "screening/screening_run.h"
@@ -89,8 +90,12 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   }
   if (view->rows.empty()) return kExitSuccess;
   // Numbers are right-aligned, texts left-aligned.
+  // Each column at its own precision for people; csv, tsv and json keep the file's digits.
   std::vector<bool> right;
   for (int k = 0; k < kResultsColumns; ++k) right.push_back(!IsTextColumn(k));
+  for (auto& row : view->rows) {
+    for (size_t k = 0; k < row.size(); ++k) row[k] = DisplayCell(static_cast<int>(k), row[k]);
+  }
   std::printf("\n%s", FormatTable(view->titles, view->rows, right).c_str());
   return kExitSuccess;
 }

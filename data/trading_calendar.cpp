@@ -180,6 +180,10 @@ CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
   return load;
 }
 
+StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int period) {
+  return ReadCalendarFile(dir, CalendarFileName(period));
+}
+
 Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series) {
   // The reference index's file may be missing: it then reads as zeros and selects no date. One
   // that is there but cannot be read would select a wrong date.

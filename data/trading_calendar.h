@@ -61,6 +61,11 @@ StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
 CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
                               const std::array<float, 301>& weeks, int reference_last_bar);
 
+// Reads the first 300 dates of the calendar file of `period` (formats::kDaily, kWeekly or kMonthly)
+// into slots 1 to 300, as ParseCalendarFile reads them. Fails, naming the file, when it is missing
+// or cannot be read, and as ParseCalendarFile fails.
+StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int period);
+
 // Loads the reference series 1001 of `period` into `series`, to learn its LastBar. A missing file
 // reads as zeros; one that exists but cannot be read fails with LoadPriceSeries's kind and path.
 Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series);

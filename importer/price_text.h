@@ -15,7 +15,7 @@ namespace korvane {
 inline constexpr int kFirstImportCode = 1001;
 inline constexpr int kLastImportCode = 9999;
 // The code of the reference index, and the first code of a stock.
-inline constexpr int kReferenceIndexCode = 1001;
+inline constexpr int kReferenceIndexCode = static_cast<int>(formats::kReferenceCode);
 inline constexpr int kFirstStockCode = static_cast<int>(formats::kFirstStockCode);
 // Dates a calendar file can hold as YYMMDD: 1980-01-01 to 2079-12-31.
 inline constexpr int kFirstImportDate = 19800101;

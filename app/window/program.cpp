@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "app/window/qt_translations.h"
 #include "app/window/screening_runner.h"
 #include "data/formats.h"
 
@@ -11,6 +12,7 @@ namespace korvane {
 
 Program::Program(ProgramOptions options)
     : options_(std::move(options)), program_end_([] { QCoreApplication::exit(0); }) {
+  if (QCoreApplication* app = QCoreApplication::instance()) InstallQtTranslations(*app);
   if (options_.results_file) return;
   main_ = std::make_unique<FrmZark5>(options_.workdir);
   main_->SetScreeningRunner(RunWindowScreening);
@@ -45,7 +47,8 @@ void Program::SetProgramEnd(std::function<void()> end) { program_end_ = std::mov
 void Program::Start() {
   if (options_.results_file) {
     ResultsSource source;
-    source.workdir = options_.workdir;
+    source.workdir =
+        options_.workdir_given ? options_.workdir : ResultsFileWorkdir(*options_.results_file);
     source.results_file = *options_.results_file;
     OpenResults(std::move(source));
     return;

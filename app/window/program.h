@@ -15,6 +15,9 @@ namespace korvane {
 // What the program was started with.
 struct ProgramOptions {
   std::filesystem::path workdir = ".";
+  // Whether `workdir` was given; a results file opened alone without it reads "driver" and the
+  // settings from its own folder (ResultsFileWorkdir).
+  bool workdir_given = false;
   // After a completed run, open the results window over the new results instead of ending.
   bool show_results = false;
   // Open only the results window over this results file.
@@ -26,7 +29,8 @@ struct ProgramOptions {
 };
 
 // The program's windows: the main window as always, or the results window alone; with
-// show_results the main window hands a completed run to a results window.
+// show_results the main window hands a completed run to a results window. Qt's own dialogs speak
+// Japanese as the windows do (InstallQtTranslations).
 class Program : public QObject {
   Q_OBJECT
 

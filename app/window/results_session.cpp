@@ -16,6 +16,11 @@ namespace {
 
 QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
+// The averages of weekly and monthly charts: a quarter and half a year of weeks, a year and two of
+// months.
+constexpr AveragePair kWeeklyChartAverages{13, 26};
+constexpr AveragePair kMonthlyChartAverages{12, 24};
+
 }  // namespace
 
 bool ResultsSession::Open(ResultsSource source) {
@@ -139,14 +144,19 @@ const StockExplanation* ResultsSession::Explain(int code, QString* failure) {
   return &explained_.at(code);
 }
 
-std::optional<StockChart> ResultsSession::Chart(int code, QString* failure) const {
+std::optional<StockChart> ResultsSession::Chart(int code, ChartPeriod period,
+                                                QString* failure) const {
   if (const std::optional<QString> why = Unavailable()) {
     *failure = *why;
     return std::nullopt;
   }
-  StatusOr<StockChart> chart = LoadStockChart(*market_, code, screen_bar_, averages());
+  const AveragePair pair = period == ChartPeriod::kWeekly    ? kWeeklyChartAverages
+                           : period == ChartPeriod::kMonthly ? kMonthlyChartAverages
+                                                             : averages();
+  StatusOr<StockChart> chart = LoadPeriodChart(*market_, code, screen_bar_, period, pair);
   if (!chart.ok()) {
-    *failure = QString::fromStdString(chart.status().message());
+    *failure = QStringLiteral("チャートを描けません。\n%1")
+                   .arg(QString::fromStdString(chart.status().message()));
     return std::nullopt;
   }
   if (!chart->unreadable_files.empty()) {
@@ -160,6 +170,18 @@ std::optional<StockChart> ResultsSession::Chart(int code, QString* failure) cons
                    .arg(files.join(QStringLiteral("\n")));
   }
   return std::move(*chart);
+}
+
+std::filesystem::path ResultsFileWorkdir(const std::filesystem::path& results_file) {
+  std::filesystem::path folder = results_file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (folder.filename() == "history" &&
+      !std::filesystem::exists(folder / formats::kDriverFile, ec)) {
+    const std::filesystem::path above = folder.parent_path();
+    return above.empty() ? std::filesystem::path(".") : above;
+  }
+  return folder;
 }
 
 QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& settings_file) {
