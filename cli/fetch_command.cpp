@@ -133,15 +133,15 @@ void PrintSummary(const FetchSummary& s, const std::string& rate) {
         "such as %s)\n",
         m.unstorable.size(), static_cast<long long>(records), examples.c_str());
   }
-  if (i.rows_skipped > 0) {
+  if (i.rows_skipped() > 0) {
     std::string kinds;
     for (int k = 0; k < kRowProblemKinds; ++k) {
-      if (i.skipped_by_kind[static_cast<size_t>(k)] == 0) continue;
+      if (i.bad_rows[static_cast<size_t>(k)].count == 0) continue;
       kinds += std::string(kinds.empty() ? "" : ", ") + RowProblemName(static_cast<RowProblem>(k)) +
-               " " + std::to_string(i.skipped_by_kind[static_cast<size_t>(k)]);
+               " " + std::to_string(i.bad_rows[static_cast<size_t>(k)].count);
     }
     std::printf("                   %lld bars passed over as bad (%s)\n",
-                static_cast<long long>(i.rows_skipped), kinds.c_str());
+                static_cast<long long>(i.rows_skipped()), kinds.c_str());
   }
   std::printf("  reference index  1001 %s\n", s.reference.c_str());
   if (!s.topix_missing.empty()) {

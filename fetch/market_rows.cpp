@@ -13,7 +13,6 @@ namespace korvane {
 namespace {
 
 // The first code of a stock; the codes below it name indices (1001 is the reference index).
-constexpr int kFirstStockCode = static_cast<int>(formats::kFirstStockCode);
 
 constexpr char kTokyoTable[] = "T0Code.Tbl";
 constexpr char kPrimeTable[] = "T1Code.Tbl";

@@ -37,8 +37,8 @@ QString ImportSummaryText(const ImportSummary& summary) {
                      .arg(summary.codes)
                      .arg(summary.days)
                      .arg(DateText(summary.first_date), DateText(summary.last_date));
-  if (summary.rows_skipped > 0) {
-    text += QStringLiteral("\n使えない行 %1 行は読み飛ばしました。").arg(summary.rows_skipped);
+  if (summary.rows_skipped() > 0) {
+    text += QStringLiteral("\n使えない行 %1 行は読み飛ばしました。").arg(summary.rows_skipped());
   }
   if (!summary.stock_list) {
     text += QStringLiteral(
