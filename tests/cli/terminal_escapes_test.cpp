@@ -298,7 +298,7 @@ TEST_F(TerminalEscapes, EveryMessagePathShowsEscapes) {
        0, "the date \"" + kShown},
       {"import: header names",
        [&](auto& s) {
-         WriteFile(s / "p.csv", PriceCsv("Date,Code,Open,High,Low,Close," + kHostileInFile));
+         WriteFile(s / "p.csv", PriceCsv("Date,Code," + kHostileInFile + ",Open,High,Low,Close"));
          return std::vector<std::string>{"import", in(s, "p.csv"), "--to", in(s, "out")};
        },
        2, kShown},
