@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   korvane::cli::AddExplainCommand(app, exit_code, global);
   korvane::cli::AddShowCommand(app, exit_code, global);
   korvane::cli::AddDiffCommand(app, exit_code, global);
+  korvane::cli::AddScreensCommand(app, exit_code, global);
   korvane::cli::AddBacktestCommand(app, exit_code, global);
   korvane::cli::AddBenchCommand(app, exit_code, global);
   korvane::cli::AddCompletionCommand(app, exit_code);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "data/formats.h"
+#include "data/price_series.h"
 #include "screening/criterion_texts.h"
 #include "screening/explain_steps.h"
 #include "screening/fixed_periods.h"
@@ -237,6 +239,17 @@ StatusOr<std::vector<StockExplanation>> ExplainStocks(const ScreeningSetup& setu
       RunAndExplain(setup, inputs, callbacks, unique, explained, /*write_results=*/false);
   if (!outcome.ok()) return outcome.status();
   if (!outcome->completed) return Status::Error("the explanation was stopped");
+  const DataDir& data = setup.market->data;
+  for (StockExplanation& x : explained) {
+    const float code = static_cast<float>(x.code);
+    if (x.not_screened == NotScreened::kCodeBelow1301 || x.passed ||
+        data.Find(SeriesFilePath(formats::kWeekly, code)) ||
+        data.Find(SeriesFilePath(formats::kDaily, code))) {
+      continue;
+    }
+    x.no_series_files = true;
+    x.steps.clear();
+  }
   std::vector<StockExplanation> result;
   for (const int code : codes) {
     const auto at = std::find(unique.begin(), unique.end(), code) - unique.begin();

@@ -80,7 +80,8 @@ class Run {
         params_(params),
         explain_codes_(explain_codes),
         explanations_(explanations),
-        write_results_(write_results) {
+        write_results_(write_results),
+        describe_(setup.describe) {
     state_->series.LastBar = market_.reference_last_bar;
     bounds_ = params.trading_index;
     ratio_period_ = params.volume.period;
@@ -131,6 +132,7 @@ class Run {
   const std::vector<int>& explain_codes_;
   std::vector<StockExplanation>& explanations_;
   const bool write_results_;
+  const std::function<ScreenRecord(const ScreeningSettings&, int32_t, int)> describe_;
   std::unordered_set<std::string> warned_;
 };
 
@@ -257,6 +259,7 @@ ScreeningOutcome Run::Go() {
       BuildUniverse(market_.data, market_.workdir, at_build.universe, universe_callbacks);
   outcome.universe_failed = outcome.universe_failed || universe.failed;
   outcome.universe_file_status = universe.file_status;
+  outcome.universe_empty = UniverseBuildListedNothing(universe);
   // The universe this run built, whatever another run has made of the work file meanwhile.
   const std::vector<StockEntry>& entries = universe.entries;
   const int total = static_cast<int>(entries.size());
@@ -298,10 +301,18 @@ ScreeningOutcome Run::Go() {
   if (!explain_codes_.empty()) ExplainCodesNotFound(inputs_.Current());
 
   outcome.completed = true;
-  if (!write_results_) return outcome;
+  if (!write_results_ || outcome.universe_empty) return outcome;
   outcome.results_file = results_file_;
-  outcome.write_status = WriteFileAtomically(outcome.results_file,
-                                             EncodeResultsFile(outcome.screen_date, outcome.rows));
+  const std::string bytes = EncodeResultsFile(outcome.screen_date, outcome.rows);
+  if (!describe_) {
+    outcome.write_status = WriteFileAtomically(outcome.results_file, bytes);
+    return outcome;
+  }
+  ScreenRecord screen = describe_(inputs_.Current(), outcome.screen_date, screen_bar_);
+  screen.results_size = bytes.size();
+  screen.results_digest = ResultsDigest(bytes);
+  outcome.write_status = WriteResultsWithScreen(outcome.results_file, bytes, screen);
+  outcome.screen = std::move(screen);
   return outcome;
 }
 
@@ -326,6 +337,7 @@ StockExplanation* Run::Explaining(int code) {
 
 void Run::StartExplanation(StockExplanation& x, const StockEntry& entry, int record) const {
   x.code = RoundHalfEven(entry.code);
+  x.listed = record > 0;
   x.name = DecodeCp932(TrimmedName(std::string_view(entry.name.data(), entry.name.size())));
   x.record = record;
   x.date = market_.calendar.yyyymmdd[screen_bar_];
@@ -345,6 +357,7 @@ void Run::ExplainCodesNotFound(const ScreeningSettings& now) {
     StockEntry entry = found.ok() && found->code != 0 ? *found : StockEntry{};
     entry.code = static_cast<float>(code);
     StartExplanation(x, entry, 0);
+    x.listed = found.ok() && found->code != 0;
     x.not_screened = NotScreened::kNotInUniverse;
     if (entry.code < kFirstStockCode) continue;
     ResultRow row;
@@ -353,6 +366,10 @@ void Run::ExplainCodesNotFound(const ScreeningSettings& now) {
 }
 
 }  // namespace
+
+bool UniverseBuildListedNothing(const UniverseResult& universe) {
+  return universe.stopped && universe.entries.empty();
+}
 
 int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_bar) {
   // In 64 bits, so that no date a calendar may be given can overflow.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "data/market.h"
 #include "data/universe_builder.h"
 #include "screening/result_table.h"
+#include "screening/screen_record.h"
 #include "screening/screening_engine.h"
 #include "screening/screening_settings.h"
 
@@ -47,6 +49,9 @@ struct ScreeningSetup {
   const ScreeningEngine* engine = nullptr;
   // Where the results file goes; empty: "Zarek8.TXT" in the working directory.
   std::filesystem::path results_file;
+  // The screen kept beside the results file (ScreenSidecarPath), from the settings as the run
+  // ends; null: none is written (DescribeScreen of settings/ is the one the front ends give).
+  std::function<ScreenRecord(const ScreeningSettings& settings, int32_t date, int bar)> describe;
 };
 
 // The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then
@@ -87,12 +92,22 @@ struct ScreeningOutcome {
   int records = 0;   // universe records
   int examined = 0;  // records with a code of 1301 or above that were loaded
   bool universe_failed = false;
+  // The universe build stopped on a failure before listing any stock: the run screened nothing and
+  // wrote nothing, so the results file stays as it was (results_file is empty).
+  bool universe_empty = false;
   // Writing the universe work file; when it failed, the run screened the universe it built.
   Status universe_file_status;
   std::vector<ResultRow> rows;
   std::filesystem::path results_file;
-  Status write_status;  // writing the results file
+  // The screen written beside it, with the results file's size and digest; none without
+  // ScreeningSetup::describe.
+  std::optional<ScreenRecord> screen;
+  Status write_status;  // writing the results file and its screen
 };
+
+// A universe build that stopped on a failure before it listed any stock: a run on it writes
+// nothing, since a results file of no stock would replace the last good one.
+bool UniverseBuildListedNothing(const UniverseResult& universe);
 
 // The first daily bar j in 1..last_bar whose date lies less than a year before the screening date
 // (date(j) > date(screen_bar) - 10000 on four-digit dates); 0 when there is none.
@@ -105,7 +120,10 @@ std::string StatusDateText(int32_t yyyymmdd);
 // work file in the data directory), walks the universe it built stock by stock (weekly stage with
 // the trading index and its criterion, daily stage with the daily criteria), keeps a row for every
 // passing stock and finally writes the results file (setup.results_file, by default "Zarek8.TXT"
-// in the working directory) in one pass. Fails without doing anything when a parameter text is
+// in the working directory) in one pass, with the screen beside it when setup.describe is given
+// (WriteResultsWithScreen). A build that stopped on a failure before listing any stock
+// ends the run there: nothing is written (ScreeningOutcome::universe_empty), so yesterday's results
+// stay. Fails without doing anything when a parameter text is
 // unusable or the screening bar lies outside 0..300. Saving the settings and what follows a run
 // are the caller's.
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,

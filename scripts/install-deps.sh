@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic clang-format nlohmann-json3-dev
+  qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic clang-format nlohmann-json3-dev libicu-dev
   xvfb xauth
 )
 for extra in "$@"; do

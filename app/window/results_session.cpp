@@ -10,7 +10,9 @@
 #include "data/formats.h"
 #include "screening/criteria_params.h"
 #include "screening/fixed_periods.h"
+#include "screening/screen_record.h"
 #include "screening/screening_run.h"
+#include "settings/screen_description.h"
 
 namespace korvane {
 namespace {
@@ -33,6 +35,15 @@ QString ReadFailureText(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::optional<ScreeningSettings> ResultsSession::RecordedSettings(std::string_view bytes) const {
+  const ResultsScreen screen = ReadResultsScreen(source_.results_file, bytes);
+  if (!screen.record) return std::nullopt;
+  StatusOr<ScreeningSettings> settings =
+      SettingsOfScreen(*screen.record, ScreenSidecarPath(source_.results_file).string());
+  if (!settings.ok()) return std::nullopt;
+  return std::move(*settings);
+}
 
 bool ResultsSession::Open(ResultsSource source) {
   source_ = std::move(source);
@@ -66,6 +77,9 @@ bool ResultsSession::Open(ResultsSource source) {
   if (source_.settings) {
     settings_ = *source_.settings;
     origin_ = SettingsOrigin::kRun;
+  } else if (std::optional<ScreeningSettings> recorded = RecordedSettings(*bytes)) {
+    settings_ = std::move(*recorded);
+    origin_ = SettingsOrigin::kRecordedScreen;
   } else {
     const SavedSettings saved = ReadSavedSettings(source_.workdir / formats::kSettingsFile);
     if (saved.settings) {
@@ -181,10 +195,14 @@ QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& s
   switch (origin) {
     case SettingsOrigin::kRun:
       return QStringLiteral("この検索の設定です。");
+    case SettingsOrigin::kRecordedScreen:
+      return QStringLiteral(
+          "この結果ファイルを作った検索の設定です（横に記録された検索条件から）。");
     case SettingsOrigin::kSavedFile:
       return QStringLiteral(
-                 "作業フォルダーに保存された設定（%1）です。この結果ファイルを作った検索の設定と"
-                 "は違う場合があります。")
+                 "この結果ファイルには検索条件の記録がないため、作業フォルダーに保存された設定（%"
+                 "1）"
+                 "です。この結果ファイルを作った検索の設定とは違う場合があります。")
           .arg(Path(settings_file));
     case SettingsOrigin::kDesignValues:
       return QStringLiteral(

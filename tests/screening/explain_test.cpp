@@ -231,13 +231,14 @@ TEST_F(ExplainOnTheScreeningMarket, FailingStepsStopTheRunAndTheRestIsNotReached
 }
 
 TEST_F(ExplainOnTheScreeningMarket, StocksTheRunDoesNotScreen) {
-  // A stock without any series file: no bar with a close, so no weekly history.
+  // A stock without any series file: the run reads zeros and fails it, and the explanation says
+  // there are no files instead of steps made of zeros and what the stock before left.
   const StockExplanation no_file = Explain(9984);
   EXPECT_EQ(no_file.not_screened, NotScreened::kNo);
   EXPECT_FALSE(no_file.passed);
-  ASSERT_FALSE(no_file.steps.empty());
-  EXPECT_EQ(no_file.steps.front().result, R::kFail);
-  EXPECT_EQ(no_file.steps.front().values[0].value, 301);  // first bar with a close: none
+  EXPECT_TRUE(no_file.no_series_files);
+  EXPECT_TRUE(no_file.listed);
+  EXPECT_TRUE(no_file.steps.empty());
 
   // An index code in the universe is listed but never screened.
   const StockExplanation index = Explain(1001);
@@ -250,6 +251,14 @@ TEST_F(ExplainOnTheScreeningMarket, StocksTheRunDoesNotScreen) {
   EXPECT_EQ(absent.not_screened, NotScreened::kNotInUniverse);
   EXPECT_EQ(absent.record, 0);
   EXPECT_FALSE(absent.passed);
+  EXPECT_FALSE(absent.listed);
+  EXPECT_TRUE(absent.no_series_files);
+  EXPECT_TRUE(absent.steps.empty());
+  // A stock with its files keeps its steps.
+  const StockExplanation with_files = Explain(7203);
+  EXPECT_FALSE(with_files.no_series_files);
+  EXPECT_TRUE(with_files.listed);
+  EXPECT_FALSE(with_files.steps.empty());
 }
 
 TEST_F(ExplainOnTheScreeningMarket, CodesComeBackInTheOrderAsked) {
