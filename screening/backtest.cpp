@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "base/cp932.h"
@@ -19,24 +20,21 @@
 #include "screening/criteria_params.h"
 #include "screening/fixed_periods.h"
 #include "screening/result_table.h"
-#include "screening/screening_run.h"
+#include "screening/run_stages.h"
+#include "screening/screening_engine.h"
 #include "tradingindex/trading_index.h"
 
 namespace korvane {
 namespace {
 
-// How a backtest keeps equal to a run on every date. A run carries three things from one stock to
-// the next: (1) the price series every load overwrites, of which only LastBar survives a load (a
-// file without a bar whose open and high are both non-zero keeps the LastBar of the load before);
-// (2) the trading index series, whose bar at the screening week keeps the value of the last stock
-// that wrote it (a stock whose weekly bars end before that week does not); (3) the series of the
-// result columns, which only the results line reads, not whether a stock passes. So each stock's
-// series and indicators are computed once, on its own, for every date (in parallel over stocks),
-// and then, for each date, one pass in universe order settles (2), and reloads the rare stocks
-// whose weekly file has no bar at all under (1), with the LastBar the pass carries.
+// How a backtest keeps equal to a run on every date: each stock's series and indicators are
+// computed once, on its own, for every date (in parallel over stocks), and then, for each date, one
+// pass in universe order hands each stock what the stock before hands on (RunCarry), through the
+// stages of screening/run_stages.h. A stock whose weekly file holds no bar keeps the LastBar handed
+// to it, known only in that pass, so it is loaded there.
 
-// A LastBar no file leaves: a series still holding it after a load kept the one before.
-constexpr float kNoBarMark = -1;
+// A LastBar no file leaves: a weekly load handed it that still holds it found no bar.
+constexpr float kUnknownLastBar = -1;
 
 // Series a criterion reads, each computed over every bar the first time it is asked for. The
 // evaluator zero-fills what it reads before it asks, so a value copied from a series that started
@@ -130,13 +128,12 @@ class SeriesIndicators : public CriteriaIndicators {
   std::map<std::array<float, 3>, std::unique_ptr<std::pair<Series, Series>>> stochastics_;
 };
 
-// What one stock gives a screened date before the values carried from the stocks before it are
+// What one stock's own series say on a screened date, before what the stocks before it hand on is
 // known.
 struct StockDay {
-  bool reached = false;       // weekly history and close pass: the run computes the index
-  bool writes_index = false;  // its weekly bars reach the screening week: it writes the index
+  bool weekly_checks = false;      // it passes the weekly checks
+  std::optional<float> own_index;  // its own trading index at the week, where it writes that bar
   bool daily_passes = false;  // the daily stage passes (tested where the weekly stage may pass)
-  float index = 0;            // its own index at the week, where it writes one
   float close = 0;            // the raw daily close on the screening bar
 };
 
@@ -144,20 +141,16 @@ struct StockDay {
 struct RecordWork {
   float code = 0;
   std::string name;
-  bool screened = false;       // a code of 1301 or above
-  bool no_weekly_bar = false;  // its weekly file has no bar: settled in universe order
-  float weekly_last_bar = 0, daily_last_bar = 0;
+  bool screened = false;  // the run screens its code
+  // The LastBar its weekly load leaves; kUnknownLastBar when the weekly file holds no bar: the
+  // record is then screened in universe order.
+  float weekly_last_bar = kUnknownLastBar;
+  float daily_last_bar = 0;  // the LastBar of its daily load over the weekly series
   std::vector<StockDay> days;
   std::vector<double> returns;  // per date, per holding period; NaN where there is none
   std::vector<std::string> warnings;
-};
 
-// The screened dates: bar, date, screening week and the year's first bar.
-struct DateSetup {
-  int bar = 0;
-  int32_t date = 0;
-  int week = 0;
-  int year_start = 0;
+  bool in_order() const { return weekly_last_bar == kUnknownLastBar; }
 };
 
 double ForwardReturnOf(const PriceSeries& daily, int bar, int hold) {
@@ -168,6 +161,23 @@ double ForwardReturnOf(const PriceSeries& daily, int bar, int hold) {
   if (now == 0 || then == 0) return NAN;
   return static_cast<double>(then) / now - 1;
 }
+
+// Sums of returns per holding period, added in universe order; NaN (no return) is passed over.
+class ReturnSums {
+ public:
+  explicit ReturnSums(size_t holds) : sum_(holds, 0), count_(holds, 0) {}
+  void Add(size_t h, double r) {
+    sum_[h] += r;
+    ++count_[h];
+  }
+  ForwardReturn Mean(size_t h) const {
+    return count_[h] ? ForwardReturn(sum_[h] / count_[h]) : std::nullopt;
+  }
+
+ private:
+  std::vector<double> sum_;
+  std::vector<int> count_;
+};
 
 class Backtest {
  public:
@@ -183,21 +193,37 @@ class Backtest {
   StatusOr<BacktestResult> Go(const std::vector<StockEntry>& entries);
 
  private:
+  bool Stopped() const { return callbacks_.stop && callbacks_.stop->load(); }
+  // The screened dates, and the weeks they fall in.
+  void PlanDates();
+  // Every record on its own, in parallel over `options_.threads` threads, with progress reported.
+  std::vector<RecordWork> PrepareRecords(const std::vector<StockEntry>& entries);
   // `data`: the worker's own view of the data directory (a DataDir is not shared between threads).
   void Prepare(const DataDir& data, RecordWork& work, const StockEntry& entry) const;
-  bool Stopped() const { return callbacks_.stop && callbacks_.stop->load(); }
-  // A record whose weekly file has no bar, as the run treats it on date k, given the LastBar the
-  // load before left and the trading index at the week; both move on as the run moves them.
-  bool ScreenInOrder(const RecordWork& work, size_t k, float& last_bar, float& index,
-                     std::vector<double>& returns, float& close) const;
-  bool WeeklyReached(const PriceSeries& weekly, int week) const {
-    return week - weekly.first_bar() >= kHistoryBars && (!index_ticked_ || weekly.Close[week] != 0);
-  }
-  bool DailyPasses(const PriceSeries& daily, const DateSetup& d,
+  // Date k of a record whose weekly and daily series are loaded; `index` holds its trading index
+  // at the weeks of every date, written at `index_weeks`.
+  void PrepareDay(const PriceSeries& weekly, const Series& index, BarSpan index_weeks,
+                  const PriceSeries& daily, CriteriaIndicators& indicators, size_t k,
+                  RecordWork& work) const;
+  // Date k: every record in universe order, as a run on that date screens them. Adds the hits
+  // and the baseline's returns to `result`.
+  BacktestDate ScreenDate(const std::vector<RecordWork>& work, size_t k,
+                          const PriceSeries& reference, BacktestResult& result) const;
+  // Record `w` on date k as the run screens it, handed `carry` by the record before: true for a
+  // hit. Its returns go to `returns`, its raw close on the screening bar to `close`.
+  bool ScreenRecord(const RecordWork& w, size_t k, RunCarry& carry, std::vector<double>& returns,
+                    float& close) const;
+  // The same for a record whose weekly file holds no bar, loading its series with the carry.
+  bool ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry, std::vector<double>& returns,
+                     float& close) const;
+  bool DailyPasses(const PriceSeries& daily, const ScreeningDates& d,
                    CriteriaIndicators& indicators) const {
-    if (d.bar - daily.first_bar() < kHistoryBars || daily.Close[d.bar] == 0) return false;
-    return EvaluateCriteria(daily, d.bar, params_, static_cast<float>(d.year_start), switches_,
+    return PassesDailyChecks(daily, d.bar) &&
+           EvaluateCriteria(daily, d.bar, params_, static_cast<float>(d.year_start), switches_,
                             indicators);
+  }
+  bool IndexPasses(float index) const {
+    return PassesTradingIndex(index_ticked_, params_.trading_index, index);
   }
 
   const Market& market_;
@@ -206,117 +232,23 @@ class Backtest {
   const BacktestOptions options_;
   const BacktestCallbacks& callbacks_;
   const bool index_ticked_;
-  std::vector<DateSetup> dates_;
+  std::vector<ScreeningDates> dates_;
   BarRange weeks_ = {0, 0};
 };
 
-void Backtest::Prepare(const DataDir& data, RecordWork& work, const StockEntry& entry) const {
-  work.code = entry.code;
-  work.name = DecodeCp932(TrimmedName(std::string_view(entry.name.data(), entry.name.size())));
-  work.screened = entry.code >= kFirstStockCode;
-  if (!work.screened) return;
-  const size_t holds = options_.holds.size();
-  work.days.resize(dates_.size());
-  work.returns.assign(dates_.size() * holds, NAN);
-
-  auto series = std::make_unique<PriceSeries>();
-  PriceSeries& weekly = *series;
-  weekly.LastBar = kNoBarMark;
-  if (Status s = LoadPriceSeries(data, formats::kWeekly, entry.code, weekly); !s.ok()) {
-    work.warnings.push_back(s.message());
-  }
-  if (weekly.LastBar == kNoBarMark) {
-    work.no_weekly_bar = true;
-    return;
-  }
-  AdjustForSplits(weekly);
-  work.weekly_last_bar = weekly.LastBar;
-  Series index{};
-  ComputeTradingIndex(weekly, index, weeks_);
-
-  // The daily file loads over the weekly series, as in the run: a daily file without a bar keeps
-  // the weekly LastBar.
-  auto daily_series = std::make_unique<PriceSeries>(weekly);
-  PriceSeries& daily = *daily_series;
-  if (Status s = LoadPriceSeries(data, formats::kDaily, entry.code, daily); !s.ok()) {
-    work.warnings.push_back(s.message());
-  }
-  AdjustForSplits(daily);
-  work.daily_last_bar = daily.LastBar;
-  SeriesIndicators indicators(daily);
-  const int weekly_last = std::min(weekly.last_bar(), kBarCount);
-  for (size_t k = 0; k < dates_.size(); ++k) {
-    const DateSetup& d = dates_[k];
-    StockDay& day = work.days[k];
-    day.close = daily.Close[d.bar];
-    for (size_t h = 0; h < holds; ++h) {
-      work.returns[k * holds + h] = ForwardReturnOf(daily, d.bar, options_.holds[h]);
-    }
-    if (!WeeklyReached(weekly, d.week)) continue;
-    day.reached = true;
-    day.writes_index = d.week >= kTradingIndexFirstBar && d.week <= weekly_last;
-    if (day.writes_index) day.index = index[d.week];
-    // The daily stage matters wherever the weekly stage may pass; where this stock does not write
-    // the index, that depends on the stock before.
-    const bool may_pass =
-        !index_ticked_ || !day.writes_index || params_.trading_index.Contains(day.index);
-    if (may_pass) day.daily_passes = DailyPasses(daily, d, indicators);
-  }
-}
-
-bool Backtest::ScreenInOrder(const RecordWork& work, size_t k, float& last_bar, float& index,
-                             std::vector<double>& returns, float& close) const {
-  const DateSetup& d = dates_[k];
-  auto series = std::make_unique<PriceSeries>();
-  PriceSeries& s = *series;
-  s.LastBar = last_bar;
-  LoadPriceSeries(market_.data, formats::kWeekly, work.code, s);
-  AdjustForSplits(s);
-  last_bar = s.LastBar;
-  bool weekly_passes = false;
-  if (WeeklyReached(s, d.week)) {
-    Series slot{};
-    slot[d.week] = index;
-    ComputeTradingIndex(s, slot, {d.week, d.week});
-    index = slot[d.week];
-    weekly_passes = !index_ticked_ || params_.trading_index.Contains(index);
-  }
-  // The daily series loads over the weekly one, as the run loads it when the weekly stage passes;
-  // for the baseline's returns it is loaded into a copy otherwise.
-  auto daily_series = std::make_unique<PriceSeries>(s);
-  PriceSeries& daily = *daily_series;
-  LoadPriceSeries(market_.data, formats::kDaily, work.code, daily);
-  AdjustForSplits(daily);
-  for (size_t h = 0; h < options_.holds.size(); ++h) {
-    returns[h] = ForwardReturnOf(daily, d.bar, options_.holds[h]);
-  }
-  close = daily.Close[d.bar];
-  if (!weekly_passes) return false;
-  last_bar = daily.LastBar;
-  ComputedIndicators indicators(daily);
-  return DailyPasses(daily, d, indicators);
-}
-
-StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
-  const TradingCalendar& calendar = market_.calendar;
-  const int reference_last = std::clamp(RoundHalfEven(market_.reference_last_bar), 0, kBarCount);
+void Backtest::PlanDates() {
   for (int bar = options_.from_bar; bar <= options_.to_bar; ++bar) {
-    DateSetup d;
-    d.bar = bar;
-    d.date = calendar.yyyymmdd[bar];
-    int16_t week = 0;
-    FindWeekIndex(calendar, static_cast<int16_t>(bar), week);
-    d.week = week;
-    d.year_start = FindYearStartBar(calendar, reference_last, bar);
-    dates_.push_back(d);
+    dates_.push_back(DatesOfBar(market_, bar));
   }
   weeks_ = {kBarCount, 0};
-  for (const DateSetup& d : dates_) {
+  for (const ScreeningDates& d : dates_) {
     weeks_.from = std::min(weeks_.from, d.week);
     weeks_.to = std::max(weeks_.to, d.week);
   }
+}
 
-  // Each record on its own, in parallel; the order of the work does not change any result.
+std::vector<RecordWork> Backtest::PrepareRecords(const std::vector<StockEntry>& entries) {
+  // The order of the work does not change any result.
   std::vector<RecordWork> work(entries.size());
   std::atomic<size_t> next{0}, done{0};
   const auto worker = [&] {
@@ -341,91 +273,169 @@ StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   }
   worker();
   for (std::thread& t : pool) t.join();
-  if (Stopped()) return Status::Error("the backtest was stopped");
-  if (callbacks_.progress) {
+  if (!Stopped() && callbacks_.progress) {
     callbacks_.progress(static_cast<int>(entries.size()), static_cast<int>(entries.size()));
   }
+  return work;
+}
+
+void Backtest::Prepare(const DataDir& data, RecordWork& work, const StockEntry& entry) const {
+  work.code = entry.code;
+  work.name = DecodeCp932(TrimmedName(std::string_view(entry.name.data(), entry.name.size())));
+  work.screened = IsScreenedCode(entry.code);
+  if (!work.screened) return;
+  work.days.resize(dates_.size());
+  work.returns.assign(dates_.size() * options_.holds.size(), NAN);
+
+  auto weekly = std::make_unique<PriceSeries>();
+  if (Status s = LoadForRun(data, formats::kWeekly, entry.code, work.weekly_last_bar, *weekly);
+      !s.ok()) {
+    work.warnings.push_back(s.message());
+  }
+  if (work.in_order()) return;
+  Series index{};
+  ComputeTradingIndex(*weekly, index, weeks_);
+
+  // The daily file loads over the weekly series, as in the run.
+  work.daily_last_bar = work.weekly_last_bar;
+  auto daily = std::make_unique<PriceSeries>(*weekly);
+  if (Status s = LoadForRun(data, formats::kDaily, entry.code, work.daily_last_bar, *daily);
+      !s.ok()) {
+    work.warnings.push_back(s.message());
+  }
+  SeriesIndicators indicators(*daily);
+  const BarSpan index_weeks = TradingIndexWeeks(*weekly);
+  for (size_t k = 0; k < dates_.size(); ++k) {
+    PrepareDay(*weekly, index, index_weeks, *daily, indicators, k, work);
+  }
+}
+
+void Backtest::PrepareDay(const PriceSeries& weekly, const Series& index, BarSpan index_weeks,
+                          const PriceSeries& daily, CriteriaIndicators& indicators, size_t k,
+                          RecordWork& work) const {
+  const ScreeningDates& d = dates_[k];
+  StockDay& day = work.days[k];
+  day.close = daily.Close[d.bar];
+  const size_t holds = options_.holds.size();
+  for (size_t h = 0; h < holds; ++h) {
+    work.returns[k * holds + h] = ForwardReturnOf(daily, d.bar, options_.holds[h]);
+  }
+  day.weekly_checks = PassesWeeklyChecks(weekly, d.week, index_ticked_);
+  if (!day.weekly_checks) return;
+  if (index_weeks.contains(d.week)) day.own_index = index[d.week];
+  // The daily stage matters wherever the weekly stage may pass; where this stock does not write
+  // the index, that depends on the stocks before.
+  if (!day.own_index || IndexPasses(*day.own_index)) {
+    day.daily_passes = DailyPasses(daily, d, indicators);
+  }
+}
+
+bool Backtest::ScreenRecord(const RecordWork& w, size_t k, RunCarry& carry,
+                            std::vector<double>& returns, float& close) const {
+  if (w.in_order()) return ScreenInOrder(w, k, carry, returns, close);
+  const StockDay& day = w.days[k];
+  close = day.close;
+  const size_t holds = options_.holds.size();
+  std::copy_n(w.returns.begin() + static_cast<std::ptrdiff_t>(k * holds), holds, returns.begin());
+  // The loads the run makes, with the LastBars they left when they were made beforehand.
+  carry.last_bar = w.weekly_last_bar;
+  if (!day.weekly_checks) return false;
+  if (!IndexPasses(carry.ReadTradingIndex(day.own_index))) return false;
+  carry.last_bar = w.daily_last_bar;
+  return day.daily_passes;
+}
+
+bool Backtest::ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry,
+                             std::vector<double>& returns, float& close) const {
+  const ScreeningDates& d = dates_[k];
+  auto weekly = std::make_unique<PriceSeries>();
+  LoadForRun(market_.data, formats::kWeekly, w.code, carry.last_bar, *weekly);
+  bool weekly_passes = false;
+  if (PassesWeeklyChecks(*weekly, d.week, index_ticked_)) {
+    Series index_work{};
+    weekly_passes = IndexPasses(
+        carry.ReadTradingIndex(OwnTradingIndex(ProductEngine(), *weekly, d.week, index_work)));
+  }
+  // The run loads the daily series over the weekly one after a passing weekly stage only; the
+  // baseline's returns need it always, so its LastBar is handed on only then.
+  float daily_last_bar = carry.last_bar;
+  auto daily = std::make_unique<PriceSeries>();
+  LoadForRun(market_.data, formats::kDaily, w.code, daily_last_bar, *daily);
+  for (size_t h = 0; h < options_.holds.size(); ++h) {
+    returns[h] = ForwardReturnOf(*daily, d.bar, options_.holds[h]);
+  }
+  close = daily->Close[d.bar];
+  if (!weekly_passes) return false;
+  carry.last_bar = daily_last_bar;
+  ComputedIndicators indicators(*daily);
+  return DailyPasses(*daily, d, indicators);
+}
+
+BacktestDate Backtest::ScreenDate(const std::vector<RecordWork>& work, size_t k,
+                                  const PriceSeries& reference, BacktestResult& result) const {
+  const ScreeningDates& d = dates_[k];
+  const size_t holds = options_.holds.size();
+  BacktestDate date;
+  date.bar = d.bar;
+  date.date = d.date;
+  ReturnSums hit_sums(holds), baseline_sums(holds);
+  std::vector<double> returns(holds);
+  RunCarry carry = CarryAtRunStart(market_);
+  for (const RecordWork& w : work) {
+    if (!w.screened) continue;
+    float close = 0;
+    const bool hit = ScreenRecord(w, k, carry, returns, close);
+    for (size_t h = 0; h < holds; ++h) {
+      if (std::isnan(returns[h])) continue;
+      baseline_sums.Add(h, returns[h]);
+      result.baseline_returns[h].push_back(static_cast<float>(returns[h]));
+    }
+    if (!hit) continue;
+    ++date.hits;
+    BacktestHit record;
+    record.bar = d.bar;
+    record.date = d.date;
+    record.code = RoundHalfEven(w.code);
+    record.name = w.name;
+    record.close = close;
+    for (size_t h = 0; h < holds; ++h) {
+      if (std::isnan(returns[h])) {
+        record.returns.push_back(std::nullopt);
+        continue;
+      }
+      record.returns.push_back(returns[h]);
+      hit_sums.Add(h, returns[h]);
+    }
+    result.hits.push_back(std::move(record));
+  }
+  for (size_t h = 0; h < holds; ++h) {
+    date.hit_mean.push_back(hit_sums.Mean(h));
+    date.baseline_mean.push_back(baseline_sums.Mean(h));
+    // The reference's return is kept in single precision.
+    const float r = ForwardReturnOf(reference, d.bar, options_.holds[h]);
+    date.reference.push_back(std::isnan(r) ? std::nullopt : ForwardReturn(r));
+  }
+  return date;
+}
+
+StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
+  PlanDates();
+  const std::vector<RecordWork> work = PrepareRecords(entries);
+  if (Stopped()) return Status::Error("the backtest was stopped");
   for (const RecordWork& w : work) {
     for (const std::string& message : w.warnings) {
       if (callbacks_.warning) callbacks_.warning(message);
     }
   }
+  auto reference = std::make_unique<PriceSeries>();
+  LoadPriceSeries(market_.data, formats::kDaily, formats::kReferenceCode, *reference);
+  AdjustForSplits(*reference);
 
-  // The reference index.
-  const size_t holds = options_.holds.size();
-  auto reference_series = std::make_unique<PriceSeries>();
-  LoadPriceSeries(market_.data, formats::kDaily, formats::kReferenceCode, *reference_series);
-  AdjustForSplits(*reference_series);
-
-  // Date by date, the records in universe order: the values a run carries from stock to stock.
   BacktestResult result;
   result.holds = options_.holds;
-  result.baseline_returns.assign(holds, {});
-  std::vector<double> returns(holds);
+  result.baseline_returns.assign(options_.holds.size(), {});
   for (size_t k = 0; k < dates_.size(); ++k) {
-    const DateSetup& d = dates_[k];
-    BacktestDate date;
-    date.bar = d.bar;
-    date.date = d.date;
-    std::vector<double> hit_sum(holds, 0), base_sum(holds, 0);
-    std::vector<int> hit_count(holds, 0), base_count(holds, 0);
-    float last_bar = market_.reference_last_bar;  // what the run's series starts with
-    float index = 0;                              // the run's trading index starts at zero
-    for (const RecordWork& w : work) {
-      if (!w.screened) continue;
-      bool hit = false;
-      float close = 0;
-      if (w.no_weekly_bar) {
-        hit = ScreenInOrder(w, k, last_bar, index, returns, close);
-      } else {
-        const StockDay& day = w.days[k];
-        last_bar = w.weekly_last_bar;
-        bool weekly_passes = false;
-        if (day.reached) {
-          if (day.writes_index) index = day.index;
-          weekly_passes = !index_ticked_ || params_.trading_index.Contains(index);
-        }
-        if (weekly_passes) {
-          last_bar = w.daily_last_bar;
-          hit = day.daily_passes;
-        }
-        close = day.close;
-        for (size_t h = 0; h < holds; ++h) returns[h] = w.returns[k * holds + h];
-      }
-      for (size_t h = 0; h < holds; ++h) {
-        if (std::isnan(returns[h])) continue;
-        base_sum[h] += returns[h];
-        ++base_count[h];
-        result.baseline_returns[h].push_back(static_cast<float>(returns[h]));
-      }
-      if (!hit) continue;
-      ++date.hits;
-      BacktestHit record;
-      record.bar = d.bar;
-      record.date = d.date;
-      record.code = RoundHalfEven(w.code);
-      record.name = w.name;
-      record.close = close;
-      for (size_t h = 0; h < holds; ++h) {
-        if (std::isnan(returns[h])) {
-          record.returns.push_back(std::nullopt);
-          continue;
-        }
-        record.returns.push_back(returns[h]);
-        hit_sum[h] += returns[h];
-        ++hit_count[h];
-      }
-      result.hits.push_back(std::move(record));
-    }
-    for (size_t h = 0; h < holds; ++h) {
-      date.hit_mean.push_back(hit_count[h] ? ForwardReturn(hit_sum[h] / hit_count[h])
-                                           : std::nullopt);
-      date.baseline_mean.push_back(base_count[h] ? ForwardReturn(base_sum[h] / base_count[h])
-                                                 : std::nullopt);
-      const float r = ForwardReturnOf(*reference_series, d.bar, options_.holds[h]);
-      date.reference.push_back(std::isnan(r) ? std::nullopt : ForwardReturn(r));
-    }
-    result.dates.push_back(std::move(date));
+    result.dates.push_back(ScreenDate(work, k, *reference, result));
   }
   return result;
 }
@@ -452,12 +462,11 @@ BacktestOptions DefaultBacktestBars(const Market& market, const CriteriaParams& 
   need(Criterion::kTovin, {kTovinRsiFirstBar});
   need(Criterion::kDipCheck,
        {params.dip.range_period + params.dip.percent_d_period + params.dip.slow_period});
-  int from = std::max(kHistoryBars + 1, static_cast<int>(std::ceil(longest)) + 1);
-  // The screening week needs its 52 weekly bars too.
-  while (from <= options.to_bar) {
-    int16_t week = 0;
-    FindWeekIndex(market.calendar, static_cast<int16_t>(from), week);
-    if (week > kHistoryBars) break;
+  // The first bar after those periods where a stock whose daily and weekly bars start at bar 1
+  // has the history of both stages.
+  int from = static_cast<int>(std::ceil(longest)) + 1;
+  while (from <= options.to_bar &&
+         !(HasHistory(1, from) && HasHistory(1, DatesOfBar(market, from).week))) {
     ++from;
   }
   options.from_bar = std::min(from, options.to_bar);
@@ -488,7 +497,8 @@ StatusOr<BacktestResult> RunBacktest(const Market& market, const ScreeningSettin
   };
   const UniverseResult universe =
       BuildUniverse(market.data, market.workdir, settings.universe, universe_callbacks);
-  const std::vector<StockEntry> entries = ReadUniverseFile(universe.file);
+  // The universe this backtest built, whatever another run makes of the work file meanwhile.
+  const std::vector<StockEntry>& entries = universe.entries;
 
   Backtest backtest(market, settings, *params, options, callbacks);
   auto result = backtest.Go(entries);

@@ -8,22 +8,16 @@
 
 #include "base/status.h"
 #include "screening/result_table.h"
+#include "screening/run_stages.h"
 #include "screening/screening_run.h"
 #include "screening/screening_settings.h"
 
 namespace korvane {
 
-// Why a stock is or is not in the results: the path a run takes with it, step by step, computed as
-// the run computes it (in the run's order, with every value the run carries over from the stock
-// before), and after the step where the run stops, what the remaining steps would have said.
-
-// The checks a run makes besides the criteria.
-enum class StageCheck {
-  kWeeklyHistory,  // 52 weekly bars before the screening week, from the first bar with a close
-  kWeeklyClose,    // a weekly close at the screening week (only with the trading index ticked)
-  kDailyHistory,   // 52 daily bars before the screening bar
-  kDailyClose,     // a daily close at the screening bar
-};
+// Why a stock is or is not in the results: the path a run takes with it, step by step, as the run
+// itself reports it (explain watches a run: in the run's order, with every value the run carries
+// over from the stock before), and after the step where the run stops, what the remaining steps
+// would have said. The checks of the stages are StageCheck (screening/run_stages.h).
 
 enum class StepResult {
   kPass,

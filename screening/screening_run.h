@@ -11,6 +11,8 @@
 #include "data/market.h"
 #include "data/universe_builder.h"
 #include "screening/result_table.h"
+#include "screening/run_observer.h"
+#include "screening/run_stages.h"
 #include "screening/screen_record.h"
 #include "screening/screening_engine.h"
 #include "screening/screening_settings.h"
@@ -49,6 +51,10 @@ struct ScreeningSetup {
   const ScreeningEngine* engine = nullptr;
   // Where the results file goes; empty: "Zarek8.TXT" in the working directory.
   std::filesystem::path results_file;
+  // Watches the run stock by stock; null: nothing does.
+  RunObserver* observer = nullptr;
+  // Whether the run writes its results file at the end.
+  bool write_results = true;
   // The screen kept beside the results file (ScreenSidecarPath), from the settings as the run
   // ends; null: none is written (DescribeScreen of settings/ is the one the front ends give).
   std::function<ScreenRecord(const ScreeningSettings& settings, int32_t date, int bar)> describe;
@@ -109,23 +115,19 @@ struct ScreeningOutcome {
 // nothing, since a results file of no stock would replace the last good one.
 bool UniverseBuildListedNothing(const UniverseResult& universe);
 
-// The first daily bar j in 1..last_bar whose date lies less than a year before the screening date
-// (date(j) > date(screen_bar) - 10000 on four-digit dates); 0 when there is none.
-int FindYearStartBar(const TradingCalendar& calendar, int last_bar, int screen_bar);
-
 // A YYYYMMDD date as the status line shows it: "2024/01/15"; 0 gives "0000/00/00".
 std::string StatusDateText(int32_t yyyymmdd);
 
 // Screens the universe chosen in the inputs on the screening date: builds the universe (and its
-// work file in the data directory), walks the universe it built stock by stock (weekly stage with
-// the trading index and its criterion, daily stage with the daily criteria), keeps a row for every
-// passing stock and finally writes the results file (setup.results_file, by default "Zarek8.TXT"
-// in the working directory) in one pass, with the screen beside it when setup.describe is given
-// (WriteResultsWithScreen). A build that stopped on a failure before listing any stock
-// ends the run there: nothing is written (ScreeningOutcome::universe_empty), so yesterday's results
-// stay. Fails without doing anything when a parameter text is
-// unusable or the screening bar lies outside 0..300. Saving the settings and what follows a run
-// are the caller's.
+// work file in the data directory), walks the universe it built stock by stock through the stages
+// of screening/run_stages.h (weekly stage with the trading index and its criterion, daily stage
+// with the daily criteria), keeps a row for every passing stock and finally writes the results
+// file (setup.results_file, by default "Zarek8.TXT" in the working directory) in one pass, unless
+// setup.write_results is false, with the screen beside it when setup.describe is given
+// (WriteResultsWithScreen). A build that stopped on a failure before listing any stock ends the
+// run there: nothing is written (ScreeningOutcome::universe_empty), so yesterday's results stay.
+// Fails without doing anything when a parameter text is unusable or the screening bar lies outside
+// 0..300. Saving the settings and what follows a run are the caller's.
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks);
 

@@ -5,13 +5,20 @@
 
 #include "screening/backtest.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/formats.h"
@@ -20,6 +27,7 @@
 #include "screening/screening_run.h"
 #include "settings/settings_file.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/generated_market.h"
 #include "tests/support/series_file.h"
 #include "tests/support/settings_cases.h"
@@ -59,6 +67,8 @@ std::vector<NamedSettings> SettingsToCompare() {
   cross.parameters[Parameter::kGoldenCrossShort] = "3";
   cross.parameters[Parameter::kGoldenCrossLong] = "10";
   all.push_back({"golden cross 3, 10", cross});
+  index.parameters[Parameter::kTradingIndexHigh] = "50";
+  all.push_back({"trading index 0 to 50", index});
   return all;
 }
 
@@ -138,6 +148,88 @@ TEST(BacktestIsRuns, WeeklyFilesWithoutABarTakeTheLastBarOfTheLoadBefore) {
   ExpectHitsAreRunRows(market.workdir(), 250, 300, 2, 5, 100);
 }
 
+// Stocks at the edges of every check on the last bars, through the dates where they cross them.
+TEST(BacktestIsRuns, StocksAtTheEdgesOfTheChecks) {
+  testing::MarketFixture m;
+  testing::WriteGateMarket(m);
+  ExpectHitsAreRunRows(m.workdir(), 285, 300, 1, SettingsToCompare().size(), 40);
+}
+
+// The hits of a backtest, as text.
+std::string HitsText(const BacktestResult& result) {
+  std::string text;
+  for (const BacktestHit& hit : result.hits) {
+    text += std::to_string(hit.bar) + " " + std::to_string(hit.code) + "\n";
+  }
+  return text;
+}
+
+// A backtest screens the universe it built, whatever happens to the work file meanwhile: another
+// thread rewriting it with every stock throughout (and once right after the build wrote it), or a
+// data directory where it cannot be written and an old work file lists every stock.
+TEST(Backtest, ScreensTheUniverseItBuiltWhateverHappensToTheWorkFile) {
+  const testing::GeneratedMarket market;
+  auto opened = OpenMarket(market.workdir());
+  ASSERT_TRUE(opened.ok());
+  ScreeningSettings settings = SettingsToCompare()[2].settings;
+  settings.universe.choice = kUniversePrime;
+  BacktestOptions options;
+  options.from_bar = 290;
+  options.to_bar = 300;
+  auto alone = RunBacktest(*opened, settings, options);
+  ASSERT_TRUE(alone.ok()) << alone.status().message();
+  ASSERT_FALSE(alone->hits.empty());
+  const std::filesystem::path work_file = market.data() / "KENKUBUN.TBL";
+  const UniverseResult every =
+      BuildUniverse(opened->data, opened->workdir, {kUniverseAllStocks, ""}, {});
+  ASSERT_GT(every.entries.size(), static_cast<size_t>(alone->universe_records));
+  const std::string every_stock = testing::ReadFile(work_file);
+
+  {
+    std::atomic<bool> done{false};
+    std::thread rewriter([&] {
+      while (!done) testing::WriteFile(work_file, every_stock);
+    });
+    testing::ScopedFileWriteCalls rewritten_after_build(
+        {.rename = [&](const char* from, const char* to) {
+          const int renamed = ::rename(from, to);
+          if (std::string_view(to).ends_with("KENKUBUN.TBL")) testing::WriteFile(to, every_stock);
+          return renamed;
+        }});
+    auto beside = RunBacktest(*opened, settings, options);
+    done = true;
+    rewriter.join();
+    ASSERT_TRUE(beside.ok()) << beside.status().message();
+    EXPECT_FALSE(beside->universe_failed);
+    EXPECT_EQ(beside->universe_records, alone->universe_records);
+    EXPECT_EQ(beside->hits.size(), alone->hits.size());
+    EXPECT_TRUE(HitsText(*beside) == HitsText(*alone));
+  }
+  {
+    testing::WriteFile(work_file, every_stock);
+    testing::ScopedFileWriteCalls data_read_only(
+        {.open = [&](const char* path, int flags, mode_t mode) {
+          if (std::string_view(path).starts_with(market.data().string())) {
+            errno = EROFS;
+            return -1;
+          }
+          return ::open(path, flags, mode);
+        }});
+    std::vector<UniverseFailure> failures;
+    BacktestCallbacks callbacks;
+    callbacks.universe_failure = [&](const UniverseFailure& f) { failures.push_back(f); };
+    auto read_only = RunBacktest(*opened, settings, options, callbacks);
+    ASSERT_TRUE(read_only.ok()) << read_only.status().message();
+    EXPECT_TRUE(read_only->universe_failed);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].number, kUniverseErrorFileAccess);
+    EXPECT_EQ(read_only->universe_records, alone->universe_records);
+    EXPECT_EQ(read_only->hits.size(), alone->hits.size());
+    EXPECT_TRUE(HitsText(*read_only) == HitsText(*alone));
+    EXPECT_EQ(testing::ReadFile(work_file), every_stock);
+  }
+}
+
 TEST(Backtest, ResultsDoNotDependOnTheThreads) {
   const testing::GeneratedMarket market;
   auto opened = OpenMarket(market.workdir());
@@ -180,23 +272,97 @@ TEST(Backtest, ForwardReturnsFollowTheSplitAdjustedCloses) {
   ASSERT_TRUE(result.ok()) << result.status().message();
   std::map<std::pair<int, int>, const BacktestHit*> hits;
   for (const BacktestHit& hit : result->hits) hits[{hit.bar, hit.code}] = &hit;
+  for (const auto& key : {std::pair{288, 7203}, {299, 7203}, {299, 1301}, {300, 1301}}) {
+    ASSERT_TRUE(hits.contains(key)) << key.first << " " << key.second;
+    ASSERT_EQ(hits[key]->returns.size(), 3u);
+  }
   // 7203 on bar 288: adjusted close 1000 (2000 before the split), five bars later bar 293: 1000.
-  const BacktestHit* toyota = hits.at({288, 7203});
+  const BacktestHit* toyota = hits[{288, 7203}];
   EXPECT_EQ(toyota->close, 2000.0f);  // the raw close, as the results file writes it
   ASSERT_TRUE(toyota->returns[1].has_value());
   EXPECT_DOUBLE_EQ(*toyota->returns[1], 0.0);
   EXPECT_FALSE(toyota->returns[2].has_value());  // bar 308 does not exist
   // 7203 on bar 299: 1010 then 1005 on bar 300.
-  EXPECT_DOUBLE_EQ(*hits.at({299, 7203})->returns[0], 1005.0 / 1010.0 - 1);
+  const ForwardReturn& toyota_299 = hits[{299, 7203}]->returns[0];
+  ASSERT_TRUE(toyota_299.has_value());
+  EXPECT_DOUBLE_EQ(*toyota_299, 1005.0 / 1010.0 - 1);
   // 1301 on bar 299: 495 then 510.
-  EXPECT_DOUBLE_EQ(*hits.at({299, 1301})->returns[0], 510.0 / 495.0 - 1);
+  const ForwardReturn& kyokuyo_299 = hits[{299, 1301}]->returns[0];
+  ASSERT_TRUE(kyokuyo_299.has_value());
+  EXPECT_DOUBLE_EQ(*kyokuyo_299, 510.0 / 495.0 - 1);
   // The last bar has no forward return at all.
-  for (const ForwardReturn& r : hits.at({300, 1301})->returns) EXPECT_FALSE(r.has_value());
-  // The reference index is flat: every return 0 where there is one.
+  for (const ForwardReturn& r : hits[{300, 1301}]->returns) EXPECT_FALSE(r.has_value());
+  // The reference index is flat: every return 0 where there is one, none on the last bar.
+  ASSERT_EQ(result->dates.size(), 16u);
   for (const BacktestDate& date : result->dates) {
+    ASSERT_EQ(date.reference.size(), 3u);
+    EXPECT_EQ(date.reference[0].has_value(), date.bar < 300) << date.bar;
     if (date.reference[0]) {
       EXPECT_EQ(*date.reference[0], 0.0);
     }
+  }
+}
+
+// A close of 0 on the screening bar or on the bar a holding period ends leaves no return: the
+// stock is no hit on that bar (the daily close check) and adds nothing to the baseline. The
+// reference's returns are kept in single precision.
+TEST(Backtest, CloseOfZeroLeavesNoReturn) {
+  testing::MarketFixture m;
+  using namespace std::chrono;
+  m.WriteCalendars(testing::WeekdayCalendar(2024y / January / 12),
+                   testing::SaturdayCalendar(2024y / January / 13));
+  m.AddStock(1001, "日経平均");
+  auto reference = testing::FlatBars(30000, 1000);
+  for (int j = 1; j <= 300; ++j) reference[j - 1].close = static_cast<float>(30000 + j);
+  m.WriteSeries(1, 1001, reference);
+  m.WriteSeries(2, 1001, testing::FlatBars(30000, 1000));
+  m.AddStock(1301, "ZERO");
+  m.WriteSeries(2, 1301, testing::FlatBars(500, 10000));
+  auto zero = testing::FlatBars(500, 1000);
+  zero[294].close = 0;  // bar 295 trades but closes at 0
+  m.WriteSeries(1, 1301, zero);
+  m.AddStock(1302, "FLAT");
+  m.WriteSeries(2, 1302, testing::FlatBars(600, 10000));
+  m.WriteSeries(1, 1302, testing::FlatBars(600, 1000));
+  m.WriteCodeTable("T1Code.Tbl", "1001,1301,1302\r\n");
+  auto market = OpenMarket(m.workdir());
+  ASSERT_TRUE(market.ok()) << market.status().message();
+  BacktestOptions options;
+  options.from_bar = 290;
+  options.to_bar = 296;
+  options.holds = {1, 5};
+  auto result = RunBacktest(*market, ScreeningSettings{}, options);
+  ASSERT_TRUE(result.ok()) << result.status().message();
+
+  std::map<std::pair<int, int>, std::vector<ForwardReturn>> returns;
+  for (const BacktestHit& hit : result->hits) returns[{hit.bar, hit.code}] = hit.returns;
+  EXPECT_FALSE(returns.contains({295, 1301}));  // its close on the screening bar is 0
+  EXPECT_TRUE(returns.contains({295, 1302}));
+  const struct {
+    int bar;
+    std::vector<ForwardReturn> expected;
+  } cases[] = {
+      {290, {0.0, std::nullopt}},  // five bars later is bar 295
+      {294, {std::nullopt, 0.0}},  // one bar later is bar 295
+      {296, {0.0, std::nullopt}},  // five bars later is past the last bar
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(returns.contains({c.bar, 1301})) << c.bar;
+    EXPECT_EQ((returns[{c.bar, 1301}]), c.expected) << c.bar;
+  }
+  // The baseline: 7 dates of two stocks, less 1301 on bars 294 and 295 (one bar), and less 1301
+  // on bars 290 and 295 and both on bar 296 (five bars).
+  ASSERT_EQ(result->baseline_returns.size(), 2u);
+  EXPECT_EQ(result->baseline_returns[0].size(), 12u);
+  EXPECT_EQ(result->baseline_returns[1].size(), 10u);
+
+  for (const BacktestDate& date : result->dates) {
+    SCOPED_TRACE(date.bar);
+    ASSERT_EQ(date.reference.size(), 2u);
+    ASSERT_TRUE(date.reference[0].has_value());
+    const double exact = (30000.0 + date.bar + 1) / (30000.0 + date.bar) - 1;
+    EXPECT_EQ(*date.reference[0], static_cast<double>(static_cast<float>(exact)));
+    EXPECT_NE(*date.reference[0], exact);
   }
 }
 

@@ -26,6 +26,7 @@ namespace korvane {
 namespace {
 
 using testing::MarketFixture;
+using R = StepResult;
 
 // --- Agreement with the run -------------------------------------------------------------------
 
@@ -63,14 +64,15 @@ std::vector<int> UniverseCodes(const Market& market, const ScreeningSettings& se
   const UniverseResult universe =
       BuildUniverse(market.data, market.workdir, settings.universe, UniverseCallbacks{});
   std::vector<int> codes;
-  for (const StockEntry& entry : ReadUniverseFile(universe.file)) {
-    codes.push_back(static_cast<int>(entry.code));
-  }
+  for (const StockEntry& entry : universe.entries) codes.push_back(static_cast<int>(entry.code));
   return codes;
 }
 
 // Runs the screening and explains every stock of its universe; both must agree on every stock.
-void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int>& bars) {
+// The comparison means something only when at least `least_passed` explanations passed and
+// `least_failed` failed.
+void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int>& bars,
+                     size_t least_passed = 100, size_t least_failed = 1000) {
   auto market = OpenMarket(workdir);
   ASSERT_TRUE(market.ok()) << market.status().message();
   size_t passed = 0, explained = 0;
@@ -91,6 +93,14 @@ void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int
       for (const StockExplanation& x : *explanations) {
         const auto row = rows.find(x.code);
         ASSERT_EQ(x.passed, row != rows.end()) << "code " << x.code;
+        // The steps say the same: a screened stock's steps all pass (or are not ticked) exactly
+        // when it passes.
+        const bool steps_pass =
+            x.not_screened == NotScreened::kNo &&
+            std::all_of(x.steps.begin(), x.steps.end(), [](const ExplainedStep& step) {
+              return step.result == R::kPass || step.result == R::kSkipped;
+            });
+        ASSERT_EQ(steps_pass, x.passed) << "code " << x.code;
         ++explained;
         if (!x.passed) continue;
         ++passed;
@@ -101,9 +111,8 @@ void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int
       }
     }
   }
-  // The comparison means something only when many stocks passed and many failed.
-  EXPECT_GT(passed, 100u);
-  EXPECT_GT(explained - passed, 1000u);
+  EXPECT_GE(passed, least_passed);
+  EXPECT_GE(explained - passed, least_failed);
 }
 
 TEST(ExplainAgreesWithTheRun, EveryStockOfTheSampleMarket) {
@@ -118,6 +127,47 @@ TEST(ExplainAgreesWithTheRun, EveryStockOfTheSampleMarket) {
 TEST(ExplainAgreesWithTheRun, StocksThatReadValuesOfTheStockBefore) {
   const testing::GeneratedMarket market;
   ExpectAgreement(market.workdir(), {300, 291, 150, 53});
+}
+
+// Stocks at the edges of every check, on the bars where they cross them: 51, 52 and 53 bars of
+// weekly and daily history, a close of 0 on the screening bar and in the screening week, weekly
+// bars ending one week before the screening week.
+TEST(ExplainAgreesWithTheRun, StocksAtTheEdgesOfTheChecks) {
+  MarketFixture m;
+  testing::WriteGateMarket(m);
+  ExpectAgreement(m.workdir(), {300, 299, 296, 295}, 40, 200);
+
+  auto market = OpenMarket(m.workdir());
+  ASSERT_TRUE(market.ok());
+  ScreeningSettings settings;
+  settings.switches.Tick(Criterion::kTradingIndex);
+  settings.parameters[Parameter::kTradingIndexHigh] = "100";
+  const ScreeningSetup setup{&*market, 300, nullptr, {}};
+  auto explained =
+      ExplainStocks(setup, FixedScreeningInputs(settings), {1301, 1302, 1304, 1305, 1307, 1308});
+  ASSERT_TRUE(explained.ok());
+  // The check each stops at, or the last it passes, with the bars between or the close it saw.
+  const struct {
+    size_t step;
+    StageCheck check;
+    StepResult result;
+    double value;
+  } expected[] = {
+      {0, StageCheck::kWeeklyHistory, R::kFail, 51}, {0, StageCheck::kWeeklyHistory, R::kPass, 52},
+      {3, StageCheck::kDailyHistory, R::kFail, 51},  {3, StageCheck::kDailyHistory, R::kPass, 52},
+      {4, StageCheck::kDailyClose, R::kFail, 0},     {1, StageCheck::kWeeklyClose, R::kFail, 0},
+  };
+  for (size_t k = 0; k < std::size(expected); ++k) {
+    const StockExplanation& x = (*explained)[k];
+    SCOPED_TRACE(x.code);
+    ASSERT_GT(x.steps.size(), expected[k].step);
+    const ExplainedStep& step = x.steps[expected[k].step];
+    EXPECT_FALSE(step.criterion.has_value());
+    EXPECT_EQ(step.check, expected[k].check);
+    EXPECT_EQ(step.result, expected[k].result);
+    ASSERT_FALSE(step.values.empty());
+    EXPECT_EQ(step.values.back().value, expected[k].value);
+  }
 }
 
 // --- The path of one stock --------------------------------------------------------------------
@@ -151,8 +201,6 @@ class ExplainOnTheScreeningMarket : public ::testing::Test {
   std::optional<Market> opened_;
   ScreeningSettings settings_;
 };
-
-using R = StepResult;
 
 TEST_F(ExplainOnTheScreeningMarket, PassingStockShowsEveryStepAndItsRow) {
   const StockExplanation x = Explain(7203);

@@ -183,6 +183,66 @@ inline void WriteScreeningMarket(MarketFixture& m) {
   m.WriteCodeTable("T1Code.Tbl", "1001,1301,1332,2001,6758\r\n7203,7974,8306,9984\r\n");
 }
 
+// A market whose stocks sit exactly at the edges of the run's checks on the last daily bar (300,
+// Friday 12 January 2024), whose screening week is weekly bar 300. Universe choice 2 lists, in
+// this order:
+//   1001 the reference series, flat
+//   1301 weekly bars from 249: 51 before the screening week, too few
+//   1302 weekly bars from 248: exactly 52
+//   1303 weekly bars from 247: 53
+//   1304 daily bars from 249: 51 before the screening bar, too few
+//   1305 daily bars from 248: exactly 52
+//   1306 daily bars from 247: 53
+//   1307 a daily bar 300 with an open but a close of 0
+//   1308 a weekly bar 300 with an open but a close of 0
+//   1309 weekly bars that open low and close high: trading index 54.83 at the screening week
+//   1310 weekly bars ending at 299 with a close but no open at 300: it writes no trading index
+//        at the screening week and reads the one 1309 left
+//   1311 weekly bars ending at 299, nothing at 300: no weekly close at the screening week
+// Every other series is flat: weekly bars trade 10000, daily bars 1000, 2000 on the last bar.
+inline void WriteGateMarket(MarketFixture& m) {
+  using namespace std::chrono;
+  m.WriteCalendars(WeekdayCalendar(2024y / January / 12), SaturdayCalendar(2024y / January / 13));
+  const auto weeks = [](int first_bar) { return FlatBars(500, 10000, first_bar); };
+  const auto days = [](int first_bar) {
+    auto bars = FlatBars(500, 1000, first_bar);
+    bars[299].volume = 2000;
+    return bars;
+  };
+  m.AddStock(1001, "日経平均");
+  m.WriteSeries(1, 1001, FlatBars(30000, 1000));
+  m.WriteSeries(2, 1001, FlatBars(30000, 1000));
+  const auto add = [&m](int code, const std::vector<BarRecord>& weekly,
+                        const std::vector<BarRecord>& daily) {
+    m.AddStock(code, "境界" + std::to_string(code));
+    m.WriteSeries(2, code, weekly);
+    m.WriteSeries(1, code, daily);
+  };
+  add(1301, weeks(249), days(1));
+  add(1302, weeks(248), days(1));
+  add(1303, weeks(247), days(1));
+  add(1304, weeks(1), days(249));
+  add(1305, weeks(1), days(248));
+  add(1306, weeks(1), days(247));
+  auto no_daily_close = days(1);
+  no_daily_close[299].close = 0;
+  add(1307, weeks(1), no_daily_close);
+  auto no_weekly_close = weeks(1);
+  no_weekly_close[299].close = 0;
+  add(1308, no_weekly_close, days(1));
+  auto rising = weeks(1);
+  for (auto& b : rising) b.open = b.low = 499;
+  add(1309, rising, days(1));
+  auto close_only = weeks(1);
+  close_only[299].open = close_only[299].high = 0;
+  add(1310, close_only, days(1));
+  auto ended = weeks(1);
+  ended[299] = {};
+  add(1311, ended, days(1));
+  m.WriteCodeTable("T1Code.Tbl",
+                   "1001,1301,1302,1303,1304,1305,1306\r\n1307,1308,1309,1310,1311\r\n");
+}
+
 // The results file the end-to-end screening writes (WriteScreeningMarket with
 // ScreeningMarketSettingsFile), kept in the source tree.
 inline std::filesystem::path ScreeningMarketResultsFile() {

@@ -428,6 +428,39 @@ TEST(ScreeningRun, TradingIndexCarriesOverFromTheStockBefore) {
   }
 }
 
+// Stocks at the edges of every check (WriteGateMarket): which pass with the trading index not
+// ticked, and ticked with bounds that the index 1309 writes, and 1310 reads, lies outside or in.
+TEST(ScreeningRun, StocksAtTheEdgesOfTheChecks) {
+  MarketFixture m;
+  testing::WriteGateMarket(m);
+  StartedUp start(m);
+  const auto index_up_to = [](const char* high) {
+    ScreeningSettings settings = NothingTicked();
+    settings.switches.Tick(Criterion::kTradingIndex);
+    settings.parameters[Parameter::kTradingIndexLow] = "0";
+    settings.parameters[Parameter::kTradingIndexHigh] = high;
+    return settings;
+  };
+  const struct {
+    std::string name;
+    ScreeningSettings settings;
+    std::vector<int> passing;
+  } cases[] = {
+      {"not ticked", NothingTicked(), {1302, 1303, 1305, 1306, 1308, 1309, 1310, 1311}},
+      {"0 to 50", index_up_to("50"), {1302, 1303, 1305, 1306}},
+      {"0 to 60", index_up_to("60"), {1302, 1303, 1305, 1306, 1309, 1310}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    auto outcome = RunScreening(start.Setup(m), FixedScreeningInputs(c.settings), rec.Callbacks());
+    ASSERT_TRUE(outcome.ok());
+    ASSERT_EQ(Codes(*outcome), c.passing);
+    const ResultRow& last = outcome->rows.back();
+    EXPECT_EQ(last.trading_index, c.passing.size() > 4 ? 54 : 43) << "code " << last.code;
+  }
+}
+
 TEST(ScreeningRun, NoWeekAfterTheScreeningDate) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
