@@ -139,7 +139,7 @@ bool ResultsSession::ExplainAll(const std::vector<int>& codes, QString* failure)
     *failure = UnusableSettingText(*problem, QStringLiteral("判定を説明できません"));
     return false;
   }
-  const ScreeningSetup setup{&*market_, screen_bar_, nullptr, {}};
+  const ScreeningSetup setup{&*market_, screen_bar_, nullptr, {}, nullptr, true, {}};
   ++explanation_runs_;
   StatusOr<std::vector<StockExplanation>> explained =
       ExplainStocks(setup, FixedScreeningInputs(settings_), codes);

@@ -263,7 +263,7 @@ class WindowScreeningTest : public QObject {
     QCOMPARE(ReadFile(Workdir(kResultsFile)), std::string("earlier results"));
     QCOMPARE(ended_, 0);
     QVERIFY(!window_->running());
-    QCOMPARE(ReadFile(Workdir(kSettingsFile)), ScreeningMarketSettingsFile());
+    QVERIFY(!std::filesystem::exists(Workdir(kSettingsFile)));  // not saved
   }
 
   // A my-fund list that does not exist: the builder's box, then one that names INPTMP7 and what to

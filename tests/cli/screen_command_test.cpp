@@ -270,7 +270,8 @@ TEST(ScreenCommand, OutWritesTheSameBytesElsewhereAndKeepHistoryKeepsACopyPerDat
   const std::string day_before = ReadFile(m.workdir() / "Zarek8.TXT");
   EXPECT_EQ(day_before.substr(0, 12), " 20240111 \r\n");
   EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240111.TXT"), day_before);
-  EXPECT_EQ(testing::ListFiles(m.workdir() / "history"), "20240111.TXT\n20240112.TXT\n");
+  EXPECT_EQ(testing::ListFiles(m.workdir() / "history"),
+            "20240111.TXT\n20240111.screen.json\n20240112.TXT\n20240112.screen.json\n");
 
   // --out naming a folder, or a file in a folder that does not exist: refused before screening.
   for (const auto& bad : {m.workdir() / "elsewhere", m.workdir() / "missing" / "x.TXT"}) {

@@ -79,7 +79,7 @@ void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int
   for (const NamedSettings& named : SettingsToCompare()) {
     for (const int bar : bars) {
       SCOPED_TRACE(named.name + ", bar " + std::to_string(bar));
-      const ScreeningSetup setup{&*market, bar, nullptr, {}};
+      const ScreeningSetup setup{&*market, bar, nullptr, {}, nullptr, true, {}};
       const FixedScreeningInputs inputs(named.settings);
       auto run = RunScreening(setup, inputs, ScreeningCallbacks{});
       ASSERT_TRUE(run.ok()) << run.status().message();
@@ -142,7 +142,7 @@ TEST(ExplainAgreesWithTheRun, StocksAtTheEdgesOfTheChecks) {
   ScreeningSettings settings;
   settings.switches.Tick(Criterion::kTradingIndex);
   settings.parameters[Parameter::kTradingIndexHigh] = "100";
-  const ScreeningSetup setup{&*market, 300, nullptr, {}};
+  const ScreeningSetup setup{&*market, 300, nullptr, {}, nullptr, true, {}};
   auto explained =
       ExplainStocks(setup, FixedScreeningInputs(settings), {1301, 1302, 1304, 1305, 1307, 1308});
   ASSERT_TRUE(explained.ok());
@@ -183,7 +183,8 @@ class ExplainOnTheScreeningMarket : public ::testing::Test {
   }
 
   StockExplanation Explain(int code) {
-    const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}};
+    const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}, nullptr, true,
+                               {}};
     auto explained = ExplainStocks(setup, FixedScreeningInputs(settings_), {code});
     EXPECT_TRUE(explained.ok()) << explained.status().message();
     return explained.ok() ? explained->front() : StockExplanation{};
@@ -310,7 +311,8 @@ TEST_F(ExplainOnTheScreeningMarket, StocksTheRunDoesNotScreen) {
 }
 
 TEST_F(ExplainOnTheScreeningMarket, CodesComeBackInTheOrderAsked) {
-  const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}};
+  const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}, nullptr, true,
+                             {}};
   auto explained = ExplainStocks(setup, FixedScreeningInputs(settings_), {8306, 1301, 8306, 4502});
   ASSERT_TRUE(explained.ok());
   std::vector<int> codes;

@@ -18,7 +18,8 @@ using testing::TempDir;
 using testing::WriteFile;
 
 TEST(NamedScreens, NamesThatCannotReachOutsideTheFolder) {
-  for (const std::string good : {"momentum-30", "a", "夜の検索", "v1.2", std::string(64, 'x')}) {
+  for (const std::string& good :
+       std::vector<std::string>{"momentum-30", "a", "夜の検索", "v1.2", std::string(64, 'x')}) {
     EXPECT_TRUE(CheckScreenName(good).ok()) << good;
   }
   const struct {
