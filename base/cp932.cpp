@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/message_text.h"
+
 namespace korvane {
 namespace {
 
@@ -69,9 +71,10 @@ StatusOr<std::string> EncodeCp932(std::string_view utf8) {
     const size_t at = utf8.size() - in_left;
     const std::string bad(utf8.substr(at, std::min(Utf8Length(utf8[at]), in_left)));
     if (errno == EILSEQ) {
-      return Status::Error("the character \"" + bad + "\" cannot be written in Shift-JIS");
+      return Status::Error(StatusKind::kInvalidArgument,
+                           "the character " + QuoteText(bad) + " cannot be written in Shift-JIS");
     }
-    return Status::Error("the text is not valid UTF-8");
+    return Status::Error(StatusKind::kInvalidArgument, "the text is not valid UTF-8");
   }
   out.resize(out.size() - dst_left);
   return out;

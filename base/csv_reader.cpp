@@ -1,11 +1,8 @@
 #include "base/csv_reader.h"
 
+#include "base/blank_text.h"
+
 namespace korvane {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 bool CsvReader::AtLineEnd() const {
   return pos_ < data_.size() && (data_[pos_] == '\r' || data_[pos_] == '\n');
@@ -54,6 +51,7 @@ bool CsvReader::NextView(std::string_view& text, bool& quoted) {
     text = data_.substr(begin, end - begin);
   }
   ended_row_ = true;
+  cut_ = pos_ >= size;
   if (pos_ < size) {
     if (data[pos_] == ',') {
       ++pos_;
@@ -78,8 +76,18 @@ std::optional<CsvItem> CsvReader::Next() {
   return item;
 }
 
+bool CsvReader::NextItemView(std::string_view& text, bool& row_end) {
+  bool quoted = false;
+  if (!NextView(text, quoted)) return false;
+  if (!row_open_) row_line_ = item_line_;
+  row_end = ended_row_;
+  row_open_ = !ended_row_;
+  return true;
+}
+
 bool CsvReader::NextRow(std::vector<std::string_view>& items) {
   items.clear();
+  row_open_ = false;
   std::string_view text;
   bool quoted = false;
   do {

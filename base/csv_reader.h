@@ -31,10 +31,18 @@ class CsvReader {
   // into the data given to the constructor. False at the end of the data (items left empty).
   // Rows and single items may be mixed.
   bool NextRow(std::vector<std::string_view>& items);
-  // The 1-based line on which the row last returned by NextRow starts.
+  // The next item as a view into the data, and whether it ends its row (a line end or the end of
+  // the data follows it). False at the end of the data. Items and rows may be mixed at row ends.
+  bool NextItemView(std::string_view& text, bool& row_end);
+  // The 1-based line on which the row last returned by NextRow (or begun by NextItemView) starts.
   int row_line() const { return row_line_; }
   // Bytes consumed so far.
   size_t position() const { return pos_; }
+  // The 1-based line the reader stands on.
+  int line() const { return line_; }
+  // True when the item last read ran into the end of the data, with no comma or line end after
+  // it: in data read piece by piece, it may go on in the next piece.
+  bool last_item_cut() const { return cut_; }
 
  private:
   // Finds the next item; false at the end of the data. Sets `ended_row_` when a line end or the
@@ -52,6 +60,8 @@ class CsvReader {
   int row_line_ = 0;
   bool after_comma_ = false;
   bool ended_row_ = false;
+  bool cut_ = false;
+  bool row_open_ = false;  // NextItemView returned an item that did not end its row
 };
 
 }  // namespace korvane

@@ -34,10 +34,12 @@ std::string SizeText(size_t bytes) {
 StatusOr<std::string> ReadRegularFile(const fs::path& path, size_t max_size, bool whole) {
   int error = 0;
   const int fd = OpenRegularFile(AT_FDCWD, path.c_str(), &error);
-  if (fd < 0) return Status::Error(OpenFailureMessage(path, error));
+  if (fd < 0) return OpenFailure(path, error);
   const auto too_large = [&] {
-    return Status::Error(QuotePath(path) + " is larger than " + SizeText(max_size) +
-                         ", far more than a file of its kind holds; it was not read");
+    return Status::Error(StatusKind::kTooLarge,
+                         QuotePath(path) + " is larger than " + SizeText(max_size) +
+                             ", far more than a file of its kind holds; it was not read",
+                         path);
   };
   struct stat info {};
   if (::fstat(fd, &info) == 0 && whole && static_cast<uintmax_t>(info.st_size) > max_size) {
@@ -55,9 +57,10 @@ StatusOr<std::string> ReadRegularFile(const fs::path& path, size_t max_size, boo
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, wanted - contents.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string reason = ErrorText(errno);
+      const int error = errno;
       ::close(fd);
-      return Status::Error(QuotePath(path) + ": cannot read: " + reason);
+      return Status::Error(KindOfErrno(error),
+                           QuotePath(path) + ": cannot read: " + ErrorText(error), path);
     }
     if (n == 0) break;
     contents.append(buffer, static_cast<size_t>(n));
@@ -183,6 +186,12 @@ std::string OpenFailureMessage(const fs::path& path, int error) {
   return QuotePath(path) + ": cannot open: " + ErrorText(error);
 }
 
+Status OpenFailure(const fs::path& path, int error) {
+  const StatusKind kind =
+      error == kNotRegularFile ? StatusKind::kNotRegularFile : KindOfErrno(error);
+  return Status::Error(kind, OpenFailureMessage(path, error), path);
+}
+
 StatusOr<std::string> ReadWholeFile(const fs::path& path, size_t max_size) {
   return ReadRegularFile(path, max_size, true);
 }
@@ -229,8 +238,10 @@ Calls CallsInForce() {
 Status CheckReplaceable(const fs::path& path) {
   struct stat old;
   if (::lstat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
-    return Status::Error(QuotePath(path) + " is " + KindOf(old.st_mode) +
-                         ", not a regular file; it was not replaced");
+    return Status::Error(StatusKind::kNotRegularFile,
+                         QuotePath(path) + " is " + KindOf(old.st_mode) +
+                             ", not a regular file; it was not replaced",
+                         path);
   }
   return Status();
 }
@@ -253,8 +264,11 @@ int CreateTemporary(const fs::path& path, const Calls& calls, bool clean, std::s
   }
   if (fd < 0) {
     const int error = errno;
-    status = Status::Error(QuotePath(path) + " was not written: no new file can be made in " +
-                           QuotePath(folder) + ": " + ErrorText(error) + "; the file is as it was");
+    status =
+        Status::Error(KindOfErrno(error),
+                      QuotePath(path) + " was not written: no new file can be made in " +
+                          QuotePath(folder) + ": " + ErrorText(error) + "; the file is as it was",
+                      path);
   }
   return fd;
 }
@@ -274,8 +288,10 @@ int WriteAll(const Calls& calls, int fd, std::string_view contents) {
 }
 
 Status NotWritten(const fs::path& path, const std::string& what, int error) {
-  return Status::Error(QuotePath(path) + " was not " + what + ": " + ErrorText(error) +
-                       "; the file is as it was");
+  return Status::Error(
+      KindOfErrno(error),
+      QuotePath(path) + " was not " + what + ": " + ErrorText(error) + "; the file is as it was",
+      path);
 }
 
 }  // namespace
@@ -353,9 +369,11 @@ Status FileSet::Commit() {
   for (size_t i = 0; i < staged_.size(); ++i) {
     const auto& [temp, path] = staged_[i];
     if (calls.rename(temp.c_str(), path.c_str()) != 0) {
-      const int error = errno;
+      // The message is made before the files renamed so far leave the list: erasing them moves
+      // the elements `temp` and `path` refer to.
+      const Status failed = NotWritten(path, "replaced", errno);
       staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(i));
-      return NotWritten(path, "replaced", error);
+      return failed;
     }
   }
   staged_.clear();

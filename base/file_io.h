@@ -36,9 +36,14 @@ int RegularFileError(int fd);
 // a regular file" or "\"PATH\": cannot open: REASON".
 std::string OpenFailureMessage(const std::filesystem::path& path, int error);
 
+// The failure of an OpenRegularFile of `path` with that message, of kind kNotFound,
+// kNotRegularFile or the kind of the errno, naming `path`.
+Status OpenFailure(const std::filesystem::path& path, int error);
+
 // Reads the regular file at `path` whole. Fails with a message naming it when it does not exist
-// ("file not found"), is not a regular file, cannot be read, or holds more than `max_size` bytes,
-// a bound each reader sets far above any real file of its kind.
+// ("file not found", kNotFound), is not a regular file (kNotRegularFile), cannot be read (the kind
+// of the errno), or holds more than `max_size` bytes (kTooLarge), a bound each reader sets far
+// above any real file of its kind. The failure's path is `path`.
 StatusOr<std::string> ReadWholeFile(const std::filesystem::path& path, size_t max_size);
 
 // Reads the first `max_size` bytes of the regular file at `path` (all of a shorter file), for a

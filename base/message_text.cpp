@@ -1,5 +1,7 @@
 #include "base/message_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/cp932.h"
@@ -44,7 +46,7 @@ size_t Utf8SequenceLength(std::string_view text) {
 char32_t CodePoint(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
   if (sequence.size() == 1) return lead;
-  char32_t c = lead & (0x7F >> (sequence.size() + 1));
+  char32_t c = lead & (0xFF >> (sequence.size() + 1));
   for (size_t k = 1; k < sequence.size(); ++k) c = (c << 6) | (sequence[k] & 0x3F);
   return c;
 }
@@ -52,20 +54,23 @@ char32_t CodePoint(std::string_view sequence) {
 // The C1 controls (a terminal may take U+009B as the start of a command), and the marks that
 // change the direction or the lines of the text around them.
 bool IsControl(char32_t c) {
-  return (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+  return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-}  // namespace
-
-std::string QuoteText(std::string_view utf8) {
-  std::string out = "\"";
-  while (!utf8.empty()) {
-    const auto lead = static_cast<unsigned char>(utf8.front());
-    const size_t length = Utf8SequenceLength(utf8);
+// Appends `utf8` to `out` with every control character, direction mark and stray byte written
+// as an escape, taking at most `max_bytes` of it (never half a character). Returns the bytes
+// taken.
+size_t AppendEscaped(std::string& out, std::string_view utf8, size_t max_bytes) {
+  size_t taken = 0;
+  while (taken < utf8.size()) {
+    const std::string_view rest = utf8.substr(taken);
+    const auto lead = static_cast<unsigned char>(rest.front());
+    const size_t length = Utf8SequenceLength(rest);
+    if (taken + std::max<size_t>(length, 1) > max_bytes) break;
     if (length == 0) {
       out += Hex("\\x%02X", lead);
-      utf8.remove_prefix(1);
+      ++taken;
       continue;
     }
     if (lead == '\n') {
@@ -76,18 +81,64 @@ std::string QuoteText(std::string_view utf8) {
       out += "\\t";
     } else if (lead < 0x20 || lead == 0x7F) {
       out += Hex("\\x%02X", lead);
-    } else if (const char32_t c = CodePoint(utf8.substr(0, length)); IsControl(c)) {
+    } else if (const char32_t c = CodePoint(rest.substr(0, length)); IsControl(c)) {
       out += Hex("\\u%04X", static_cast<unsigned>(c));
     } else {
-      out.append(utf8.substr(0, length));
+      out.append(rest.substr(0, length));
     }
-    utf8.remove_prefix(length);
+    taken += length;
   }
-  return out + "\"";
+  return taken;
 }
 
-std::string QuoteCp932(std::string_view cp932) { return QuoteText(DecodeCp932(cp932)); }
+// `shown` (UTF-8) escaped, in double quotes when `quoted`. When it is longer than `max_bytes`, or
+// `cut` says that it is only the start of a longer text, its start is followed by "..." and the
+// length of the whole text, `total` bytes.
+std::string Shown(std::string_view shown, size_t total, size_t max_bytes, bool quoted,
+                  bool cut = false) {
+  std::string out = quoted ? "\"" : "";
+  cut = AppendEscaped(out, shown, max_bytes) < shown.size() || cut;
+  if (cut) out += "...";
+  if (quoted) out += "\"";
+  if (cut) out += " (" + std::to_string(total) + " bytes)";
+  return out;
+}
 
-std::string QuotePath(const std::filesystem::path& path) { return QuoteText(path.native()); }
+}  // namespace
+
+std::string EscapeText(std::string_view utf8, size_t max_bytes) {
+  return Shown(utf8, utf8.size(), max_bytes, false);
+}
+
+std::string QuoteText(std::string_view utf8, size_t max_bytes) {
+  return Shown(utf8, utf8.size(), max_bytes, true);
+}
+
+std::string EscapeLines(std::string_view text, size_t max_line_bytes) {
+  std::string out;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    out += EscapeText(text.substr(0, end), max_line_bytes);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+std::string QuoteCp932(std::string_view cp932, size_t max_bytes) {
+  // Only the part that can be shown is decoded: a 50 MB item costs no more than a short one.
+  const bool cut = cp932.size() > max_bytes;
+  const std::string decoded = DecodeCp932(cp932.substr(0, max_bytes));
+  return Shown(decoded, cp932.size(), cut ? decoded.size() : SIZE_MAX, true, cut);
+}
+
+std::string QuotePath(const std::filesystem::path& path) {
+  return QuoteText(path.native(), kShownPathBytes);
+}
+
+std::string EscapePath(const std::filesystem::path& path) {
+  return EscapeText(path.native(), kShownPathBytes);
+}
 
 }  // namespace korvane

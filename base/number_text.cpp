@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/blank_text.h"
+
 namespace korvane {
 namespace {
 
@@ -137,15 +139,9 @@ std::string Str(double value) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // Checks the strict number syntax and returns the trimmed text, or nothing.
 std::optional<std::string_view> NumberSyntax(std::string_view text) {
-  size_t b = 0;
-  size_t e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
-  std::string_view t = text.substr(b, e - b);
+  const std::string_view t = TrimBlanks(text);
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   size_t digits = 0;

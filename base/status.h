@@ -13,7 +13,8 @@ namespace korvane {
 enum class StatusKind {
   kOk,
   kNotFound,         // the file, folder or item named does not exist
-  kNotRegularFile,   // a folder, a FIFO, a device or a socket where a file belongs
+  kNotRegularFile,   // a folder, FIFO, device or socket where a file belongs (or a file where a
+                     // folder belongs)
   kNoPermission,     // refused by the system (permissions, a read-only file system)
   kBadContent,       // the file or text exists but does not hold what its kind holds
   kTooLarge,         // longer than anything of its kind, and not read

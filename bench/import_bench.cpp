@@ -1,5 +1,6 @@
 // Importing a whole market from one long CSV file (3,900 codes x 300 days), against reading the
-// file's bytes alone. After the benchmarks the program prints the ratio of the two medians.
+// file's bytes alone, and adding one more day to such an import with --update. After the
+// benchmarks the program prints the ratios of the medians: import to reading, update to import.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ class Fixture {
     csv.reserve(size_t{70} * kCodes * kDays);
     // Weekdays ending on Friday 2026-12-11, prices drawn from a small generator.
     std::vector<int> days;
-    for (int d = DaysFromCivil(2026, 12, 11); days.size() < kDays; --d) {
+    for (int d = DaysFromCivil(2026, 12, 11); days.size() < kDays + 1; --d) {
       if (Weekday(d) != 0 && Weekday(d) != 6) days.insert(days.begin(), d);
     }
     uint64_t state = 12345;
@@ -44,8 +45,10 @@ class Fixture {
     std::vector<int> price(kCodes);
     for (int c = 0; c < kCodes; ++c) price[c] = 200 + next() % 5000;
     char line[128];
+    std::string next_day = csv;  // the header
     for (int day : days) {
       const int ymd = Yyyymmdd(day);
+      const bool last = day == days.back();
       for (int c = 0; c < kCodes; ++c) {
         int& p = price[c];
         const int open = p;
@@ -55,10 +58,11 @@ class Fixture {
         std::snprintf(line, sizeof line, "%04d-%02d-%02d,%d,%d,%d,%d,%d.5,%d00,1\n", ymd / 10000,
                       ymd / 100 % 100, ymd % 100, 1301 + c * 2, open, high, low, p,
                       1 + next() % 5000);
-        csv += line;
+        (last ? next_day : csv) += line;
       }
     }
     WriteFileAtomically(csv_file(), csv);
+    WriteFileAtomically(next_day_file(), next_day);
     bytes_ = csv.size();
   }
   ~Fixture() {
@@ -66,6 +70,7 @@ class Fixture {
     fs::remove_all(root_, ec);
   }
   fs::path csv_file() const { return root_ / "prices.csv"; }
+  fs::path next_day_file() const { return root_ / "next-day.csv"; }
   fs::path data_dir() const { return root_ / "data"; }
   size_t bytes() const { return bytes_; }
 
@@ -109,6 +114,28 @@ void BM_ImportLongCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportLongCsv)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
+// Adding one day to an import of the 300 days before it: every code's daily file and most weekly
+// and monthly files change and are written over the old ones.
+void BM_UpdateOneDay(benchmark::State& state) {
+  const Fixture& f = TheFixture();
+  ImportOptions options;
+  options.sources = {f.csv_file()};
+  options.data_dir = f.data_dir();
+  ImportOptions update = options;
+  update.sources = {f.next_day_file()};
+  update.update = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(f.data_dir());
+    if (!ImportPrices(options, {}).status.ok()) state.SkipWithError("the import failed");
+    state.ResumeTiming();
+    const ImportOutcome outcome = ImportPrices(update, {});
+    if (!outcome.status.ok()) state.SkipWithError(outcome.status.message().c_str());
+  }
+  state.counters["codes"] = kCodes;
+}
+BENCHMARK(BM_UpdateOneDay)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly();
+
 // Collects the medians to print the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -119,6 +146,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ms = run.GetAdjustedRealTime();
       if (run.run_name.function_name == "BM_ReadCsvBytes") read_ms_ = ms;
       if (run.run_name.function_name == "BM_ImportLongCsv") import_ms_ = ms;
+      if (run.run_name.function_name == "BM_UpdateOneDay") update_ms_ = ms;
     }
   }
   void Finalize() override {
@@ -127,10 +155,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("csv bytes: %zu\nread median: %.1f ms\nimport median: %.1f ms\nratio: %.2f\n",
                   TheFixture().bytes(), read_ms_, import_ms_, import_ms_ / read_ms_);
     }
+    if (import_ms_ > 0 && update_ms_ > 0) {
+      std::printf("update median: %.1f ms\nupdate to import: %.2f\n", update_ms_,
+                  update_ms_ / import_ms_);
+    }
   }
 
  private:
-  double read_ms_ = 0, import_ms_ = 0;
+  double read_ms_ = 0, import_ms_ = 0, update_ms_ = 0;
 };
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -15,26 +13,25 @@
 
 #include "base/file_io.h"
 #include "base/message_text.h"
-#include "base/number_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "cli/screening_flags.h"
 #include "data/formats.h"
 #include "data/market.h"
 #include "data/trading_calendar.h"
 #include "screening/backtest.h"
+#include "screening/backtest_export.h"
 #include "screening/backtest_summary.h"
 #include "screening/criteria_params.h"
-#include "screening/criterion_texts.h"
-#include "screening/result_table.h"
-#include "screening/results_export.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Ctrl-C ends a backtest with the status a shell reports for a program that SIGINT ends.
+static_assert(kExitStopped == 128 + SIGINT);
 
 struct BacktestCommandOptions {
   std::optional<std::string> workdir;
@@ -44,44 +41,7 @@ struct BacktestCommandOptions {
   std::optional<std::string> csv, json;
 };
 
-// The exit status of a backtest stopped by Ctrl-C: the one a shell reports for a program that
-// SIGINT ends.
-constexpr int kStoppedExitCode = 128 + SIGINT;
-
 void Error(const std::string& message) { PrintError("backtest", message); }
-
-// Ctrl-C asks the backtest to stop instead of ending the program; a second Ctrl-C ends it at once
-// (nothing is written while the backtest runs, so nothing can be left half-written).
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
-
-class InterruptStops {
- public:
-  InterruptStops() {
-    interrupted.store(false);
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
-    // A program started with SIGINT ignored (in the background of a script) keeps ignoring it.
-    if (installed_ && previous_.sa_handler == SIG_IGN) {
-      ::sigaction(SIGINT, &previous_, nullptr);
-      installed_ = false;
-    }
-  }
-  ~InterruptStops() {
-    if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
-  }
-  InterruptStops(const InterruptStops&) = delete;
-  InterruptStops& operator=(const InterruptStops&) = delete;
-
- private:
-  struct sigaction previous_ = {};
-  bool installed_ = false;
-};
 
 // "bar 105 (2023/04/03)".
 std::string BarText(const Market& market, int bar) {
@@ -261,145 +221,6 @@ std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
   return out;
 }
 
-// A return or mean in the CSV and JSON: plain decimal text at 15 significant digits, as the
-// comma-separated output of the results writes a double.
-std::string Decimal(double value) { return FormatDouble(value); }
-
-// The same digits as a JSON number.
-Json JsonDecimal(double value) { return Json(ParseDouble(Decimal(value)).value_or(value)); }
-
-Json JsonDecimal(const std::optional<double>& value) {
-  return value ? JsonDecimal(*value) : Json(nullptr);
-}
-
-// A number as the results file writes it, for JSON: whole numbers as integers.
-Json JsonNumber(const std::string& text) {
-  if (text.find('.') == std::string::npos) {
-    if (const auto value = ParseDouble(text); value && std::abs(*value) < 1e15) {
-      return Json(static_cast<long long>(*value));
-    }
-  }
-  return Json(ParseDouble(text).value_or(0));
-}
-
-std::string ReturnColumn(int hold) { return "ret_" + std::to_string(hold); }
-
-// One line per hit: date, code, name, close, then a return per holding period; UTF-8, CR LF.
-std::string HitsCsv(const BacktestResult& result) {
-  ResultsFileView table;
-  table.titles = {"date", "code", "name", "close"};
-  for (const int hold : result.holds) table.titles.push_back(ReturnColumn(hold));
-  for (const BacktestHit& hit : result.hits) {
-    std::vector<std::string> row = {std::to_string(hit.date), std::to_string(hit.code), hit.name,
-                                    FormatFloatColumn(hit.close)};
-    for (const ForwardReturn& r : hit.returns) row.push_back(r ? Decimal(*r) : "");
-    table.rows.push_back(std::move(row));
-  }
-  return ExportSeparated(table, ',', /*bom=*/false);
-}
-
-Json StatsJson(const ReturnStats& stats) {
-  const bool any = stats.count > 0;
-  return {{"count", stats.count},
-          {"mean", any ? JsonDecimal(stats.mean) : Json(nullptr)},
-          {"median", any ? JsonDecimal(stats.median) : Json(nullptr)},
-          {"positive_share", any ? JsonDecimal(stats.positive_share) : Json(nullptr)}};
-}
-
-Json PerHold(const std::vector<int>& holds, const std::vector<std::optional<double>>& values) {
-  Json j = Json::object();
-  for (size_t h = 0; h < holds.size() && h < values.size(); ++h) {
-    j[std::to_string(holds[h])] = JsonDecimal(values[h]);
-  }
-  return j;
-}
-
-// `  "name": [` and the elements, one a line, as a member of the top-level object.
-std::string ArrayLines(const std::string& name, const std::vector<Json>& elements) {
-  std::string out = "  " + Json(name).dump() + ": [";
-  for (size_t k = 0; k < elements.size(); ++k) {
-    out += (k == 0 ? "\n    " : ",\n    ") + elements[k].dump();
-  }
-  return out + (elements.empty() ? "]" : "\n  ]");
-}
-
-std::string SummaryJson(const BacktestSummary& s, const BacktestResult& result,
-                        const ScreeningSettings& settings, const BacktestOptions& options) {
-  Json j;
-  j["universe"] = {{"choice", settings.universe.choice},
-                   {"name", UniverseName(settings.universe)},
-                   {"caption", std::string(UniverseCaption(settings.universe.choice))}};
-  Json criteria = Json::array();
-  for (int c = 0; c < kCriterionCount; ++c) {
-    const auto criterion = static_cast<Criterion>(c);
-    if (!settings.switches.ticked[c]) continue;
-    criteria.push_back({{"name", CriterionName(criterion)},
-                        {"caption", std::string(CriterionCaption(criterion))}});
-  }
-  j["criteria"] = criteria;
-  j["holds"] = options.holds;
-  j["from_bar"] = options.from_bar;
-  j["to_bar"] = options.to_bar;
-
-  Json summary;
-  summary["dates"] = s.dates;
-  summary["first_date"] = s.first_date;
-  summary["last_date"] = s.last_date;
-  summary["universe_records"] = result.universe_records;
-  summary["hits"] = s.hits;
-  summary["hits_per_date"] = {{"mean", JsonDecimal(s.hits_per_date_mean)},
-                              {"min", s.hits_per_date_min},
-                              {"max", s.hits_per_date_max}};
-  Json holds = Json::array();
-  for (const HoldSummary& hold : s.holds) {
-    holds.push_back({{"hold", hold.hold},
-                     {"hits", StatsJson(hold.hits)},
-                     {"baseline", StatsJson(hold.baseline)},
-                     {"reference", StatsJson(hold.reference)}});
-  }
-  summary["holds"] = holds;
-  Json months = Json::array();
-  for (const MonthSummary& month : s.months) {
-    months.push_back({{"month", month.month},
-                      {"dates", month.dates},
-                      {"hits", month.hits},
-                      {"hit_mean", PerHold(options.holds, month.hit_mean)},
-                      {"baseline_mean", PerHold(options.holds, month.baseline_mean)}});
-  }
-  summary["months"] = months;
-  j["summary"] = summary;
-
-  std::vector<Json> dates;
-  for (const BacktestDate& date : result.dates) {
-    dates.push_back({{"date", date.date},
-                     {"bar", date.bar},
-                     {"hits", date.hits},
-                     {"hit_mean", PerHold(options.holds, date.hit_mean)},
-                     {"baseline_mean", PerHold(options.holds, date.baseline_mean)},
-                     {"reference", PerHold(options.holds, date.reference)}});
-  }
-
-  std::vector<Json> hits;
-  for (const BacktestHit& hit : result.hits) {
-    Json h;
-    h["date"] = hit.date;
-    h["bar"] = hit.bar;
-    h["code"] = hit.code;
-    h["name"] = hit.name;
-    h["close"] = JsonNumber(FormatFloatColumn(hit.close));
-    for (size_t k = 0; k < result.holds.size() && k < hit.returns.size(); ++k) {
-      h[ReturnColumn(result.holds[k])] = JsonDecimal(hit.returns[k]);
-    }
-    hits.push_back(std::move(h));
-  }
-  // The long arrays one element a line, the rest indented.
-  std::string out = j.dump(2);
-  out.erase(out.rfind('}'));
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  out += ",\n" + ArrayLines("dates", dates) + ",\n" + ArrayLines("hits", hits) + "\n}\n";
-  return out;
-}
-
 // Warnings about settings that let every stock pass, and dates too early for any hit.
 void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions& options,
                        const BacktestOptions& defaults, const Market& market) {
@@ -413,73 +234,51 @@ void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions&
   }
 }
 
-int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
-  const std::filesystem::path workdir = Workdir(options.workdir, global);
-  auto holds = ParseHolds(options.hold);
-  if (!holds.ok()) {
-    Error(holds.status().message());
-    return 2;
-  }
+// The --csv and --json targets: each writable, and not the same file.
+Status CheckOutputs(const BacktestCommandOptions& options) {
   for (const auto& [option, path] : {std::pair{"--csv", options.csv}, {"--json", options.json}}) {
     if (!path) continue;
-    if (Status st = CheckOutputPath(option, *path); !st.ok()) {
-      Error(st.message());
-      return 2;
-    }
+    if (Status st = CheckOutputPath(option, *path); !st.ok()) return st;
   }
   if (options.csv && options.json &&
       std::filesystem::absolute(*options.csv) == std::filesystem::absolute(*options.json)) {
-    Error("--csv and --json name the same file " + QuotePath(*options.csv));
-    return 2;
+    return Status::Error("--csv and --json name the same file " + QuotePath(*options.csv));
   }
-  auto opened = OpenMarketAndSettings(workdir, options.settings);
-  if (!opened.ok()) {
-    Error(opened.status().message());
-    return 2;
-  }
-  const Market* market = &opened->market;
-  const ScreeningSettings& settings = opened->settings;
-  auto params = ConvertCriteriaParams(settings);
-  if (!params.ok()) {
-    Error(params.status().message());
-    return 2;
-  }
-  if (market->default_screen_bar == 0) {
-    Error("the reference series 1001 has no bars, so there is no date to backtest");
-    return 2;
-  }
+  return {};
+}
 
-  const BacktestOptions defaults = DefaultBacktestBars(*market, *params, settings.switches);
-  BacktestOptions backtest = defaults;
-  backtest.holds = *holds;
+// The dates to backtest: `defaults` with the --from and --to given, in order.
+StatusOr<BacktestOptions> ChooseDates(const BacktestCommandOptions& options, const Market& market,
+                                      BacktestOptions backtest) {
   for (auto [option, text, bar] : {std::tuple{"--from", &options.from, &backtest.from_bar},
                                    std::tuple{"--to", &options.to, &backtest.to_bar}}) {
     if (!*text) continue;
-    auto resolved = ResolveBar(option, **text, *market);
-    if (!resolved.ok()) {
-      Error(resolved.status().message());
-      return 2;
-    }
+    auto resolved = ResolveBar(option, **text, market);
+    if (!resolved.ok()) return resolved.status();
     *bar = *resolved;
   }
   if (backtest.from_bar > backtest.to_bar) {
     if (options.from) {
-      Error("--from " + BarText(*market, backtest.from_bar) + " lies after --to " +
-            BarText(*market, backtest.to_bar) + "; give --from a date on or before --to");
-    } else {
-      Error("--to " + BarText(*market, backtest.to_bar) + " lies before " +
-            BarText(*market, backtest.from_bar) +
-            ", the first bar with enough history for the ticked criteria; give --from to start "
-            "earlier");
+      return Status::Error("--from " + BarText(market, backtest.from_bar) + " lies after --to " +
+                           BarText(market, backtest.to_bar) +
+                           "; give --from a date on or before --to");
     }
-    return 2;
+    return Status::Error("--to " + BarText(market, backtest.to_bar) + " lies before " +
+                         BarText(market, backtest.from_bar) +
+                         ", the first bar with enough history for the ticked criteria; give "
+                         "--from to start earlier");
   }
+  return backtest;
+}
 
-  Progress progress("backtest", "stocks");
-  bool universe_failed = false;
+// Runs the backtest with the progress shown, universe failures and warnings reported as they come;
+// `universe_failed` says whether the universe builder failed.
+StatusOr<BacktestResult> RunWithProgress(const Market& market, const ScreeningSettings& settings,
+                                         const BacktestOptions& backtest, Progress& progress,
+                                         bool& universe_failed) {
   BacktestCallbacks callbacks;
   callbacks.progress = [&progress](int done, int total) { progress.Record(done, total); };
-  callbacks.stop = &interrupted;
+  callbacks.stop = &InterruptFlag();
   callbacks.universe_failure = [&](const UniverseFailure& failure) {
     universe_failed = true;
     progress.Break();
@@ -489,52 +288,103 @@ int RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOption
     progress.Break();
     Error("warning: " + message);
   };
-
   StatusOr<BacktestResult> result = Status::Error("not run");
   {
+    // Nothing is written while the backtest runs, so a stop leaves nothing half-written.
     const InterruptStops stops;
-    result = RunBacktest(*market, settings, backtest, callbacks);
+    result = RunBacktest(market, settings, backtest, callbacks);
   }
   progress.Break();
-  if (interrupted.load()) {
-    Error("stopped by Ctrl-C; nothing written");
-    return kStoppedExitCode;
-  }
-  if (!result.ok()) {
-    Error(result.status().message());
-    return 2;
-  }
-  WarnAboutSettings(settings, backtest, defaults, *market);
+  return result;
+}
 
-  const BacktestSummary summary = SummarizeBacktest(*result);
-  const std::string text = SummaryText(summary, *result, settings, backtest);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-  std::fprintf(stderr, "backtested %d dates over %d stocks in %.1f s\n", summary.dates,
-               result->universe_records, progress.Elapsed());
-
-  int exit_code = universe_failed || result->universe_failed ? 1 : 0;
+// Writes the --csv and --json files asked for; false when one could not be written.
+bool WriteOutputs(const BacktestCommandOptions& options, const BacktestSummary& summary,
+                  const BacktestResult& result, const ScreeningSettings& settings,
+                  const BacktestOptions& backtest) {
+  bool all_written = true;
   const auto write = [&](const std::string& option, const std::string& path,
                          const std::string& contents, const char* what) {
     const Status written = WriteFileAtomically(path, contents);
     if (!written.ok()) {
       Error(option + ": " + written.message());
-      exit_code = 1;
+      all_written = false;
       return;
     }
-    std::fprintf(stderr, "%s written to %s\n", what, path.c_str());
+    std::fprintf(stderr, "%s written to %s\n", what, EscapePath(path).c_str());
   };
-  if (options.csv) write("--csv", *options.csv, HitsCsv(*result), "hits");
+  if (options.csv) write("--csv", *options.csv, BacktestHitsCsv(result), "hits");
   if (options.json) {
-    write("--json", *options.json, SummaryJson(summary, *result, settings, backtest),
+    write("--json", *options.json, BacktestJson(summary, result, settings, backtest),
           "summary and hits");
   }
-  return exit_code;
+  return all_written;
+}
+
+ExitStatus RunBacktestCommand(const BacktestCommandOptions& options, const GlobalOptions& global) {
+  const std::filesystem::path workdir = Workdir(options.workdir, global);
+  auto holds = ParseHolds(options.hold);
+  if (!holds.ok()) {
+    Error(holds.status().message());
+    return kExitUsage;
+  }
+  if (Status st = CheckOutputs(options); !st.ok()) {
+    Error(st.message());
+    return kExitUsage;
+  }
+  auto opened = OpenMarketAndSettings(workdir, options.settings);
+  if (!opened.ok()) {
+    Error(opened.status().message());
+    return kExitUsage;
+  }
+  const Market& market = opened->market;
+  const ScreeningSettings& settings = opened->settings;
+  auto params = ConvertCriteriaParams(settings);
+  if (!params.ok()) {
+    Error(params.status().message());
+    return kExitUsage;
+  }
+  if (market.default_screen_bar == 0) {
+    Error("the reference series 1001 has no bars, so there is no date to backtest");
+    return kExitUsage;
+  }
+  const BacktestOptions defaults = DefaultBacktestBars(market, *params, settings.switches);
+  BacktestOptions with_holds = defaults;
+  with_holds.holds = *holds;
+  const StatusOr<BacktestOptions> backtest = ChooseDates(options, market, with_holds);
+  if (!backtest.ok()) {
+    Error(backtest.status().message());
+    return kExitUsage;
+  }
+
+  Progress progress("backtest", "stocks");
+  bool universe_failed = false;
+  const StatusOr<BacktestResult> result =
+      RunWithProgress(market, settings, *backtest, progress, universe_failed);
+  if (InterruptFlag().load()) {
+    Error("stopped by Ctrl-C; nothing written");
+    return kExitStopped;
+  }
+  if (!result.ok()) {
+    Error(result.status().message());
+    return kExitUsage;
+  }
+  WarnAboutSettings(settings, *backtest, defaults, market);
+
+  const BacktestSummary summary = SummarizeBacktest(*result);
+  const std::string text = SummaryText(summary, *result, settings, *backtest);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  std::fprintf(stderr, "backtested %d dates over %d stocks in %.1f s\n", summary.dates,
+               result->universe_records, progress.Elapsed());
+
+  const bool written = WriteOutputs(options, summary, *result, settings, *backtest);
+  return universe_failed || result->universe_failed || !written ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace
 
-void AddBacktestCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddBacktestCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "backtest",
       "Screen every date of a range as `screen --bar` would, and follow what the hits did next");

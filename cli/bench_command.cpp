@@ -176,11 +176,11 @@ BacktestRun Backtest(const std::filesystem::path& workdir, const ScreeningSettin
   return result;
 }
 
-int RunBench(const BenchOptions& options, const GlobalOptions& global) {
+ExitStatus RunBench(const BenchOptions& options, const GlobalOptions& global) {
   auto data_path = ReadDriverFile(Workdir(options.workdir, global));
   if (!data_path.ok()) {
     Error(data_path.status().message());
-    return 2;
+    return kExitUsage;
   }
   std::error_code ec;
   std::filesystem::path data_dir = std::filesystem::weakly_canonical(*data_path, ec);
@@ -188,31 +188,31 @@ int RunBench(const BenchOptions& options, const GlobalOptions& global) {
   const TempWorkdir temp;
   if (temp.path().empty()) {
     Error("cannot make a temporary working directory");
-    return 2;
+    return kExitUsage;
   }
   // A driver of its own that names the market's data directory, so that the runs write their
   // results file into the temporary directory and nothing but KENKUBUN.TBL into the market.
   auto driver_item = EncodeCp932(data_dir.string() + "/");
   if (!driver_item.ok()) {
     Error(driver_item.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Status driver_written =
       WriteFileAtomically(temp.path() / formats::kDriverFile, "\"" + *driver_item + "\"\r\n");
   if (!driver_written.ok()) {
     Error(driver_written.message());
-    return 2;
+    return kExitUsage;
   }
   const auto run_data = ReadDriverFile(temp.path());
   if (!run_data.ok()) {
     Error(run_data.status().message());
-    return 2;
+    return kExitUsage;
   }
 
   const std::vector<std::string> files = SeriesFiles(DataDir(*run_data));
   if (files.empty()) {
     Error(QuotePath(data_dir) + " holds no weekly or daily series files");
-    return 2;
+    return kExitUsage;
   }
 
   ScreeningSettings defaults;
@@ -234,13 +234,13 @@ int RunBench(const BenchOptions& options, const GlobalOptions& global) {
     for (const RunResult* run : {&engine, &plain}) {
       if (!run->status.ok()) {
         Error(run->status.message());
-        return 1;
+        return kExitFailure;
       }
     }
     if (engine.results != plain.results) {
       Error(std::string("the results of the ") + (settings == &defaults ? "default" : "all") +
             "-criteria run differ from the plain reference's");
-      return 1;
+      return kExitFailure;
     }
     std::printf(
         "%s: %d stocks examined, %zu passed; results identical to the "
@@ -257,7 +257,7 @@ int RunBench(const BenchOptions& options, const GlobalOptions& global) {
     const BacktestRun backtest = Backtest(temp.path(), every);
     if (!backtest.status.ok()) {
       Error(backtest.status.message());
-      return 1;
+      return kExitFailure;
     }
     backtest_run.push_back(backtest.seconds);
     for (auto [settings, times] :
@@ -265,7 +265,7 @@ int RunBench(const BenchOptions& options, const GlobalOptions& global) {
       const RunResult run = Screen(temp.path(), *settings, nullptr);
       if (!run.status.ok()) {
         Error(run.status.message());
-        return 1;
+        return kExitFailure;
       }
       times->push_back(run.seconds);
     }
@@ -282,12 +282,12 @@ int RunBench(const BenchOptions& options, const GlobalOptions& global) {
   std::printf("ratio default: %.2f\n", b / a);
   std::printf("ratio all: %.2f\n", c / a);
   std::printf("ratio backtest: %.2f\n", d / c);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddBenchCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddBenchCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand("bench",
                                      "Time whole runs over every stock (universe choice 0, the "
                                      "last date) against the bare reading "

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "data/formats.h"
 #include "screening/screening_run.h"
 
@@ -54,7 +55,9 @@ std::filesystem::path Workdir(const std::optional<std::string>& own, const Globa
 }
 
 void PrintError(const std::string& command, const std::string& message) {
-  std::fprintf(stderr, "korvane-cli %s: %s\n", command.c_str(), message.c_str());
+  // The parts that quote outside text are escaped already; this keeps anything else a library
+  // put into the message (an error text, an echoed value) from acting on the terminal.
+  std::fprintf(stderr, "korvane-cli %s: %s\n", command.c_str(), EscapeLines(message).c_str());
 }
 
 std::string UniverseFailureText(const UniverseFailure& failure) {
@@ -72,9 +75,17 @@ int DisplayWidth(const std::string& text) {
   return width;
 }
 
-std::string FormatTable(const std::vector<std::string>& titles,
-                        const std::vector<std::vector<std::string>>& rows,
+std::string FormatTable(const std::vector<std::string>& raw_titles,
+                        const std::vector<std::vector<std::string>>& raw_rows,
                         const std::vector<bool>& right) {
+  // Cells are what files hold: a name with an escape sequence is shown, never sent.
+  std::vector<std::string> titles;
+  for (const std::string& title : raw_titles) titles.push_back(EscapeText(title));
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& raw_row : raw_rows) {
+    std::vector<std::string>& row = rows.emplace_back();
+    for (const std::string& cell : raw_row) row.push_back(EscapeText(cell));
+  }
   const size_t columns = titles.size();
   std::vector<int> widths(columns, 0);
   for (size_t k = 0; k < columns; ++k) widths[k] = DisplayWidth(titles[k]);

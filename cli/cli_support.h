@@ -35,7 +35,8 @@ std::string UniverseFailureText(const UniverseFailure& failure);
 int DisplayWidth(const std::string& utf8);
 
 // Rows as an aligned text table, a header row first: columns two blanks apart, each as wide as its
-// widest cell, right-aligned where `right` says; lines end in "\n".
+// widest cell, right-aligned where `right` says; lines end in "\n". Control characters and the like
+// in a cell are shown as escapes (EscapeText), and a cell over 200 bytes as its start and length.
 std::string FormatTable(const std::vector<std::string>& titles,
                         const std::vector<std::vector<std::string>>& rows,
                         const std::vector<bool>& right);

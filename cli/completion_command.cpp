@@ -25,6 +25,10 @@ std::string ValueAction(const std::string& name) {
       {"OLD", "-f"},
       {"NEW", "-f"},
       {"--format", "-W 'table csv tsv json'"},
+      {"--stocks", "-f"},
+      {"--index", "-f"},
+      {"--api-key-file", "-f"},
+      {"--plan", "-W 'free light standard premium'"},
       {"SHELL", "-W 'bash'"},
   };
   const auto words = [](const std::vector<std::string>& list) {
@@ -61,7 +65,8 @@ std::string BashCompletion(CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
     for (const std::string& name : Names(*option)) {
       global_options.push_back(name);
-      if (option->get_type_size_max() > 0) value_options.insert(name);
+      // An option that takes a value (a flag takes none, so the word after it is completed).
+      if (option->get_items_expected_max() > 0) value_options.insert(name);
     }
   }
   std::string per_command;
@@ -77,7 +82,7 @@ std::string BashCompletion(CLI::App& app) {
       }
       for (const std::string& name : Names(*option)) {
         options.push_back(name);
-        if (option->get_type_size_max() > 0) value_options.insert(name);
+        if (option->get_items_expected_max() > 0) value_options.insert(name);
       }
     }
     per_command += "    " + command->get_name() + ")\n";
@@ -145,7 +150,7 @@ std::string BashCompletion(CLI::App& app) {
 
 }  // namespace
 
-void AddCompletionCommand(CLI::App& app, int& exit_code) {
+void AddCompletionCommand(CLI::App& app, ExitStatus& exit_code) {
   auto* command = app.add_subcommand(
       "completion",
       "Print a shell completion script: `source <(korvane-cli completion bash)` in ~/.bashrc");
@@ -157,7 +162,7 @@ void AddCompletionCommand(CLI::App& app, int& exit_code) {
   command->callback([shell, &app, &exit_code] {
     const std::string script = BashCompletion(app);
     std::fwrite(script.data(), 1, script.size(), stdout);
-    exit_code = 0;
+    exit_code = kExitSuccess;
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
@@ -163,8 +164,8 @@ std::string Signed(const std::string& change) {
 }
 
 std::string Described(const std::string& file, const ResultsFileView& view) {
-  return file + " (" + StatusDateText(view.screen_date) + ", " + std::to_string(view.count) +
-         " stocks)";
+  return EscapePath(file) + " (" + StatusDateText(view.screen_date) + ", " +
+         std::to_string(view.count) + " stocks)";
 }
 
 // Whether the screens recorded beside the two files choose alike; unknown when either is not
@@ -312,21 +313,21 @@ std::string Json(const std::string& old_file, const ResultsFileView& old_view,
   return out;
 }
 
-int RunDiff(const DiffOptions& options, const GlobalOptions& global) {
+ExitStatus RunDiff(const DiffOptions& options, const GlobalOptions& global) {
   if (options.bom && options.format != OutputFormat::kCsv && options.format != OutputFormat::kTsv) {
     Error("--bom goes with --format csv or tsv");
-    return 2;
+    return kExitUsage;
   }
   auto old_read = ReadResultsAndScreen(options.old_file);
   if (!old_read.ok()) {
     Error(old_read.status().message());
-    return 2;
+    return kExitUsage;
   }
   auto new_read = ReadResultsAndScreen(options.new_file ? std::filesystem::path(*options.new_file)
                                                         : Workdir(options.workdir, global));
   if (!new_read.ok()) {
     Error(new_read.status().message());
-    return 2;
+    return kExitUsage;
   }
   const std::string old_file = old_read->file.string(), new_file = new_read->file.string();
   const ResultsFileView* old_view = &old_read->view;
@@ -336,26 +337,26 @@ int RunDiff(const DiffOptions& options, const GlobalOptions& global) {
   switch (options.format) {
     case OutputFormat::kTable:
       PrintTable(old_file, *old_view, new_file, *new_view, screens, c);
-      return 0;
+      return kExitSuccess;
     case OutputFormat::kCsv:
     case OutputFormat::kTsv: {
       const std::string text = ExportSeparated(
           FlatView(*new_view, c), options.format == OutputFormat::kCsv ? ',' : '\t', options.bom);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
     case OutputFormat::kJson: {
       const std::string text = Json(old_file, *old_view, new_file, *new_view, screens, c);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddDiffCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddDiffCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "diff",
       "Compare two results files: the stocks that entered, left and stayed, with the change of "

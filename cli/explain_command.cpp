@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "base/text_fold.h"
 #include "cli/cli_support.h"
@@ -153,7 +154,7 @@ std::string Verdict(const StockExplanation& x, const ScreeningSettings& settings
     case NotScreened::kCodeBelow1301:
       return "code below 1301 is never screened";
     case NotScreened::kNotInUniverse:
-      if (x.code < 1301) {
+      if (x.code < formats::kFirstStockCode) {
         return "not in the universe " + UniverseDescription(settings.universe) +
                ", and a code below 1301 is never screened";
       }
@@ -177,7 +178,7 @@ std::optional<ResultsFileView> RowView(const StockExplanation& x) {
 
 std::string Head(const StockExplanation& x) {
   std::string head = std::to_string(x.code);
-  if (!x.name.empty()) head += " " + x.name;
+  if (!x.name.empty()) head += " " + EscapeText(x.name);
   return head + " on " + StatusDateText(x.date) + " (bar " + std::to_string(x.screen_bar) + ")";
 }
 
@@ -202,7 +203,7 @@ void PrintText(const StockExplanation& x, const ScreeningSettings& settings,
   if (const auto row = RowView(x); row && Passed(x)) {
     std::string text;
     for (size_t k = 1; k < row->titles.size(); ++k) {
-      text += (k > 1 ? ", " : "") + row->titles[k] + " " + row->rows[0][k];
+      text += (k > 1 ? ", " : "") + row->titles[k] + " " + EscapeText(row->rows[0][k]);
     }
     std::printf("  results row: %s\n", text.c_str());
   }
@@ -243,7 +244,7 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
   j["in_universe"] = x.not_screened != NotScreened::kNotInUniverse;
   j["record"] = x.record > 0 ? Json(x.record) : Json(nullptr);
   j["screened"] = x.not_screened == NotScreened::kNo;
-  if (x.not_screened == NotScreened::kNotInUniverse && x.code >= 1301) {
+  if (x.not_screened == NotScreened::kNotInUniverse && x.code >= formats::kFirstStockCode) {
     j["would_pass"] = x.passed;
   }
   j["listed"] = x.listed;
@@ -259,14 +260,14 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
   return j;
 }
 
-int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
+ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   std::vector<int> codes;
   for (const std::string& text : options.codes) {
     // A code typed in full-width digits reads as the same code.
     const std::optional<double> value = ParseDouble(FoldForMatching(text));
     if (!value || *value != static_cast<int>(*value) || *value < 1 || *value > 9999) {
-      Error("\"" + text + "\" is not a stock code; a code is a whole number from 1 to 9999");
-      return 2;
+      Error(QuoteText(text) + " is not a stock code; a code is a whole number from 1 to 9999");
+      return kExitUsage;
     }
     codes.push_back(static_cast<int>(*value));
   }
@@ -276,7 +277,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
     auto read = ReadResultsAndScreen(*options.results);
     if (!read.ok()) {
       Error("--results: " + read.status().message());
-      return 2;
+      return kExitUsage;
     }
     judged = JudgedResults{std::move(*read), ""};
   }
@@ -285,7 +286,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
     Error("--results " + *options.results +
           ": judged by the screen recorded beside it; leave out --settings, --screen, "
           "--universe, --criterion and --no-criterion");
-    return 2;
+    return kExitUsage;
   }
   // A recorded screen stands for the settings, so the working directory's settings file is not
   // read then.
@@ -300,7 +301,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
       : OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {
     Error(opened.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Market* market = &opened->market;
   const ScreeningSettings* settings = &opened->settings;
@@ -310,8 +311,8 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   if (options.date) {
     auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
-      Error("--date " + *options.date + ": " + bar.status().message());
-      return 2;
+      Error("--date " + EscapeText(*options.date) + ": " + bar.status().message());
+      return kExitUsage;
     }
     setup.screen_bar = *bar;
   }
@@ -321,7 +322,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
     if (!bar.ok()) {
       Error("--results " + file + ": its date " + std::to_string(judged->read.view.screen_date) +
             " is not in the daily calendar of the data any more: " + bar.status().message());
-      return 2;
+      return kExitUsage;
     }
     setup.screen_bar = *bar;
     judged->label = by_screen ? "judged by the screen recorded beside " + file + ":\n" +
@@ -331,17 +332,17 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
                                     file + ": " + judged->read.screen.note + "\n";
   }
 
-  int exit_code = 0;
+  ExitStatus exit_code = kExitSuccess;
   ScreeningCallbacks callbacks;
   callbacks.universe_failure = [&exit_code](const UniverseFailure& failure) {
-    exit_code = 1;
+    exit_code = kExitFailure;
     Error(UniverseFailureText(failure));
   };
   callbacks.warning = [](const SeriesWarning& warning) { Error("warning: " + warning.message); };
   auto explained = ExplainStocks(setup, FixedScreeningInputs(*settings), codes, callbacks);
   if (!explained.ok()) {
     Error(explained.status().message());
-    return 2;
+    return kExitUsage;
   }
   if (options.json) {
     Json all = Json::array();
@@ -377,7 +378,7 @@ int RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
 
 }  // namespace
 
-void AddExplainCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddExplainCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "explain",
       "Say why stocks pass or not: each step the run takes with them, with the values compared");

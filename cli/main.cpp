@@ -1,10 +1,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/commands.h"
+#include "cli/program.h"
 
 namespace {
 
@@ -40,44 +44,58 @@ std::string UnknownCommand(CLI::App& app, const std::string& word) {
       closest = name;
     }
   }
-  std::string message = "korvane-cli: \"" + word + "\" is not a command";
+  std::string message = "korvane-cli: " + korvane::QuoteText(word) + " is not a command";
   if (!closest.empty()) message += "; did you mean \"" + closest + "\"?";
   return message + "\nThe commands: " + names + " (korvane-cli --help describes them)";
+}
+
+// The words of the command line, with "--name=" (an empty value after the sign, which the parser
+// would take as no value at all, eating the next word instead) given as "--name" and "".
+std::vector<std::string> Words(int argc, char** argv) {
+  std::vector<std::string> words;
+  bool options_end = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string word = argv[k];
+    if (word == "--") options_end = true;
+    if (!options_end && word.size() > 3 && word.starts_with("--") && word.back() == '=' &&
+        word.find('=') + 1 == word.size()) {
+      words.push_back(word.substr(0, word.size() - 1));
+      words.emplace_back();
+    } else {
+      words.push_back(word);
+    }
+  }
+  // The parser takes the words last first.
+  std::reverse(words.begin(), words.end());
+  return words;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Korvane: a stock screener for Japanese equities (command line)"};
-  app.require_subcommand(1);
-  app.set_version_flag("--version", "korvane-cli " KORVANE_VERSION);
+  CLI::App app;
   korvane::cli::GlobalOptions global;
-  app.add_option("-C,--workdir", global.workdir,
-                 "Working directory of the command that follows (its own -C wins)");
-  int exit_code = 0;
-  korvane::cli::AddSummaryCommand(app, exit_code, global);
-  korvane::cli::AddSampleDataCommand(app, exit_code, global);
-  korvane::cli::AddImportCommand(app, exit_code);
-  korvane::cli::AddScreenCommand(app, exit_code, global);
-  korvane::cli::AddExplainCommand(app, exit_code, global);
-  korvane::cli::AddShowCommand(app, exit_code, global);
-  korvane::cli::AddDiffCommand(app, exit_code, global);
-  korvane::cli::AddScreensCommand(app, exit_code, global);
-  korvane::cli::AddBacktestCommand(app, exit_code, global);
-  korvane::cli::AddBenchCommand(app, exit_code, global);
-  korvane::cli::AddCompletionCommand(app, exit_code);
+  korvane::cli::ExitStatus exit_code = korvane::cli::kExitSuccess;
+  korvane::cli::BuildProgram(app, exit_code, global);
   try {
-    app.parse(argc, argv);
+    // The program's name in its usage lines, as the parser takes it from the command line.
+    app.name(argv[0]);
+    std::vector<std::string> words = Words(argc, argv);
+    app.parse(words);
   } catch (const CLI::ParseError& e) {
     // A word left over where a command belongs: name it and suggest the closest command.
     const std::vector<std::string> rest = app.remaining();
     if (app.get_subcommands().empty() && !rest.empty() && !rest.front().empty() &&
         rest.front().front() != '-') {
       std::fprintf(stderr, "%s\n", UnknownCommand(app, rest.front()).c_str());
-      return 2;
+      return korvane::cli::kExitUsage;
     }
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    // The parser's own messages echo the words they refuse: shown with escapes, as ours are.
+    std::ostringstream refused;
+    const int code = app.exit(e, std::cout, refused);
+    const std::string shown = korvane::EscapeLines(refused.str());
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    return code == 0 ? korvane::cli::kExitSuccess : korvane::cli::kExitUsage;
   }
   return exit_code;
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "base/message_text.h"
 #include "cli/commands.h"
 #include "samplemarket/sample_market.h"
 
@@ -13,27 +14,27 @@ struct SampleDataArgs {
   SampleMarketOptions options;
 };
 
-int RunSampleData(const SampleDataArgs& args) {
+ExitStatus RunSampleData(const SampleDataArgs& args) {
   auto written = WriteSampleMarket(args.workdir, args.options);
   if (!written.ok()) {
     PrintError("sample-data", written.status().message());
-    return 2;
+    return kExitUsage;
   }
   const SampleMarketSummary& s = *written;
   std::printf("%s a sample market in \"%s\" (seed %llu):\n",
               s.replaced_previous ? "Replaced the earlier sample with" : "Wrote",
-              args.workdir.c_str(), static_cast<unsigned long long>(args.options.seed));
-  std::printf("  data directory  %s/ (%d stocks, %d indices)\n", s.data_dir.c_str(), s.stocks,
-              s.indices);
+              EscapePath(args.workdir).c_str(), static_cast<unsigned long long>(args.options.seed));
+  std::printf("  data directory  %s/ (%d stocks, %d indices)\n", EscapePath(s.data_dir).c_str(),
+              s.stocks, s.indices);
   std::printf("  driver, my-fund files INPTMP1 to INPTMP%d, %s\n", s.my_fund_files,
               kSampleManifestFile);
   std::printf("  %d files in all\n", s.files);
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddSampleDataCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddSampleDataCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "sample-data",
       "Write a sample working directory: a whole market's data in data/, the driver file, "
@@ -49,7 +50,7 @@ void AddSampleDataCommand(CLI::App& app, int& exit_code, const GlobalOptions& gl
   command->callback([args, &exit_code, &global] {
     if (global.workdir) {
       PrintError("sample-data", "-C does not apply; name the directory to write as DIR");
-      exit_code = 2;
+      exit_code = kExitUsage;
       return;
     }
     exit_code = RunSampleData(*args);

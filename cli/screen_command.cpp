@@ -122,35 +122,35 @@ Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutc
   const Status written = outcome.screen ? WriteResultsWithScreen(copy, bytes, *outcome.screen)
                                         : WriteFileAtomically(copy, bytes);
   if (!written.ok()) return Status::Error("--keep-history: " + written.message());
-  std::fprintf(stderr, "history copy written to %s\n", copy.c_str());
+  std::fprintf(stderr, "history copy written to %s\n", EscapePath(copy).c_str());
   return {};
 }
 
-int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
+ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
   const std::filesystem::path workdir = Workdir(options.workdir, global);
   const std::filesystem::path history = workdir / kHistoryFolder;
   if (options.out) {
     if (Status st = CheckOutPath(*options.out); !st.ok()) {
       Error(st.message());
-      return 2;
+      return kExitUsage;
     }
   }
   if (options.save_screen) {
     if (Status st = CheckScreenName(*options.save_screen); !st.ok()) {
       Error("--save-screen: " + st.message());
-      return 2;
+      return kExitUsage;
     }
   }
   std::error_code ec;
   if (options.keep_history && std::filesystem::exists(history, ec) &&
       !std::filesystem::is_directory(history, ec)) {
-    Error("--keep-history: " + history.string() + " is not a directory");
-    return 2;
+    Error("--keep-history: " + QuotePath(history) + " is not a directory");
+    return kExitUsage;
   }
   auto opened = OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {
     Error(opened.status().message());
-    return 2;
+    return kExitUsage;
   }
   const Market* market = &opened->market;
   const ScreeningSettings& settings = opened->settings;
@@ -164,8 +164,8 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
   if (options.date) {
     auto bar = DailyBarOfDateText(market->calendar, *options.date);
     if (!bar.ok()) {
-      Error("--date " + *options.date + ": " + bar.status().message());
-      return 2;
+      Error("--date " + EscapeText(*options.date) + ": " + bar.status().message());
+      return kExitUsage;
     }
     setup.screen_bar = *bar;
   }
@@ -194,7 +194,7 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
   progress.Break();
   if (!outcome.ok()) {
     Error(outcome.status().message());
-    return 2;
+    return kExitUsage;
   }
   const std::string date = StatusDateText(outcome->screen_date);
   const std::string criteria = TickedCaptions(settings.switches);
@@ -213,20 +213,20 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
           (options.keep_history ? " and the history copies" : "") +
           " stay as they were; mend the universe's file named above, or choose another with "
           "--universe");
-    return 1;
+    return kExitFailure;
   }
   WarnAboutSettings(settings, *outcome, setup.screen_bar);
-  int exit_code = universe_failed ? 1 : 0;
+  ExitStatus exit_code = universe_failed ? kExitFailure : kExitSuccess;
   if (!outcome->write_status.ok()) {
     Error(outcome->write_status.message());
-    exit_code = 1;
+    exit_code = kExitFailure;
   } else {
-    std::fprintf(stderr, "results written to %s\n", outcome->results_file.c_str());
+    std::fprintf(stderr, "results written to %s\n", EscapePath(outcome->results_file).c_str());
     if (options.keep_history) {
       const Status kept = KeepHistoryCopy(history, *outcome);
       if (!kept.ok()) {
         Error(kept.message());
-        exit_code = 1;
+        exit_code = kExitFailure;
       }
     }
   }
@@ -234,7 +234,7 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
     const Status saved = SaveSettings(workdir / formats::kSettingsFile, settings);
     if (!saved.ok()) {
       Error(saved.message());
-      exit_code = 1;
+      exit_code = kExitFailure;
     }
   }
   if (options.save_screen) {
@@ -252,7 +252,7 @@ int RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
 
 }  // namespace
 
-void AddScreenCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddScreenCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "screen",
       "Screen the chosen universe on one date and write Zarek8.TXT, as the run button does, with "

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "base/blank_text.h"
+#include "base/message_text.h"
 #include "data/formats.h"
 #include "data/universe_builder.h"
 #include "screening/criteria_params.h"
@@ -14,8 +16,6 @@
 namespace korvane::cli {
 namespace {
 
-// The names of the universe choices, by choice number.
-constexpr const auto& kUniverseNames = kUniverseShortNames;
 constexpr const char* kTokyoAlias = "tse";
 
 // What a criterion flag name sets.
@@ -67,12 +67,6 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 std::vector<std::string_view> Split(std::string_view text, std::string_view separator) {
   std::vector<std::string_view> parts;
   for (size_t at = 0;;) {
@@ -87,7 +81,7 @@ std::vector<std::string_view> Split(std::string_view text, std::string_view sepa
 }
 
 const CriterionFlag* FindCriterionFlag(std::string_view name) {
-  const std::string lower = Lower(Trim(name));
+  const std::string lower = Lower(TrimBlanks(name));
   for (const CriterionFlag& flag : CriterionFlags()) {
     if (lower == flag.name) return &flag;
   }
@@ -109,18 +103,18 @@ class CriterionValue {
 
   // A whole number of bars from 1 to 300 into `parameter`.
   Status Period(std::string_view text, Parameter parameter) {
-    const std::string_view t = Trim(text);
+    const std::string_view t = TrimBlanks(text);
     if (!ParamPeriod(t)) {
-      return Fail("\"" + std::string(t) +
-                  "\" is not a period; a period is a whole number of days " + "from 1 to 300");
+      return Fail(QuoteText(t) +
+                  " is not a period; a period is a whole number of days from 1 to 300");
     }
     settings_.parameters[parameter] = std::string(t);
     return {};
   }
 
   Status Number(std::string_view text, Parameter parameter) {
-    const std::string_view t = Trim(text);
-    if (!ParamNumber(t)) return Fail("\"" + std::string(t) + "\" is not a number");
+    const std::string_view t = TrimBlanks(text);
+    if (!ParamNumber(t)) return Fail(QuoteText(t) + " is not a number");
     settings_.parameters[parameter] = std::string(t);
     return {};
   }
@@ -129,12 +123,12 @@ class CriterionValue {
   Status Range(std::string_view text, Parameter low, Parameter high) {
     const std::vector<std::string_view> ends = Split(text, "..");
     if (ends.size() != 2) {
-      return Fail("\"" + std::string(text) + "\" is not a range; write LOW..HIGH, e.g. 0..30");
+      return Fail(QuoteText(text) + " is not a range; write LOW..HIGH, e.g. 0..30");
     }
     if (Status s = Number(ends[0], low); !s.ok()) return s;
     if (Status s = Number(ends[1], high); !s.ok()) return s;
-    if (*ParamNumber(Trim(ends[0])) > *ParamNumber(Trim(ends[1]))) {
-      return Fail("the range " + std::string(text) + " is empty; write LOW..HIGH with LOW <= HIGH");
+    if (*ParamNumber(TrimBlanks(ends[0])) > *ParamNumber(TrimBlanks(ends[1]))) {
+      return Fail("the range " + EscapeText(text) + " is empty; write LOW..HIGH with LOW <= HIGH");
     }
     return {};
   }
@@ -169,12 +163,12 @@ Status ApplyCriterionValue(const CriterionFlag& flag, std::string_view value, Cr
     case C::kVolumeIncrease: {
       const std::string lower = Lower(value);
       const std::vector<std::string_view> parts = Split(lower, "x");
-      if (parts.size() != 2 || (Trim(parts[0]).empty() && Trim(parts[1]).empty())) {
+      if (parts.size() != 2 || (TrimBlanks(parts[0]).empty() && TrimBlanks(parts[1]).empty())) {
         return apply.Fail("write volume=NxM, e.g. volume=5x1.3 (N days, M times)");
       }
       // Either side may be left out to keep the settings' value.
-      const std::string period(Trim(value.substr(0, parts[0].size())));
-      const std::string multiple(Trim(value.substr(parts[0].size() + 1)));
+      const std::string period(TrimBlanks(value.substr(0, parts[0].size())));
+      const std::string multiple(TrimBlanks(value.substr(parts[0].size() + 1)));
       if (!period.empty()) {
         if (Status st = apply.Period(period, P::kVolumePeriod); !st.ok()) return st;
       }
@@ -186,7 +180,7 @@ Status ApplyCriterionValue(const CriterionFlag& flag, std::string_view value, Cr
       // Parts separated by ":", each known by its form, in any order.
       const bool price = flag.criterion == C::kPriceCross;
       for (const std::string_view raw : Split(value, ":")) {
-        const std::string_view part = Trim(raw);
+        const std::string_view part = TrimBlanks(raw);
         const std::string lower = Lower(part);
         if (part.empty()) continue;
         if (price && (lower == "up" || lower == "down")) {
@@ -202,8 +196,8 @@ Status ApplyCriterionValue(const CriterionFlag& flag, std::string_view value, Cr
         } else {
           const std::vector<std::string_view> windows = Split(part, ",");
           if (windows.size() != 3) {
-            return apply.Fail("\"" + std::string(part) +
-                              "\" is none of R,D,S (three periods), LOW..HIGH, gc or dc; e.g. "
+            return apply.Fail(QuoteText(part) +
+                              " is none of R,D,S (three periods), LOW..HIGH, gc or dc; e.g. "
                               "dip-check=9,3,3:0..20:gc");
           }
           const Parameter ps[] = {P::kDipRangePeriod, P::kDipPercentDPeriod, P::kDipSlowPeriod};
@@ -220,7 +214,7 @@ Status ApplyCriterionValue(const CriterionFlag& flag, std::string_view value, Cr
 }
 
 Status ApplyCriterion(const std::string& text, ScreeningSettings& s) {
-  const std::string where = "--criterion " + text;
+  const std::string where = "--criterion " + EscapeText(text);
   const size_t equals = text.find('=');
   const CriterionFlag* flag = FindCriterionFlag(std::string_view(text).substr(0, equals));
   if (flag == nullptr) {
@@ -233,7 +227,7 @@ Status ApplyCriterion(const std::string& text, ScreeningSettings& s) {
     }
     CriterionValue apply(where, s);
     const std::string_view value = std::string_view(text).substr(equals + 1);
-    if (Trim(value).empty())
+    if (TrimBlanks(value).empty())
       return apply.Fail("no value after \"=\"; write " + std::string(flag->form));
     if (Status st = ApplyCriterionValue(*flag, value, apply, s); !st.ok()) return st;
   }
@@ -244,13 +238,13 @@ Status ApplyCriterion(const std::string& text, ScreeningSettings& s) {
 }
 
 Status UntickCriterion(const std::string& text, ScreeningSettings& s) {
-  if (Lower(Trim(text)) == "all") {
+  if (Lower(TrimBlanks(text)) == "all") {
     s.switches.ticked = {};
     return {};
   }
   const CriterionFlag* flag = FindCriterionFlag(text);
   if (flag == nullptr || text.find('=') != std::string::npos) {
-    return Status::Error("--no-criterion " + text + ": not a criterion; write one of " +
+    return Status::Error("--no-criterion " + EscapeText(text) + ": not a criterion; write one of " +
                          CriterionNameList() + ", or all");
   }
   switch (flag->target) {
@@ -272,7 +266,7 @@ Status UntickCriterion(const std::string& text, ScreeningSettings& s) {
 }
 
 StatusOr<UniverseRequest> ParseUniverse(const std::string& text, const UniverseRequest& before) {
-  const std::string lower = Lower(Trim(text));
+  const std::string lower = Lower(TrimBlanks(text));
   UniverseRequest universe = before;
   const size_t colon = lower.find(':');
   const std::string head = lower.substr(0, colon);
@@ -281,7 +275,7 @@ StatusOr<UniverseRequest> ParseUniverse(const std::string& text, const UniverseR
     if (colon != std::string::npos) {
       const std::string number = lower.substr(colon + 1);
       if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return Status::Error("--universe " + text +
+        return Status::Error("--universe " + EscapeText(text) +
                              ": the my-fund number is written in digits, e.g. myfund:3");
       }
       universe.my_fund_text = number;
@@ -305,7 +299,8 @@ StatusOr<UniverseRequest> ParseUniverse(const std::string& text, const UniverseR
     choices += std::string(k ? ", " : "") + kUniverseNames[k] +
                (k == kUniverseMyFund ? "[:N]" : "") + " (" + std::to_string(k) + ")";
   }
-  return Status::Error("--universe " + text + ": not a universe; the choices are " + choices);
+  return Status::Error("--universe " + EscapeText(text) + ": not a universe; the choices are " +
+                       choices);
 }
 
 std::string Footer() {
@@ -362,21 +357,21 @@ Status ApplySettingsFlags(const SettingsFlags& flags, ScreeningSettings& setting
   for (const std::string& name : flags.no_criteria) {
     for (const std::string& ticked : flags.criteria) {
       const std::string_view ticked_name = std::string_view(ticked).substr(0, ticked.find('='));
-      if (Lower(Trim(ticked_name)) == Lower(Trim(name))) {
-        return Status::Error("--criterion " + ticked + " and --no-criterion " + name +
-                             " contradict each other");
+      if (Lower(TrimBlanks(ticked_name)) == Lower(TrimBlanks(name))) {
+        return Status::Error("--criterion " + EscapeText(ticked) + " and --no-criterion " +
+                             EscapeText(name) + " contradict each other");
       }
     }
     if (Status st = UntickCriterion(name, s); !st.ok()) return st;
   }
   for (size_t k = 0; k < flags.criteria.size(); ++k) {
     const std::string& text = flags.criteria[k];
-    const std::string name = Lower(Trim(std::string_view(text).substr(0, text.find('='))));
+    const std::string name = Lower(TrimBlanks(std::string_view(text).substr(0, text.find('='))));
     for (size_t j = 0; j < k; ++j) {
       const std::string& other = flags.criteria[j];
-      if (Lower(Trim(std::string_view(other).substr(0, other.find('=')))) == name) {
-        return Status::Error("--criterion " + name + " is given twice (" + other + ", " + text +
-                             ")");
+      if (Lower(TrimBlanks(std::string_view(other).substr(0, other.find('=')))) == name) {
+        return Status::Error("--criterion " + EscapeText(name) + " is given twice (" +
+                             EscapeText(other) + ", " + EscapeText(text) + ")");
       }
     }
     if (Status st = ApplyCriterion(text, s); !st.ok()) return st;
@@ -418,17 +413,10 @@ StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& w
   return MarketAndSettings{std::move(*market), std::move(*settings)};
 }
 
-std::string UniverseName(const UniverseRequest& universe) {
-  if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
-    return std::to_string(universe.choice);
-  }
-  std::string name = kUniverseNames[universe.choice];
-  if (universe.choice == kUniverseMyFund) name += ":" + universe.my_fund_text;
-  return name;
-}
-
 std::string UniverseDescription(const UniverseRequest& universe) {
-  return std::string(UniverseCaption(universe.choice)) + " (" + UniverseName(universe) + ")";
+  // The my-fund number comes from the settings file.
+  return std::string(UniverseCaption(universe.choice)) + " (" + EscapeText(UniverseName(universe)) +
+         ")";
 }
 
 std::string CriterionName(Criterion criterion) { return std::string(TextOf(criterion).name); }

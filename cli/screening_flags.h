@@ -49,9 +49,8 @@ StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& w
 // --criterion, then --universe. Leaves `settings` as it was when a flag fails.
 Status ApplySettingsFlags(const SettingsFlags& flags, ScreeningSettings& settings);
 
-// The name a flag gives a universe choice: "prime", "myfund:3"; and with its caption as the
-// window labels it: "東証プライム (prime)".
-std::string UniverseName(const UniverseRequest& universe);
+// A universe choice with its caption as the window labels it and its name (UniverseName):
+// "東証プライム (prime)".
 std::string UniverseDescription(const UniverseRequest& universe);
 
 // The flag name of a criterion: "volume", "bollinger-1sigma".

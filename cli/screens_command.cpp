@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/screening_flags.h"
@@ -21,19 +22,19 @@ void Error(const std::string& message) { PrintError("screens", message); }
 
 // Each saved screen on its lines: the name and universe, then each ticked criterion with its
 // numbers; a screen that cannot be read says why.
-int ListScreens(const std::filesystem::path& workdir) {
+ExitStatus ListScreens(const std::filesystem::path& workdir) {
   const std::vector<std::string> names = ListNamedScreens(workdir);
   if (names.empty()) {
     std::printf("no saved screens in %s (save one with screen --save-screen NAME)\n",
                 (workdir / kScreensFolder).c_str());
-    return 0;
+    return kExitSuccess;
   }
-  int exit_code = 0;
+  ExitStatus exit_code = kExitSuccess;
   for (const std::string& name : names) {
     const auto settings = ReadNamedScreen(workdir, name);
     if (!settings.ok()) {
       Error(settings.status().message());
-      exit_code = 1;
+      exit_code = kExitFailure;
       continue;
     }
     const ScreenRecord record = ScreenRecordOf(*settings, 0, 0);
@@ -48,7 +49,7 @@ int ListScreens(const std::filesystem::path& workdir) {
 
 }  // namespace
 
-void AddScreensCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddScreensCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "screens",
       "List the saved screens (screens/NAME.csv of the working directory) with their criteria; "
@@ -64,12 +65,12 @@ void AddScreensCommand(CLI::App& app, int& exit_code, const GlobalOptions& globa
       Error(removed.message());
       exit_code =
           removed.kind() == StatusKind::kInvalidArgument || removed.kind() == StatusKind::kNotFound
-              ? 2
-              : 1;
+              ? kExitUsage
+              : kExitFailure;
       return;
     }
-    std::fprintf(stderr, "removed the screen \"%s\"\n", options->remove.c_str());
-    exit_code = 0;
+    std::fprintf(stderr, "removed the screen %s\n", QuoteText(options->remove).c_str());
+    exit_code = kExitSuccess;
   });
   command->callback([command, rm, options, &exit_code, &global] {
     if (rm->parsed()) return;

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
+#include "screening/results_display.h"
 #include "screening/results_export.h"
 #include "screening/results_query.h"
 #include "screening/screening_run.h"
@@ -26,17 +28,17 @@ struct ShowOptions {
 
 void Error(const std::string& message) { PrintError("show", message); }
 
-int RunShow(const ShowOptions& options, const GlobalOptions& global) {
+ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (options.bom && options.format != OutputFormat::kCsv && options.format != OutputFormat::kTsv) {
     Error("--bom goes with --format csv or tsv");
-    return 2;
+    return kExitUsage;
   }
   std::optional<RowFilter> filter;
   if (options.filter) {
     auto parsed = ParseRowFilter(*options.filter);
     if (!parsed.ok()) {
-      Error("--filter \"" + *options.filter + "\": " + parsed.status().message());
-      return 2;
+      Error("--filter " + QuoteText(*options.filter) + ": " + parsed.status().message());
+      return kExitUsage;
     }
     filter = std::move(*parsed);
   }
@@ -44,8 +46,8 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (options.sort) {
     auto parsed = ParseRowOrder(*options.sort);
     if (!parsed.ok()) {
-      Error("--sort \"" + *options.sort + "\": " + parsed.status().message());
-      return 2;
+      Error("--sort " + QuoteText(*options.sort) + ": " + parsed.status().message());
+      return kExitUsage;
     }
     order = *parsed;
   }
@@ -54,7 +56,7 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
                                                 : Workdir(options.workdir, global));
   if (!read.ok()) {
     Error(read.status().message());
-    return 2;
+    return kExitUsage;
   }
   ResultsFileView* view = &read->view;
   if (filter) {
@@ -72,7 +74,7 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
       const char separator = options.format == OutputFormat::kCsv ? ',' : '\t';
       const std::string text = ExportSeparated(*view, separator, options.bom);
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
     case OutputFormat::kJson: {
       std::string text = "{\"date\": " + std::to_string(view->screen_date) +
@@ -83,7 +85,7 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
       }
       text += "\"rows\": " + ExportJson(*view) + "}\n";
       std::fwrite(text.data(), 1, text.size(), stdout);
-      return 0;
+      return kExitSuccess;
     }
     case OutputFormat::kTable:
       break;
@@ -91,18 +93,25 @@ int RunShow(const ShowOptions& options, const GlobalOptions& global) {
   std::printf("%s", ScreenText(read->screen).c_str());
   std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(),
               view->count);
-  if (filter) std::printf("shown: %zu (--filter %s)\n", view->rows.size(), options.filter->c_str());
-  if (view->rows.empty()) return 0;
+  if (filter) {
+    std::printf("shown: %zu (--filter %s)\n", view->rows.size(),
+                EscapeText(*options.filter).c_str());
+  }
+  if (view->rows.empty()) return kExitSuccess;
   // Numbers are right-aligned, texts left-aligned.
+  // Each column at its own precision for people; csv, tsv and json keep the file's digits.
   std::vector<bool> right;
   for (int k = 0; k < kResultsColumns; ++k) right.push_back(!IsTextColumn(k));
+  for (auto& row : view->rows) {
+    for (size_t k = 0; k < row.size(); ++k) row[k] = DisplayCell(static_cast<int>(k), row[k]);
+  }
   std::printf("\n%s", FormatTable(view->titles, view->rows, right).c_str());
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddShowCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddShowCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "show",
       "Print a results file as a table, or as CSV, TSV or JSON for other programs; the table and "

@@ -11,11 +11,11 @@
 namespace korvane::cli {
 namespace {
 
-int RunSummary(const std::filesystem::path& workdir) {
+ExitStatus RunSummary(const std::filesystem::path& workdir) {
   auto market = OpenMarket(workdir);
   if (!market.ok()) {
     PrintError("summary", market.status().message());
-    return 2;
+    return kExitUsage;
   }
   const TradingCalendar& calendar = market->calendar;
   std::printf("data directory: %s\n", QuotePath(market->data.root()).c_str());
@@ -25,12 +25,12 @@ int RunSummary(const std::filesystem::path& workdir) {
     std::printf("screening date at start-up: %s (bar %d)\n", market->date_texts[bar - 1].c_str(),
                 bar);
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
-void AddSummaryCommand(CLI::App& app, int& exit_code, const GlobalOptions& global) {
+void AddSummaryCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand("summary", "Load the calendars and print what was read");
   auto workdir = std::make_shared<std::optional<std::string>>();
   AddWorkdirOption(*command, *workdir);

@@ -3,15 +3,17 @@ cmake_minimum_required(VERSION 3.25)
 # only. Run as `cmake -DSOURCE_DIR=... -P check_layers.cmake`; fails listing each wrong include.
 set(order base data indicators tradingindex screening settings)
 # Beside the core: the file writers, the generator and the importer may use data and base (the
-# latter two the writers too), the plain reference the whole core.
+# latter two the writers too), the data API's fetch the importer and what it uses, the plain
+# reference the whole core.
 set(allowed_marketfiles base data marketfiles)
 set(allowed_samplemarket base data marketfiles samplemarket)
 set(allowed_importer base data marketfiles importer)
+set(allowed_fetch base data marketfiles importer fetch)
 set(allowed_reference base data indicators tradingindex screening reference)
 
 set(allowed "")
 set(problems "")
-foreach(layer IN LISTS order marketfiles samplemarket importer reference)
+foreach(layer IN LISTS order marketfiles samplemarket importer fetch reference)
   if(layer IN_LIST order)
     list(APPEND allowed ${layer})  # a core layer: its own and every layer below
   else()

@@ -67,4 +67,7 @@ inline constexpr int kMonthly = 3;
 // The market index whose daily series fixes the last bar at start-up.
 inline constexpr float kReferenceCode = 1001.0f;
 
+// Codes from this one on are stocks; those below (market indices and the like) are never screened.
+inline constexpr float kFirstStockCode = 1301.0f;
+
 }  // namespace korvane::formats

@@ -25,9 +25,23 @@ struct Market {
   int default_screen_bar = 0;
 };
 
+// The part of a market that could not be opened, for a front end that words its own message.
+enum class MarketPart {
+  kDriver,           // the file "driver": missing, unreadable, or naming no directory
+  kDataDirectory,    // the directory "driver" names: missing or not a folder
+  kReferenceSeries,  // the daily series of the reference index 1001: there but unreadable
+  kCalendar,         // a calendar file: missing, unreadable or malformed
+};
+
 // Reads "driver" in `workdir`, opens the data directory it names and loads the daily calendars
 // (learning the reference series' LastBar on the way). Fails with a message naming the file when
-// "driver" is missing or names no existing directory, or a calendar file cannot be read.
-StatusOr<Market> OpenMarket(const std::filesystem::path& workdir);
+// "driver" is missing or names no existing directory, or a calendar file cannot be read; the
+// failure's kind and path say why and which, and `failed` (when given) receives the part.
+StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed = nullptr);
+
+// Opens `data_dir` for the working directory `workdir` as OpenMarket does with the directory its
+// "driver" names, without reading "driver": tells whether a folder is a usable data directory.
+StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
+                              const std::filesystem::path& data_dir, MarketPart* failed = nullptr);
 
 }  // namespace korvane

@@ -250,12 +250,14 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
   if (file.fd < 0) {
     // A missing file reads as zeros; one that exists but cannot be opened is worth a word.
     if (file.folder) {
-      status = Status::Error("folder " + QuotePath(path) + " cannot be read (" +
-                             std::strerror(file.error) +
-                             "); every series file in it reads as having no bars");
+      status = Status::Error(KindOfErrno(file.error),
+                             "folder " + QuotePath(path) + " cannot be read (" +
+                                 std::strerror(file.error) +
+                                 "); every series file in it reads as having no bars",
+                             path);
       if (notes) notes->failed = std::filesystem::path(path).lexically_relative(dir.root());
     } else if (file.error != ENOENT) {
-      status = Status::Error(OpenFailureMessage(path, file.error));
+      status = OpenFailure(path, file.error);
       if (notes) notes->failed = relative;
     }
   } else {
@@ -278,9 +280,12 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
     // The open names no path when it succeeds; the path a message names is looked up only then.
     const auto opened_path = [&] { return dir.Find(relative).value_or(dir.root() / relative); };
     if (kind != 0 || read_error != 0) {
-      status = Status::Error(kind != 0 ? OpenFailureMessage(opened_path(), kind)
-                                       : QuotePath(opened_path()) +
-                                             ": cannot read: " + std::strerror(read_error));
+      const std::filesystem::path opened = opened_path();
+      status = kind != 0
+                   ? OpenFailure(opened, kind)
+                   : Status::Error(
+                         KindOfErrno(read_error),
+                         QuotePath(opened) + ": cannot read: " + std::strerror(read_error), opened);
       if (notes) notes->failed = relative;
       size = 0;
     }

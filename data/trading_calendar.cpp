@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/blank_text.h"
 #include "base/csv_reader.h"
 #include "base/file_io.h"
 #include "base/message_text.h"
@@ -25,10 +26,14 @@ bool SaneCalendarDate(float yymmdd) {
 StatusOr<std::array<float, 301>> ReadCalendarFile(const DataDir& dir, const char* name) {
   const auto path = dir.Find(name);
   if (!path) {
-    return Status::Error("calendar file " + QuotePath(dir.root() / name) + " not found");
+    return Status::Error(StatusKind::kNotFound,
+                         "calendar file " + QuotePath(dir.root() / name) + " not found",
+                         dir.root() / name);
   }
   auto contents = ReadWholeFile(*path, formats::kMaxCalendarFileSize);
-  if (!contents.ok()) return Status::Error("calendar file " + contents.status().message());
+  if (!contents.ok()) {
+    return contents.status().WithMessage("calendar file " + contents.status().message());
+  }
   return ParseCalendarFile(*contents, *path);
 }
 
@@ -54,16 +59,10 @@ std::optional<int> Digits(std::string_view text, size_t min_digits, size_t max_d
   return value;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 StatusOr<int32_t> ParseDateText(std::string_view text) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  const std::string quoted = QuoteText(text);
   const std::string_view t = TrimBlanks(text);
   // -1: not found.
   int y = -1, m = -1, d = -1;
@@ -84,14 +83,17 @@ StatusOr<int32_t> ParseDateText(std::string_view text) {
     }
   }
   if (y < 0 || m < 0 || d < 0) {
-    return Status::Error(quoted +
-                         " is not a date; write it 20261211, 2026-12-11, 2026/12/11 or 26/12/11");
+    return Status::Error(
+        StatusKind::kInvalidArgument,
+        quoted + " is not a date; write it 20261211, 2026-12-11, 2026/12/11 or 26/12/11");
   }
   if (two_digit_year) y = FourDigitYear(static_cast<float>(y * 10000 + m * 100 + d)) / 10000;
   const std::chrono::year_month_day date{std::chrono::year(y),
                                          std::chrono::month(static_cast<unsigned>(m)),
                                          std::chrono::day(static_cast<unsigned>(d))};
-  if (!date.ok()) return Status::Error(quoted + " is not a day of the calendar");
+  if (!date.ok()) {
+    return Status::Error(StatusKind::kInvalidArgument, quoted + " is not a day of the calendar");
+  }
   return y * 10000 + m * 100 + d;
 }
 
@@ -112,7 +114,7 @@ StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date) {
   } else if (before != 0 || after != 0) {
     message += "; the nearest is " + named(before != 0 ? before : after);
   }
-  return Status::Error(message);
+  return Status::Error(StatusKind::kNotFound, message);
 }
 
 StatusOr<int> DailyBarOfDateText(const TradingCalendar& calendar, std::string_view text) {
@@ -128,18 +130,21 @@ StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
   for (int k = 1; k <= formats::kCalendarDates; ++k) {
     auto item = reader.Next();
     if (!item) {
-      return Status::Error("calendar file " + QuotePath(file) + " holds " + std::to_string(k - 1) +
-                           " dates; 300 are needed");
+      return Status::Error(StatusKind::kBadContent,
+                           "calendar file " + QuotePath(file) + " holds " + std::to_string(k - 1) +
+                               " dates; 300 are needed",
+                           file);
     }
     const auto at_line = [&] {
       return "calendar file " + QuotePath(file) + ", line " + std::to_string(item->line) + ": " +
              QuoteCp932(item->text);
     };
     auto value = ParseFloat(item->text);
-    if (!value) return Status::Error(at_line() + " is not a number");
+    if (!value) return Status::Error(StatusKind::kBadContent, at_line() + " is not a number", file);
     // Dates far outside the calendar's years would overflow the date arithmetic of a run.
     if (!SaneCalendarDate(*value)) {
-      return Status::Error(at_line() + " is not a date of the years 1900 to 2199 (YYMMDD)");
+      return Status::Error(StatusKind::kBadContent,
+                           at_line() + " is not a date of the years 1900 to 2199 (YYMMDD)", file);
     }
     dates[k] = *value;
   }
@@ -175,20 +180,34 @@ CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
   return load;
 }
 
-StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series) {
+StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int period) {
+  return ReadCalendarFile(dir, CalendarFileName(period));
+}
+
+Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series) {
   // The reference index's file may be missing: it then reads as zeros and selects no date. One
   // that is there but cannot be read would select a wrong date.
   const Status reference = LoadPriceSeries(dir, period, formats::kReferenceCode, series);
   if (!reference.ok()) {
-    return Status::Error("the series of the reference index 1001 cannot be read: " +
-                         reference.message());
+    return reference.WithMessage("the series of the reference index 1001 cannot be read: " +
+                                 reference.message());
   }
+  return Status();
+}
 
+StatusOr<CalendarLoad> ReadCalendars(const DataDir& dir, int period, int reference_last_bar) {
   auto dates = ReadCalendarFile(dir, CalendarFileName(period));
   if (!dates.ok()) return dates.status();
   auto weeks = ReadCalendarFile(dir, formats::kWeekDatesFile);
   if (!weeks.ok()) return weeks.status();
-  return MakeCalendarLoad(*dates, *weeks, series.last_bar());
+  return MakeCalendarLoad(*dates, *weeks, reference_last_bar);
+}
+
+StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series) {
+  if (Status reference = LoadReferenceSeries(dir, period, series); !reference.ok()) {
+    return reference;
+  }
+  return ReadCalendars(dir, period, series.last_bar());
 }
 
 void FindWeekIndex(const TradingCalendar& calendar, int16_t daily_index, int16_t& week_index) {

@@ -39,11 +39,12 @@ std::string ListDateText(float yymmdd);
 // A date as a person types it: "20261211", "2026-12-11", "2026/12/11" or "26/12/11" (the date
 // list's form), blanks around it allowed; in the forms with separators the month and the day may
 // have one digit. A two-digit year takes its century as the calendar files do (FourDigitYear).
-// YYYYMMDD; fails, quoting the text, on any other form and on a day the month does not have.
+// YYYYMMDD; fails (kInvalidArgument), quoting the text, on any other form and on a day the month
+// does not have.
 StatusOr<int32_t> ParseDateText(std::string_view text);
 
 // The daily bar (1 to 300) of the YYYYMMDD `date`. A date the daily calendar does not list fails
-// with a message naming the nearest listed dates before and after it with their bars.
+// (kNotFound) with a message naming the nearest listed dates before and after it with their bars.
 StatusOr<int> DailyBarOfDate(const TradingCalendar& calendar, int32_t date);
 
 // The daily bar of a date as a person types it: ParseDateText, then DailyBarOfDate.
@@ -60,7 +61,22 @@ StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
 CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
                               const std::array<float, 301>& weeks, int reference_last_bar);
 
-// Loads the reference series 1001 of `period` into `series` (to learn its LastBar), reads the
+// Reads the first 300 dates of the calendar file of `period` (formats::kDaily, kWeekly or kMonthly)
+// into slots 1 to 300, as ParseCalendarFile reads them. Fails, naming the file, when it is missing
+// or cannot be read, and as ParseCalendarFile fails.
+StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int period);
+
+// Loads the reference series 1001 of `period` into `series`, to learn its LastBar. A missing file
+// reads as zeros; one that exists but cannot be read fails with LoadPriceSeries's kind and path.
+Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series);
+
+// Reads the calendar file of `period` and "DATE.WEK" into a CalendarLoad whose selection follows
+// `reference_last_bar`. Fails as LoadTradingCalendar does for a calendar file, with its path: kind
+// kNotFound, kBadContent, or the kind of the read's failure.
+StatusOr<CalendarLoad> ReadCalendars(const DataDir& dir, int period, int reference_last_bar);
+
+// LoadReferenceSeries, then ReadCalendars: loads the reference series 1001 of `period` into
+// `series` (to learn its LastBar), reads the
 // calendar file of `period` and "DATE.WEK". Fails, naming the file, when a calendar file is
 // missing, unreadable, holds fewer than 300 numbers, an item that is not a number or a date outside
 // the years 1900 to 2199 (0 passes), and when the reference series exists but cannot be read (a

@@ -9,14 +9,22 @@
 #include <vector>
 
 #include "base/status.h"
-#include "importer/price_csv.h"
+#include "importer/import_plan.h"
+#include "importer/import_types.h"
+#include "importer/price_text.h"
+#include "importer/row_store.h"
+#include "importer/stage_files.h"
 #include "importer/stock_list.h"
 
 namespace korvane {
 
-// The file that marks a data directory as written by an import; an import writes over such a
-// directory, or adds days to it with `update`, and refuses any other directory that is not empty.
-inline constexpr char kImportManifestFile[] = "import-manifest.txt";
+// An import of daily prices into a data directory, as a pipeline of stages that each take and
+// return values: read the sources (price_csv.h, row_store.h), plan the days and calendars
+// (import_plan.h), form each code's bars (form_bars.h) and the reference index, stage the files'
+// bytes (stage_files.h) and commit them (import_commit.h), the one stage that writes. The
+// directory's manifest (kImportManifestFile) marks it as written by an import: an import writes
+// over such a directory, or adds days to it with `update`, and refuses any other directory that
+// is not empty.
 
 // Where and how an import writes: shared by the import of CSV files and of rows in memory.
 struct ImportTarget {
@@ -28,13 +36,8 @@ struct ImportTarget {
   // Import a last day on which fewer than half of the codes of the day before have a row, which
   // is otherwise held back (a partial download).
   bool keep_partial_days = false;
-};
-
-// Whether the prices of a file already take its splits into account.
-enum class PriceAdjustment {
-  kAuto,      // decided per file from the close on each split's day against the day before
-  kRaw,       // as traded: the splits are recorded, and the loader adjusts for them
-  kAdjusted,  // already adjusted: the splits are not recorded
+  // The most memory the rows read take; beyond it they go to a temporary file (row_store.h).
+  size_t row_memory = kRowStoreBytes;
 };
 
 struct ImportOptions : ImportTarget {
@@ -47,12 +50,23 @@ struct ImportOptions : ImportTarget {
 };
 
 struct ImportCallbacks {
+  // A bad row, passed over (or, with `strict`, the one that stops the import).
   std::function<void(const BadRow&)> bad_row;
-  // Things passed over that are not bad rows: codes the files cannot hold, files in a folder not
-  // named by a code, names with characters Shift-JIS cannot hold.
+  // Things passed over or changed that are not bad rows: codes the files cannot hold, files in a
+  // folder not named by a code, a split dropped, a file whose splits contradict each other, names
+  // with characters Shift-JIS cannot hold. The summary counts them whatever is shown.
   std::function<void(const std::string&)> note;
   // The stage ("reading", "writing"), the work done and the whole, in `unit`s.
   std::function<void(const char* stage, const char* unit, int64_t done, int64_t total)> progress;
+};
+
+// How the files with splits were read (their prices as traded, or adjusted already).
+struct PriceReadings {
+  int files_raw = 0;       // files whose splits were recorded
+  int files_adjusted = 0;  // files whose splits were not: their prices take them in already
+  int splits_applied = 0;  // split events of files read as traded
+  int splits_not_applied = 0;
+  PassedOver contradicting;  // files with splits of both kinds, read as their majority says
 };
 
 struct ImportSummary {
@@ -60,18 +74,18 @@ struct ImportSummary {
   bool updated = false;            // days were added to an earlier import
   bool replaced_previous = false;  // an earlier import was written over
   int files_read = 0;
-  int64_t rows = 0;          // data rows read
-  int64_t rows_skipped = 0;  // bad rows passed over
-  std::array<int64_t, kRowProblemKinds> skipped_by_kind{};
-  int64_t rows_without_trade = 0;     // rows without prices, left as missing bars
-  int64_t rows_unstorable = 0;        // rows of codes the files cannot hold
-  int64_t rows_already_imported = 0;  // update: rows dated on or before the last day imported
-  int codes = 0;                      // codes with series files
-  int codes_new = 0;                  // update: codes that had no files before
+  int64_t rows = 0;  // data rows read (a file of tickers side by side: one per ticker and day)
+  std::array<PassedOver, kRowProblemKinds> bad_rows;   // bad rows passed over, by kind
+  std::array<PassedOver, kPassOverKinds> passed_over;  // rows and files passed over, by kind
+  int codes = 0;                                       // codes with series files
+  int codes_new = 0;                                   // update: codes that had no files before
   int codes_outside_window = 0;       // codes left out: no bar in any of the 300-bar windows
-  int days = 0;                       // trading days read (update: the new days)
+  int days = 0;                       // trading days imported (update: the new days)
   int first_date = 0, last_date = 0;  // YYYYMMDD of the trading days in the directory's data
-  int splits = 0;                     // rows with a split
+  int splits = 0;                     // rows imported with a split
+  PriceReadings prices;
+  std::vector<HeldBackDay> held_back;  // partial last days held back (day numbers)
+  int no_trading_days = 0;             // days with rows on which no code traded
   int padded_days = 0;    // calendar dates before the first trading day, filling the 300 bars
   std::string reference;  // how the reference index 1001 was made
   int listed = 0;         // stocks in the stock list
@@ -81,6 +95,8 @@ struct ImportSummary {
   int files_unchanged = 0;  // update: files whose bytes stayed the same, left alone
   int files_removed = 0;    // files of an earlier import that the new one does not write
   std::string driver;       // the driver file written, if any
+
+  int64_t rows_skipped() const;  // bad rows passed over
 };
 
 // How an import ended: the summary, or a failure whose message names the file; `writing` tells a
@@ -92,14 +108,18 @@ struct ImportOutcome {
   ImportSummary summary;
 };
 
-// Reads the daily rows of every source and writes the data directory: the daily, weekly and
-// monthly series of every code over the last 300 bars of each calendar, the calendars, the
-// reference index 1001 (from `index_file`, from the sources' own rows of 1001, or else an
-// equal-weighted index of the stocks), INDEX1 to INDEX9, the code tables of the stock list and the
-// manifest. Every file is written to a temporary file first and renamed into place only when all
-// have been written, so a failure leaves the directory as it was. With `update` the directory must
-// hold an earlier import: rows dated after its last day are added, the windows move on, and only
-// files whose bytes change are rewritten; the result equals importing all the rows at once.
+// Reads the daily rows of every source (ReadPriceFile: long files, per-code files, the three-line
+// header of tickers side by side, an investing site's export) and writes the data directory: the
+// daily, weekly and monthly series of every code over the last 300 bars of each calendar, the
+// calendars, the reference index 1001 (from `index_file`, from the sources' own rows of 1001, or
+// else an equal-weighted index of the stocks), INDEX1 to INDEX9, the code tables of the stock list
+// and the manifest. The trading days are the days some code has a volume on; partial last days
+// are held back unless `keep_partial_days`; each file's splits are recorded or not as `prices`
+// says. The rows held in memory never pass `row_memory`. Every file is staged first and put into
+// place only when all have been staged, so a failure while staging leaves the directory as it
+// was. With `update` the directory must hold an earlier import: rows dated after its last day are
+// added, the windows move on, and only files whose bytes change are rewritten; the result equals
+// importing all the rows at once.
 ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& callbacks);
 
 // Daily rows that come from elsewhere than CSV files, such as a data API.

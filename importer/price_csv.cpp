@@ -3,480 +3,386 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "base/cp932.h"
-#include "base/csv_reader.h"
-#include "base/number_text.h"
+#include "base/message_text.h"
 #include "marketfiles/calendar_dates.h"
 
 namespace korvane {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = 1;
-    if (c >= 0x80) {
-      if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-      } else {
-        return false;
-      }
-      if (i + length > text.size()) return false;
-      for (size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-      }
-    }
-    i += length;
-  }
-  return true;
-}
-
-// The columns of a price file, by position; -1 when absent.
-struct Columns {
-  int date = -1, code = -1, open = -1, high = -1, low = -1, close = -1, volume = -1;
-  int split = -1;
-  enum class SplitKind { kNone, kFactor, kPercent, kRatio } split_kind = SplitKind::kNone;
-  int needed = 0;  // one more than the highest position read
-};
-
-std::string Quoted(std::string_view text) {
-  std::string shown(text.substr(0, 40));
-  if (text.size() > 40) shown += "...";
-  return "\"" + shown + "\"";
-}
-
-// Reads a number, allowing thousands separators (possible only in quoted items).
-template <class T>
-std::optional<T> Number(std::string_view text) {
-  if (text.find(',') == std::string_view::npos) {
-    if constexpr (std::is_same_v<T, float>) {
-      return ParseFloat(text);
-    } else {
-      return ParseDouble(text);
-    }
-  }
-  std::string plain;
-  for (char c : text) {
-    if (c != ',') plain += c;
-  }
-  return Number<T>(plain);
-}
+// How many dates a file written NN/NN/YYYY is read ahead for when none tells the order.
+constexpr int kDatesJudged = 1000;
 
 bool IsBlankText(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\t') return false;
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string DateText(int day) { return std::to_string(Yyyymmdd(day)); }
+
+// Per code, the last good date of the file and the direction its dates go.
+struct CodeOrder {
+  int32_t last_day = 0;
+  int8_t direction = 0;
+};
+
+// True for a date whose text alone may not tell the order of its numbers.
+bool OrderUnclear(std::string_view text) {
+  return HasYearLastDate(text) || HasTwoDigitYearDate(text);
+}
+
+// The order of day and month of a file whose dates are written NN/NN/YYYY: the first date that
+// tells it, else the order under which the dates read lie closer together day after day; of
+// year, month and day of a file whose dates are written NN/NN/NN the same way, where year, month
+// and day wins a tie.
+DateOrder JudgeDateOrder(CsvStream& stream, int date_column, std::vector<std::string_view>& items,
+                         std::string first_date) {
+  std::vector<std::string> dates{std::move(first_date)};
+  const bool two_digit_years = HasTwoDigitYearDate(dates.front());
+  while (dates.size() < static_cast<size_t>(kDatesJudged) && stream.NextRow(items)) {
+    if (static_cast<size_t>(date_column) >= items.size()) continue;
+    const std::string_view text = items[static_cast<size_t>(date_column)];
+    if (const DateOrder order = DateOrderOf(text); order != DateOrder::kUnknown) return order;
+    if (OrderUnclear(text) && text != dates.back()) dates.emplace_back(text);
   }
+  if (const DateOrder order = DateOrderOf(dates.front()); order != DateOrder::kUnknown) {
+    return order;
+  }
+  // Days apart under each order; an order under which a date is not a date cannot be.
+  const std::vector<DateOrder> orders =
+      two_digit_years
+          ? std::vector{DateOrder::kYearFirst, DateOrder::kMonthFirst, DateOrder::kDayFirst}
+          : std::vector{DateOrder::kMonthFirst, DateOrder::kDayFirst};
+  DateOrder best = orders.front();
+  double best_apart = std::numeric_limits<double>::infinity();
+  for (const DateOrder order : orders) {
+    double apart = 0;
+    std::optional<int> before;
+    for (const std::string& text : dates) {
+      const std::optional<int> day = ParseImportDate(text, order);
+      if (!day) {
+        apart = std::numeric_limits<double>::infinity();
+        break;
+      }
+      if (before) apart += std::abs(*day - *before);
+      before = day;
+    }
+    if (apart < best_apart) {
+      best = order;
+      best_apart = apart;
+    }
+  }
+  return best;
+}
+
+// Skips the header lines after a rewind.
+Status SkipHeader(CsvStream& stream, int lines) {
+  std::string_view item;
+  bool row_end = false;
+  for (int line = 0; line < lines;) {
+    if (!stream.NextItem(item, row_end)) return stream.status();
+    if (row_end) ++line;
+  }
+  return Status();
+}
+
+// Reads the rows of one file after its header.
+class RowReader {
+ public:
+  RowReader(CsvStream& stream, const PriceFileOptions& options, const PriceFileCallbacks& callbacks,
+            const PriceHeader& header, PriceFileResult& result)
+      : stream_(stream),
+        options_(options),
+        callbacks_(callbacks),
+        header_(header),
+        result_(result),
+        file_(QuoteText(options.name)) {
+    for (const TickerColumns& t : header.tickers) {
+      const int code = header.lines == 3 ? ParseImportCode(t.ticker) : 0;
+      // A single ticker that is not a code takes the file's code (a file named 7203.T.csv), as
+      // the one code of a file of one header line does.
+      const int file_code = options.file_code != 0 ? options.file_code : header.title_code;
+      ticker_codes_.push_back(code == 0 && header.tickers.size() == 1 ? file_code : code);
+    }
+    if (options.force_code) ticker_codes_.assign(ticker_codes_.size(), options.file_code);
+  }
+
+  // Reads the rows after the header; `first`, when given, is the first of them, read already.
+  Status Run(DateOrder order, std::vector<std::string_view>* first);
+
+ private:
+  // Reads one row; a failure of the row callback stops the reading with it, a strict stop is
+  // result_.stopped.
+  Status Row();
+  Status CodeDay(int code, const PriceColumns& columns, int32_t day);
+  Status Bad(RowProblem problem, const std::string& what);
+  std::string_view Item(int column) const {
+    return column >= 0 && static_cast<size_t>(column) < items_.size()
+               ? items_[static_cast<size_t>(column)]
+               : std::string_view();
+  }
+  std::string Where() const { return file_ + " line " + std::to_string(line_); }
+  void ReadSplit(const PriceColumns& columns, SeriesBar& bar);
+  bool InOrder(int code, int32_t day);
+
+  CsvStream& stream_;
+  const PriceFileOptions& options_;
+  const PriceFileCallbacks& callbacks_;
+  const PriceHeader& header_;
+  PriceFileResult& result_;
+  const std::string file_;
+  std::vector<int> ticker_codes_;
+  std::vector<std::string_view> items_;
+  int line_ = 0;
+  DateOrder order_ = DateOrder::kUnknown;
+  std::unordered_map<int, CodeOrder> order_by_code_;
+  std::map<std::string, int64_t> unstorable_;
+  SplitWitness witness_;
+};
+
+// Reports a bad row; with --strict the reading stops (result_.stopped).
+Status RowReader::Bad(RowProblem problem, const std::string& what) {
+  BadRow row{problem, options_.name, line_, Where() + ": " + what};
+  if (callbacks_.bad_row && !callbacks_.bad_row(row)) result_.stopped = true;
+  return Status();
+}
+
+bool RowReader::InOrder(int code, int32_t day) {
+  auto [it, first] = order_by_code_.try_emplace(code);
+  CodeOrder& order = it->second;
+  if (!first) {
+    if (day == order.last_day) {
+      Bad(RowProblem::kDuplicateDate,
+          "a second row for code " + std::to_string(code) + " on " + DateText(day));
+      return false;
+    }
+    const int8_t direction = day > order.last_day ? 1 : -1;
+    if (order.direction == 0) {
+      order.direction = direction;
+    } else if (direction != order.direction) {
+      Bad(RowProblem::kDateOutOfOrder,
+          "the date " + DateText(day) + " of code " + std::to_string(code) +
+              " is out of order: the rows " + "before it " +
+              (order.direction > 0 ? "rise to " : "fall to ") + DateText(order.last_day));
+      return false;
+    }
+  }
+  order.last_day = day;
   return true;
 }
 
-// Per code, the last good date of the file and the direction its dates go.
-struct FileOrder {
-  std::vector<int32_t> last_day = std::vector<int32_t>(kLastImportCode + 1, 0);
-  std::vector<int8_t> direction = std::vector<int8_t>(kLastImportCode + 1, 0);
-  std::vector<bool> seen = std::vector<bool>(kLastImportCode + 1, false);
-};
+void RowReader::ReadSplit(const PriceColumns& columns, SeriesBar& bar) {
+  const std::string_view text = Item(columns[PriceField::kSplit]);
+  if (columns[PriceField::kSplit] < 0 || IsEmptyCell(text)) return;
+  const std::optional<double> value = ParseCellDouble(text);
+  const std::optional<int16_t> percent =
+      value ? SplitPercent(*value, header_.split_kind) : std::nullopt;
+  if (percent) {
+    bar.split = *percent;
+    return;
+  }
+  const std::string what =
+      "the split " + QuoteItem(text) +
+      (value ? " is not a split the series files can hold (a percentage above -100 and up to "
+               "32767)"
+             : " is not a number");
+  if (callbacks_.note) callbacks_.note(Where() + ": " + what + "; the row is kept without it");
+  if (callbacks_.passed_over) callbacks_.passed_over(PassOver::kSplitDropped, Where(), 1);
+}
+
+Status RowReader::CodeDay(int code, const PriceColumns& columns, int32_t day) {
+  static constexpr PriceField kPrices[] = {PriceField::kOpen, PriceField::kHigh, PriceField::kLow,
+                                           PriceField::kClose};
+  static constexpr const char* kPriceNames[] = {"open", "high", "low", "close"};
+  const std::string_view volume_text = Item(columns[PriceField::kVolume]);
+  bool no_prices = true;
+  for (PriceField f : kPrices) no_prices = no_prices && IsEmptyCell(Item(columns[f]));
+  if (no_prices) {
+    const std::optional<double> volume = ParseCellDouble(volume_text);
+    if (IsEmptyCell(volume_text) || (volume && *volume == 0)) {
+      if (callbacks_.passed_over) callbacks_.passed_over(PassOver::kRowWithoutPrices, Where(), 1);
+      return Status();
+    }
+  }
+  SeriesBar bar;
+  float* prices[] = {&bar.open, &bar.high, &bar.low, &bar.close};
+  for (int k = 0; k < 4; ++k) {
+    const std::string_view text = Item(columns[kPrices[k]]);
+    const std::optional<float> value = IsEmptyCell(text) ? std::nullopt : ParseCellFloat(text);
+    if (value && *value > 0) {
+      *prices[k] = *value;
+      continue;
+    }
+    const std::string what = std::string("the ") + kPriceNames[k] + " " + QuoteItem(text);
+    if (!value) {
+      return Bad(RowProblem::kBadNumber,
+                 what + (IsEmptyCell(text) ? " is empty" : " is not a number"));
+    }
+    return Bad(RowProblem::kPriceNotAboveZero, what + " is not above 0");
+  }
+  if (bar.high < bar.low) {
+    return Bad(RowProblem::kHighBelowLow, "the high " + QuoteItem(Item(columns[kPrices[1]])) +
+                                              " is below the low " +
+                                              QuoteItem(Item(columns[kPrices[2]])));
+  }
+  if (!IsEmptyCell(volume_text)) {
+    const std::optional<double> volume = ParseCellDouble(volume_text);
+    if (!volume)
+      return Bad(RowProblem::kBadNumber,
+                 "the volume " + QuoteItem(volume_text) + " is not a number");
+    if (*volume < 0) {
+      return Bad(RowProblem::kNegativeVolume,
+                 "the volume " + QuoteItem(volume_text) + " is below 0");
+    }
+    bar.volume = *volume == 0 ? 0.0 : *volume;  // -0 is stored as 0
+  }
+  ReadSplit(columns, bar);
+  if (!InOrder(code, day)) return Status();
+  witness_.Add(code, day, bar.close, bar.split);
+  ++result_.stored;
+  if (!callbacks_.row) return Status();
+  return callbacks_.row(code, PriceRow{day, options_.source, static_cast<uint32_t>(line_), bar});
+}
+
+// One row of the file: the date, then the day of each code it gives.
+Status RowReader::Row() {
+  bool blank = true;
+  for (std::string_view text : items_) blank = blank && IsBlankText(text);
+  if (blank) return Status();
+  line_ = stream_.row_line();
+  // A row of tickers side by side is a row of each.
+  result_.rows += header_.lines == 3 ? static_cast<int64_t>(header_.tickers.size()) : 1;
+  std::string_view date_text = Item(header_.date);
+  std::string decoded;  // a date in Japanese, in CP932
+  if (!IsUtf8(date_text)) date_text = decoded = DecodeCp932(date_text);
+  const std::optional<int> day = ParseImportDate(date_text, order_);
+  if (!day) {
+    return Bad(RowProblem::kBadDate,
+               "the date " + QuoteItem(date_text) +
+                   " is not a date written YYYYMMDD, YYYY-MM-DD, YYYY/MM/DD or DD/MM/YYYY");
+  }
+  const int yyyymmdd = Yyyymmdd(*day);
+  if (yyyymmdd < kFirstImportDate || yyyymmdd > kLastImportDate) {
+    return Bad(RowProblem::kDateOutOfRange,
+               "the date " + QuoteItem(date_text) +
+                   " lies outside 1980-01-01 to 2079-12-31, the dates the calendar files hold");
+  }
+  if (header_.code >= 0 && !options_.force_code) {
+    const std::string_view text = Item(header_.code);
+    if (IsBlankText(text)) return Bad(RowProblem::kBadNumber, "the code is empty");
+    const int code = ParseImportCode(text);
+    if (code == 0) {
+      ++unstorable_[std::string(text)];
+      return Status();
+    }
+    return CodeDay(code, header_.tickers.front().columns, *day);
+  }
+  for (size_t t = 0; t < header_.tickers.size(); ++t) {
+    if (ticker_codes_[t] == 0) {
+      ++unstorable_[header_.tickers[t].ticker];
+      continue;
+    }
+    Status st = CodeDay(ticker_codes_[t], header_.tickers[t].columns, *day);
+    if (!st.ok() || result_.stopped) return st;
+  }
+  return Status();
+}
+
+Status RowReader::Run(DateOrder order, std::vector<std::string_view>* first) {
+  order_ = order;
+  uint64_t next_progress = uint64_t{1} << 22;
+  if (first) {
+    items_.swap(*first);
+    if (Status st = Row(); !st.ok()) return st;
+  }
+  while (!result_.stopped && stream_.NextRow(items_)) {
+    if (callbacks_.progress && stream_.position() >= next_progress) {
+      callbacks_.progress(stream_.position());
+      next_progress = stream_.position() + (uint64_t{1} << 22);
+    }
+    if (Status st = Row(); !st.ok()) return st;
+  }
+  if (!stream_.status().ok()) return stream_.status();
+  for (const auto& [code, count] : unstorable_) {
+    if (callbacks_.passed_over) {
+      callbacks_.passed_over(
+          PassOver::kRowUnstorableCode,
+          file_ + ": code " + QuoteItem(code) + " (" + std::to_string(count) + " rows)", count);
+    }
+  }
+  result_.splits = witness_.Finish();
+  if (callbacks_.progress) callbacks_.progress(stream_.position());
+  return Status();
+}
 
 }  // namespace
 
-const char* RowProblemName(RowProblem problem) {
-  switch (problem) {
-    case RowProblem::kBadNumber:
-      return "not a number";
-    case RowProblem::kBadDate:
-      return "not a date";
-    case RowProblem::kDateOutOfRange:
-      return "date out of range";
-    case RowProblem::kPriceNotAboveZero:
-      return "price not above 0";
-    case RowProblem::kHighBelowLow:
-      return "high below low";
-    case RowProblem::kNegativeVolume:
-      return "negative volume";
-    case RowProblem::kBadSplit:
-      return "split out of range";
-    case RowProblem::kDuplicateDate:
-      return "duplicate date";
-    case RowProblem::kDateOutOfOrder:
-      return "date out of order";
+std::optional<int16_t> SplitPercent(double value, SplitKind kind) {
+  double percent = 0;
+  switch (kind) {
+    case SplitKind::kFactor:
+      if (!(value > 0)) return std::nullopt;
+      percent = std::round(100.0 / value - 100.0);
+      break;
+    case SplitKind::kPercent:
+      if (value != std::trunc(value)) return std::nullopt;
+      percent = value;
+      break;
+    case SplitKind::kRatio:
+      if (!(value >= 0)) return std::nullopt;
+      percent = value == 0 ? 0 : std::round(100.0 * value - 100.0);
+      break;
   }
-  return "";
+  if (!(percent > -100 && percent <= std::numeric_limits<int16_t>::max())) return std::nullopt;
+  return static_cast<int16_t>(percent);
 }
 
-std::string TextAsUtf8(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  if (IsUtf8(bytes)) return std::string(bytes);
-  return DecodeCp932(bytes);
-}
-
-std::string ColumnKey(std::string_view name) {
-  std::string key;
-  for (char c : name) {
-    if (c == ' ' || c == '\t' || c == '_' || c == '-') continue;
-    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+StatusOr<PriceFileResult> ReadPriceFile(CsvStream& stream, const PriceFileOptions& options,
+                                        const PriceFileCallbacks& callbacks) {
+  auto header = ReadPriceHeader(stream, options.name);
+  if (!header.ok()) return header.status();
+  const bool has_code = (header->code >= 0 && !options.force_code) || options.file_code != 0 ||
+                        header->title_code != 0 || header->lines == 3;
+  if (!has_code) {
+    return Status::Error(StatusKind::kBadContent,
+                         QuoteText(options.name) +
+                             ": no Code column, and the file name is not a code (such as "
+                             "7203.csv); name the file by its code or add a Code column",
+                         options.name);
   }
-  return key;
-}
-
-std::optional<int> ParseImportDate(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  // A time after the date is passed over.
-  if (const size_t cut = text.find_first_of(" T"); cut != std::string_view::npos) {
-    text = text.substr(0, cut);
-  }
-  int year = 0, month = 0, day = 0;
-  auto digits = [](std::string_view t, int& value) {
-    if (t.empty() || t.size() > 4) return false;
-    value = 0;
-    for (char c : t) {
-      if (!IsDigit(c)) return false;
-      value = value * 10 + (c - '0');
-    }
-    return true;
-  };
-  const size_t first = text.find_first_of("-/");
-  if (first == std::string_view::npos) {
-    if (text.size() != 8 || !digits(text.substr(0, 4), year) || !digits(text.substr(4, 2), month) ||
-        !digits(text.substr(6, 2), day)) {
-      return std::nullopt;
-    }
-  } else {
-    const char separator = text[first];
-    const size_t second = text.find(separator, first + 1);
-    if (second == std::string_view::npos) return std::nullopt;
-    const std::string_view y = text.substr(0, first);
-    const std::string_view m = text.substr(first + 1, second - first - 1);
-    const std::string_view d = text.substr(second + 1);
-    if (y.size() != 4 || m.size() > 2 || d.size() > 2 || !digits(y, year) || !digits(m, month) ||
-        !digits(d, day)) {
-      return std::nullopt;
-    }
-  }
-  if (!IsCivilDate(year, month, day)) return std::nullopt;
-  return DaysFromCivil(year, month, day);
-}
-
-int ParseImportCode(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (const size_t dot = text.find('.'); dot != std::string_view::npos) {
-    const std::string_view suffix = text.substr(dot + 1);
-    if (suffix.empty()) return 0;
-    for (char c : suffix) {
-      if (!IsAsciiLetter(c)) return 0;
-    }
-    text = text.substr(0, dot);
-  }
-  if (text.size() == 5 && text[4] == '0') text = text.substr(0, 4);
-  if (text.size() != 4) return 0;
-  int code = 0;
-  for (char c : text) {
-    if (!IsDigit(c)) return 0;
-    code = code * 10 + (c - '0');
-  }
-  return code >= kFirstImportCode && code <= kLastImportCode ? code : 0;
-}
-
-int CodeOfFileName(std::string_view file_name, std::string* code_text) {
-  if (file_name.size() < 4) return 0;
-  const std::string extension = ColumnKey(file_name.substr(file_name.size() - 4));
-  if (extension != ".csv") return 0;
-  const std::string_view stem = file_name.substr(0, file_name.size() - 4);
-  const std::string_view code = stem.substr(0, stem.find('.'));
-  if (code_text) *code_text = std::string(code);
-  if (code.size() != stem.size()) {
-    for (char c : stem.substr(code.size() + 1)) {
-      if (!IsAsciiLetter(c)) return 0;
-    }
-  }
-  if (code.size() != 4) return 0;
-  return ParseImportCode(code);
-}
-
-StatusOr<PriceFileResult> ReadPriceFile(std::string_view bytes, const PriceFileOptions& options,
-                                        const PriceFileCallbacks& callbacks, PriceRows& rows) {
-  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  CsvReader reader(bytes);
-  std::vector<std::string_view> items;
-  const std::string& file = options.name;
-  if (!reader.NextRow(items)) {
-    return Status::Error("\"" + file + "\": the file is empty; a header line naming the columns " +
-                         "Date, Open, High, Low, Close and Volume is needed");
-  }
-  // The header.
-  Columns columns;
-  std::string found;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const std::string name = IsUtf8(items[i]) ? std::string(items[i]) : DecodeCp932(items[i]);
-    if (!found.empty()) found += ", ";
-    found += name;
-    const std::string key = ColumnKey(name);
-    const int at = static_cast<int>(i);
-    auto take = [&](int& column) {
-      if (column < 0) column = at;
-    };
-    if (key == "date" || key == "日付") {
-      take(columns.date);
-    } else if (key == "code" || key == "コード" || key == "銘柄コード") {
-      take(columns.code);
-    } else if (key == "open" || key == "始値") {
-      take(columns.open);
-    } else if (key == "high" || key == "高値") {
-      take(columns.high);
-    } else if (key == "low" || key == "安値") {
-      take(columns.low);
-    } else if (key == "close" || key == "終値") {
-      take(columns.close);
-    } else if (key == "volume" || key == "出来高") {
-      take(columns.volume);
-    } else if (key == "adjustmentfactor" || key == "split" || key == "stocksplits") {
-      if (columns.split >= 0) {
-        return Status::Error("\"" + file + "\": more than one split column (" + found +
-                             "); keep one of AdjustmentFactor, Split and Stock Splits");
-      }
-      columns.split = at;
-      columns.split_kind = key == "adjustmentfactor" ? Columns::SplitKind::kFactor
-                           : key == "split"          ? Columns::SplitKind::kPercent
-                                                     : Columns::SplitKind::kRatio;
-    }
-  }
-  std::string missing;
-  for (const auto& [column, name] : {std::pair{columns.date, "Date"},
-                                     {columns.open, "Open"},
-                                     {columns.high, "High"},
-                                     {columns.low, "Low"},
-                                     {columns.close, "Close"},
-                                     {columns.volume, "Volume"}}) {
-    if (column < 0) missing += std::string(missing.empty() ? "" : ", ") + name;
-  }
-  if (!missing.empty()) {
-    return Status::Error("\"" + file + "\" line " + std::to_string(reader.row_line()) +
-                         ": no column " + missing + " in the header (found: " + found +
-                         "); the first line must name the columns");
-  }
-  if (columns.code < 0 && options.file_code == 0) {
-    return Status::Error("\"" + file +
-                         "\": no Code column, and the file name is not a code (such as "
-                         "7203.csv); name the file by its code or add a Code column");
-  }
-  for (int c : {columns.date, columns.code, columns.open, columns.high, columns.low, columns.close,
-                columns.volume, columns.split}) {
-    columns.needed = std::max(columns.needed, c + 1);
-  }
-  const bool code_from_column = columns.code >= 0 && !options.force_code;
-
   PriceFileResult result;
-  FileOrder order;
-  std::vector<int> touched;
-  std::map<std::string, int64_t> unstorable;
-  size_t next_progress = size_t{1} << 22;
-  int line = 0;
-  // Reports a bad row; false when reading is to stop.
-  auto bad = [&](RowProblem problem, const std::string& what) {
-    BadRow row{problem, file, line, "\"" + file + "\" line " + std::to_string(line) + ": " + what};
-    if (callbacks.bad_row && !callbacks.bad_row(row)) {
-      result.stopped = true;
-      return false;
+  result.header_lines = header->lines;
+  result.tickers = header->lines == 3 ? static_cast<int>(header->tickers.size()) : 0;
+  // Dates written NN/NN/YYYY: the order of day and month is read ahead, then the file again.
+  std::vector<std::string_view> items;
+  const bool any = stream.NextRow(items);
+  if (!stream.status().ok()) return stream.status();
+  const std::string_view first_date = any && static_cast<size_t>(header->date) < items.size()
+                                          ? items[static_cast<size_t>(header->date)]
+                                          : std::string_view();
+  bool read_again = false;
+  if (OrderUnclear(first_date)) {
+    result.date_order = JudgeDateOrder(stream, header->date, items, std::string(first_date));
+    if (!stream.status().ok()) return stream.status();
+    if (Status st = stream.Rewind(); !st.ok()) return st;
+    if (Status st = SkipHeader(stream, header->title_lines + header->lines); !st.ok()) {
+      return st;
     }
-    return true;
-  };
-  auto item = [&](int column) -> std::string_view {
-    return column >= 0 && static_cast<size_t>(column) < items.size() ? items[column]
-                                                                     : std::string_view();
-  };
-
-  while (reader.NextRow(items)) {
-    line = reader.row_line();
-    if (callbacks.progress && reader.position() >= next_progress) {
-      callbacks.progress(reader.position());
-      next_progress = reader.position() + (size_t{1} << 22);
-    }
-    bool blank = true;
-    for (std::string_view text : items) blank = blank && IsBlankText(text);
-    if (blank) continue;
-    ++result.rows;
-
-    int code = options.file_code;
-    if (code_from_column) {
-      const std::string_view text = item(columns.code);
-      if (IsBlankText(text)) {
-        if (!bad(RowProblem::kBadNumber, "the code is empty")) break;
-        continue;
-      }
-      code = ParseImportCode(text);
-      if (code == 0) {
-        ++unstorable[std::string(text)];
-        ++result.unstorable;
-        continue;
-      }
-    }
-
-    const std::string_view date_text = item(columns.date);
-    const std::optional<int> day = ParseImportDate(date_text);
-    if (!day) {
-      if (!bad(RowProblem::kBadDate, "the date " + Quoted(date_text) +
-                                         " is not a date written YYYYMMDD, YYYY-MM-DD or "
-                                         "YYYY/MM/DD")) {
-        break;
-      }
-      continue;
-    }
-    const int yyyymmdd = Yyyymmdd(*day);
-    if (yyyymmdd < kFirstImportDate || yyyymmdd > kLastImportDate) {
-      if (!bad(RowProblem::kDateOutOfRange,
-               "the date " + Quoted(date_text) +
-                   " lies outside 1980-01-01 to 2079-12-31, the dates the calendar files hold")) {
-        break;
-      }
-      continue;
-    }
-
-    const std::string_view price_texts[] = {item(columns.open), item(columns.high),
-                                            item(columns.low), item(columns.close)};
-    static constexpr const char* kPriceNames[] = {"open", "high", "low", "close"};
-    const std::string_view volume_text = item(columns.volume);
-    bool no_prices = true;
-    for (std::string_view text : price_texts) no_prices = no_prices && IsBlankText(text);
-    if (no_prices) {
-      const std::optional<double> volume = Number<double>(volume_text);
-      if (IsBlankText(volume_text) || (volume && *volume == 0)) {
-        ++result.no_trade;
-        continue;
-      }
-    }
-
-    SeriesBar bar;
-    float* prices[] = {&bar.open, &bar.high, &bar.low, &bar.close};
-    bool ok = true;
-    for (int k = 0; k < 4 && ok; ++k) {
-      const std::optional<float> value = Number<float>(price_texts[k]);
-      if (value && *value > 0) {
-        *prices[k] = *value;
-        continue;
-      }
-      ok = false;
-      const std::string what = std::string("the ") + kPriceNames[k] + " " + Quoted(price_texts[k]);
-      if (!value) {
-        bad(RowProblem::kBadNumber,
-            what + (IsBlankText(price_texts[k]) ? " is empty" : " is not a number"));
-      } else {
-        bad(RowProblem::kPriceNotAboveZero, what + " is not above 0");
-      }
-    }
-    if (result.stopped) break;
-    if (!ok) continue;
-    if (bar.high < bar.low) {
-      if (!bad(RowProblem::kHighBelowLow, "the high " + Quoted(price_texts[1]) +
-                                              " is below the low " + Quoted(price_texts[2]))) {
-        break;
-      }
-      continue;
-    }
-    {
-      const std::optional<double> volume = Number<double>(volume_text);
-      if (!volume) {
-        if (!bad(RowProblem::kBadNumber,
-                 "the volume " + Quoted(volume_text) +
-                     (IsBlankText(volume_text) ? " is empty" : " is not a number"))) {
-          break;
-        }
-        continue;
-      }
-      if (*volume < 0) {
-        if (!bad(RowProblem::kNegativeVolume,
-                 "the volume " + Quoted(volume_text) + " is below 0")) {
-          break;
-        }
-        continue;
-      }
-      bar.volume = *volume == 0 ? 0.0 : *volume;  // -0 is stored as 0
-    }
-    if (columns.split >= 0 && !IsBlankText(item(columns.split))) {
-      const std::string_view text = item(columns.split);
-      const std::optional<double> value = Number<double>(text);
-      double pct = 0;
-      bool valid = value.has_value();
-      if (valid) {
-        switch (columns.split_kind) {
-          case Columns::SplitKind::kFactor:
-            valid = *value > 0;
-            pct = valid ? std::round(100.0 / *value - 100.0) : 0;
-            break;
-          case Columns::SplitKind::kPercent:
-            valid = *value == std::trunc(*value);
-            pct = *value;
-            break;
-          default:
-            valid = *value >= 0;
-            pct = *value == 0 ? 0 : std::round(100.0 * *value - 100.0);
-            break;
-        }
-      }
-      valid = valid && pct > -100 && pct <= std::numeric_limits<int16_t>::max();
-      if (!valid) {
-        if (!bad(value ? RowProblem::kBadSplit : RowProblem::kBadNumber,
-                 "the split " + Quoted(text) +
-                     (value ? " is not a split the series files can hold (a percentage above "
-                              "-100 and up to 32767)"
-                            : " is not a number"))) {
-          break;
-        }
-        continue;
-      }
-      bar.split = static_cast<int16_t>(pct);
-    }
-
-    // The order of the code's dates in this file.
-    {
-      const size_t c = static_cast<size_t>(code);
-      if (order.seen[c]) {
-        const int32_t last = order.last_day[c];
-        if (*day == last) {
-          if (!bad(RowProblem::kDuplicateDate, "a second row for code " + std::to_string(code) +
-                                                   " on " + std::to_string(yyyymmdd))) {
-            break;
-          }
-          continue;
-        }
-        const int8_t direction = *day > last ? 1 : -1;
-        if (order.direction[c] == 0) {
-          order.direction[c] = direction;
-        } else if (direction != order.direction[c]) {
-          if (!bad(RowProblem::kDateOutOfOrder,
-                   "the date " + std::to_string(yyyymmdd) + " of code " + std::to_string(code) +
-                       " is out of order: the rows before it " +
-                       (order.direction[c] > 0 ? "rise to " : "fall to ") +
-                       std::to_string(Yyyymmdd(last)))) {
-            break;
-          }
-          continue;
-        }
-      } else {
-        order.seen[c] = true;
-        touched.push_back(code);
-      }
-      order.last_day[c] = *day;
-    }
-    rows.by_code[static_cast<size_t>(code)].push_back(
-        PriceRow{*day, options.source, static_cast<uint32_t>(line), bar});
-    ++result.stored;
-    if (bar.split != 0) ++result.splits;
+    read_again = true;
   }
-  if (callbacks.unstorable_code) {
-    for (const auto& [code, count] : unstorable) callbacks.unstorable_code(code, count);
+  RowReader reader(stream, options, callbacks, *header, result);
+  if (Status st = reader.Run(result.date_order, any && !read_again ? &items : nullptr); !st.ok()) {
+    return st;
   }
-  if (callbacks.progress) callbacks.progress(bytes.size());
   return result;
+}
+
+StatusOr<PriceFileResult> ReadPriceBytes(std::string_view bytes, const PriceFileOptions& options,
+                                         const PriceFileCallbacks& callbacks) {
+  StringSource source(bytes);
+  CsvStream stream(source, options.name);
+  return ReadPriceFile(stream, options, callbacks);
 }
 
 }  // namespace korvane

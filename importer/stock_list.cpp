@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "base/blank_text.h"
 #include "base/csv_reader.h"
+#include "base/message_text.h"
 #include "data/universe_builder.h"
 #include "importer/price_csv.h"
 
@@ -67,6 +69,11 @@ int SectionOf(std::string_view text) {
   return -1;
 }
 
+// A stock list the import cannot use.
+Status ListError(const std::string& file, std::string message) {
+  return Status::Error(StatusKind::kBadContent, std::move(message), file);
+}
+
 }  // namespace
 
 const char* ImportTableFile(int table) {
@@ -79,11 +86,11 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
   const std::string text = TextAsUtf8(bytes);
   CsvReader reader(text);
   std::vector<std::string_view> items;
-  const std::string quoted = "\"" + file_name + "\"";
+  const std::string quoted = QuotePath(file_name);
   if (!reader.NextRow(items)) {
-    return Status::Error(quoted +
-                         ": the stock list is empty; its first line names the columns "
-                         "(Code, Name, Segment, ...)");
+    return ListError(file_name, quoted +
+                                    ": the stock list is empty; its first line names the columns "
+                                    "(Code, Name, Segment, ...)");
   }
   int code_column = -1, name_column = -1, segment_column = -1;
   std::array<int, kImportTables> table_columns;
@@ -104,7 +111,8 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
     }
   }
   if (code_column < 0) {
-    return Status::Error(quoted + " line " + std::to_string(reader.row_line()) +
+    return ListError(file_name,
+                     quoted + " line " + std::to_string(reader.row_line()) +
                          ": no Code column in the header; the first line names the columns "
                          "(Code, Name, Segment, ...)");
   }
@@ -123,27 +131,24 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
       bool blank = true;
       for (std::string_view t : items) blank = blank && t.find_first_not_of(" \t") == t.npos;
       if (blank) continue;
-      return Status::Error(where + ": the code is empty");
+      return ListError(file_name, where + ": the code is empty");
     }
     ListedStock stock;
     stock.code = ParseImportCode(code_text);
     stock.line = line;
     if (stock.code == 0) {
       if (note) {
-        note(where + ": code \"" + std::string(code_text) +
-             "\" passed over: the files hold four-digit codes only");
+        note(where + ": code " + QuoteText(code_text) +
+             " passed over: the files hold four-digit codes only");
       }
       continue;
     }
     if (auto [at, added] = lines.emplace(stock.code, line); !added) {
-      return Status::Error(where + ": code " + std::to_string(stock.code) +
-                           " is listed a second time (first on line " + std::to_string(at->second) +
-                           ")");
+      return ListError(file_name, where + ": code " + std::to_string(stock.code) +
+                                      " is listed a second time (first on line " +
+                                      std::to_string(at->second) + ")");
     }
-    std::string_view name = item(name_column);
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    stock.name = std::string(name);
+    stock.name = std::string(TrimBlanks(item(name_column)));
     const int section = SectionOf(item(segment_column));
     if (section >= 0) {
       stock.tables[kTokyo] = true;
@@ -154,9 +159,9 @@ StatusOr<std::vector<ListedStock>> ReadStockList(
       const std::string_view value = item(table_columns[t]);
       const int flag = Flag(value);
       if (flag == -2) {
-        return Status::Error(where + ": \"" + std::string(value) + "\" in the column of " +
-                             ImportTableFile(t) +
-                             " is neither yes (1, yes, true, x) nor no (0, no, false, -)");
+        return ListError(
+            file_name, where + ": " + QuoteText(value) + " in the column of " + ImportTableFile(t) +
+                           " is neither yes (1, yes, true, x) nor no (0, no, false, -)");
       }
       if (flag >= 0) stock.tables[static_cast<size_t>(t)] = flag == 1;
     }

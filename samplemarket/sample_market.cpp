@@ -17,6 +17,7 @@
 
 #include "base/cp932.h"
 #include "base/file_io.h"
+#include "base/message_text.h"
 #include "data/formats.h"
 #include "data/price_series.h"
 #include "data/stock_entry.h"
@@ -324,7 +325,7 @@ struct Plan {
 
 constexpr std::string_view kManifestTitle = "# Korvane sample market.";
 
-constexpr int kFirstStockCode = 1301;
+constexpr int kFirstStockCode = static_cast<int>(formats::kFirstStockCode);
 constexpr int kLastStockCode = 9997;
 
 struct MarketIndex {
@@ -992,8 +993,6 @@ void EncodeSeries(const std::vector<PeriodBar>& bars, const std::vector<SeriesBa
 // ---------------------------------------------------------------------------------------------
 // Files.
 
-std::string Quote(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
 // A manifest lists the planted cases in a few KB; a larger file is not one.
 constexpr size_t kMaxManifestSize = size_t{1} << 20;
 
@@ -1001,19 +1000,19 @@ constexpr size_t kMaxManifestSize = size_t{1} << 20;
 // needed there.
 Status WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::Error(Quote(path) + ": cannot write: " + std::strerror(errno));
+  if (fd < 0) return Status::Error(QuotePath(path) + ": cannot write: " + std::strerror(errno));
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const std::string error = std::strerror(errno);
       ::close(fd);
-      return Status::Error(Quote(path) + ": cannot write: " + error);
+      return Status::Error(QuotePath(path) + ": cannot write: " + error);
     }
     bytes.remove_prefix(static_cast<size_t>(written));
   }
   if (::close(fd) != 0) {
-    return Status::Error(Quote(path) + ": cannot write: " + std::strerror(errno));
+    return Status::Error(QuotePath(path) + ": cannot write: " + std::strerror(errno));
   }
   return Status();
 }
@@ -1068,7 +1067,7 @@ StatusOr<bool> HoldsEarlierSample(const std::filesystem::path& workdir,
   const auto old_manifest = ReadWholeFile(workdir / kSampleManifestFile, kMaxManifestSize);
   if (old_manifest.ok() && old_manifest->starts_with(kManifestTitle)) return true;
   if (IsNonEmptyFolder(data_dir)) {
-    return Status::Error(Quote(data_dir) +
+    return Status::Error(QuotePath(data_dir) +
                          " already holds data that is not a sample market; choose an empty "
                          "folder");
   }
@@ -1076,7 +1075,7 @@ StatusOr<bool> HoldsEarlierSample(const std::filesystem::path& workdir,
   for (const char* name :
        {formats::kDriverFile, "INPTMP1", "INPTMP2", "INPTMP3", kSampleManifestFile}) {
     if (std::filesystem::exists(workdir / name, ec)) {
-      return Status::Error(Quote(workdir / name) +
+      return Status::Error(QuotePath(workdir / name) +
                            " already exists and is not part of a sample market; choose an "
                            "empty folder");
     }
@@ -1090,7 +1089,7 @@ Status CreateSeriesFolders(const std::filesystem::path& data) {
   for (const char* period : {"d", "w", "m"}) {
     for (char digit = '0'; digit <= '9'; ++digit) {
       std::filesystem::create_directories(data / period / std::string(1, digit), ec);
-      if (ec) return Status::Error(Quote(data / period) + ": cannot create: " + ec.message());
+      if (ec) return Status::Error(QuotePath(data / period) + ": cannot create: " + ec.message());
     }
   }
   return Status();
@@ -1176,14 +1175,14 @@ StatusOr<SampleMarketSummary> WriteSampleMarket(const std::filesystem::path& wor
 
   std::error_code ec;
   fs::create_directories(workdir, ec);
-  if (ec) return Status::Error(Quote(workdir) + ": cannot create: " + ec.message());
+  if (ec) return Status::Error(QuotePath(workdir) + ": cannot create: " + ec.message());
   // The manifest comes first, so an interrupted run leaves a folder the next run may write over.
   std::string manifest;
   for (const std::string& line : plan.manifest) manifest += line + "\r\n";
   if (Status s = WriteFileAtomically(workdir / kSampleManifestFile, manifest); !s.ok()) return s;
   if (*previous) {
     fs::remove_all(summary.data_dir, ec);
-    if (ec) return Status::Error(Quote(summary.data_dir) + ": cannot remove: " + ec.message());
+    if (ec) return Status::Error(QuotePath(summary.data_dir) + ": cannot remove: " + ec.message());
     summary.replaced_previous = true;
   }
   if (Status st = CreateSeriesFolders(summary.data_dir); !st.ok()) return st;

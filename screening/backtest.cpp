@@ -421,7 +421,7 @@ BacktestDate Backtest::ScreenDate(const std::vector<RecordWork>& work, size_t k,
 StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   PlanDates();
   const std::vector<RecordWork> work = PrepareRecords(entries);
-  if (Stopped()) return Status::Error("the backtest was stopped");
+  if (Stopped()) return Status::Error(StatusKind::kInterrupted, "the backtest was stopped");
   for (const RecordWork& w : work) {
     for (const std::string& message : w.warnings) {
       if (callbacks_.warning) callbacks_.warning(message);
@@ -477,13 +477,15 @@ StatusOr<BacktestResult> RunBacktest(const Market& market, const ScreeningSettin
                                      const BacktestOptions& options,
                                      const BacktestCallbacks& callbacks) {
   if (options.from_bar < 1 || options.to_bar > kBarCount || options.from_bar > options.to_bar) {
-    return Status::Error("the bars " + std::to_string(options.from_bar) + " to " +
-                         std::to_string(options.to_bar) + " are not a range of bars 1 to 300");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         "the bars " + std::to_string(options.from_bar) + " to " +
+                             std::to_string(options.to_bar) + " are not a range of bars 1 to 300");
   }
   for (const int hold : options.holds) {
     if (hold < 1 || hold >= kBarCount) {
-      return Status::Error("holding period " + std::to_string(hold) +
-                           " is not a number of bars from 1 to 299");
+      return Status::Error(
+          StatusKind::kInvalidArgument,
+          "holding period " + std::to_string(hold) + " is not a number of bars from 1 to 299");
     }
   }
   auto params = ConvertCriteriaParams(settings);

@@ -91,4 +91,31 @@ std::vector<EquityPoint> CumulativeReturns(const BacktestResult& result) {
   return points;
 }
 
+BacktestResult HitsOfStock(const BacktestResult& result, int code) {
+  BacktestResult narrowed = result;
+  narrowed.hits.clear();
+  const size_t holds = result.holds.size();
+  auto hit = result.hits.begin();
+  for (BacktestDate& date : narrowed.dates) {
+    std::vector<double> sum(holds, 0);
+    std::vector<int> count(holds, 0);
+    date.hits = 0;
+    // Hits come by date, in the dates' order.
+    for (; hit != result.hits.end() && hit->date == date.date; ++hit) {
+      if (hit->code != code) continue;
+      ++date.hits;
+      for (size_t h = 0; h < holds && h < hit->returns.size(); ++h) {
+        if (!hit->returns[h]) continue;
+        sum[h] += *hit->returns[h];
+        ++count[h];
+      }
+      narrowed.hits.push_back(*hit);
+    }
+    for (size_t h = 0; h < holds && h < date.hit_mean.size(); ++h) {
+      date.hit_mean[h] = count[h] ? ForwardReturn(sum[h] / count[h]) : std::nullopt;
+    }
+  }
+  return narrowed;
+}
+
 }  // namespace korvane

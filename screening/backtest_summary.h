@@ -38,6 +38,12 @@ struct BacktestSummary {
 
 BacktestSummary SummarizeBacktest(const BacktestResult& result);
 
+// `result` narrowed to the hits of the stock `code`: its hits only, and each date's hit count and
+// mean returns over them (summed in double in hit order and divided, as the backtest forms them);
+// the dates, the baseline and the reference index as they were. Summarized, it tells how the
+// screen's picks of that one stock did against the same baseline.
+BacktestResult HitsOfStock(const BacktestResult& result, int code);
+
 // The growth of one unit invested on the first date and moved each date, for one bar, into an
 // equal-weighted portfolio of that date's hits (held in cash on a date without hits), beside the
 // same for the baseline. One point per date with a one-bar return, the value after that bar; needs

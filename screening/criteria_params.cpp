@@ -51,7 +51,7 @@ std::string DescribeParameterProblem(const ParameterProblem& problem) {
 
 StatusOr<CriteriaParams> ConvertCriteriaParams(const ScreeningSettings& settings) {
   if (auto problem = FindParameterProblem(settings)) {
-    return Status::Error(DescribeParameterProblem(*problem));
+    return Status::Error(StatusKind::kInvalidArgument, DescribeParameterProblem(*problem));
   }
   const auto number = [&](Parameter p) { return *ParamNumber(settings.parameters[p]); };
   CriteriaParams params;

@@ -394,7 +394,8 @@ StatusOr<std::vector<StockExplanation>> ExplainStocks(const ScreeningSetup& setu
   watched.write_results = false;
   StatusOr<ScreeningOutcome> outcome = RunScreening(watched, inputs, callbacks);
   if (!outcome.ok()) return outcome.status();
-  if (!outcome->completed) return Status::Error("the explanation was stopped");
+  if (!outcome->completed)
+    return Status::Error(StatusKind::kInterrupted, "the explanation was stopped");
   std::vector<StockExplanation> explained = explainer.explanations();
   // A code without any series file was screened on zeros (and what the stock before handed on):
   // its steps would explain nothing of its own, so it gets none.

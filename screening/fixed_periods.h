@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/formats.h"
+
 namespace korvane {
 
 // The periods a screening fixes; the user types the others (Parameter).
@@ -27,6 +29,6 @@ inline constexpr float kLongAveragePeriod = 25;
 inline constexpr int kHistoryBars = 52;
 
 // Codes below this one (market indices and the like) are never screened.
-inline constexpr float kFirstStockCode = 1301;
+inline constexpr float kFirstStockCode = formats::kFirstStockCode;
 
 }  // namespace korvane

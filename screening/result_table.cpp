@@ -293,13 +293,17 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   const std::string text = DecodeCp932(bytes);
   const std::vector<std::string_view> lines = SplitLines(text);
   const auto error = [&](int line, const std::string& what) {
-    return Status::Error("results file " + QuoteText(file_name) + ", line " + std::to_string(line) +
-                         ": " + what);
+    return Status::Error(
+        StatusKind::kBadContent,
+        "results file " + QuotePath(file_name) + ", line " + std::to_string(line) + ": " + what,
+        file_name);
   };
   if (lines.size() < 3) {
-    return Status::Error("results file " + QuoteText(file_name) + " holds " +
-                         std::to_string(lines.size()) +
-                         " lines; the date, count and header lines are needed");
+    return Status::Error(StatusKind::kBadContent,
+                         "results file " + QuotePath(file_name) + " holds " +
+                             std::to_string(lines.size()) +
+                             " lines; the date, count and header lines are needed",
+                         file_name);
   }
   ResultsFileView view;
   auto date = PrintFormNumber(lines[0]);
@@ -338,8 +342,8 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
     for (size_t k = 0; k < cells.size(); ++k) {
       if (!IsTextColumn(static_cast<int>(k)) && !IsResultsNumber(cells[k].text)) {
         return error(static_cast<int>(n + 1), "item " + std::to_string(k + 1) + " (" +
-                                                  std::string(kHeaderTitles[k]) + ") \"" +
-                                                  cells[k].text + "\" is not a number");
+                                                  std::string(kHeaderTitles[k]) + ") " +
+                                                  QuoteText(cells[k].text) + " is not a number");
       }
       row.push_back(cells[k].text);
     }

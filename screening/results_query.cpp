@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/blank_text.h"
+#include "base/message_text.h"
 #include "base/number_text.h"
 #include "base/text_fold.h"
 #include "screening/result_table.h"
@@ -36,15 +38,6 @@ Character CharacterAt(std::string_view s, size_t at) {
 // Texts and titles compare as a person reads them: full-width and half-width forms alike, letters
 // without regard to case.
 std::string Folded(std::string_view text) { return FoldForMatching(text); }
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The comparison sign a character stands for: '<', '>', '=', '!', '~', or 'L' (<=), 'G' (>=),
 // 'N' (!=) for the one-character forms; 0 for any other character.
@@ -109,8 +102,10 @@ constexpr const char* kComparisons =
 
 // Reads one condition; a message names the condition when `named`.
 StatusOr<RowCondition> ParseCondition(std::string_view text, bool named) {
-  const std::string name = named ? "in " + Quoted(Trimmed(text)) + ": " : "";
-  const auto fail = [&name](const std::string& what) { return Status::Error(name + what); };
+  const std::string name = named ? "in " + QuoteText(TrimBlanks(text)) + ": " : "";
+  const auto fail = [&name](const std::string& what) {
+    return Status::Error(StatusKind::kInvalidArgument, name + what);
+  };
   size_t at = 0;
   char sign = 0;
   size_t sign_length = 0;
@@ -127,7 +122,7 @@ StatusOr<RowCondition> ParseCondition(std::string_view text, bool named) {
     return fail("no comparison; write a column, then " + std::string(kComparisons) +
                 ", then a value");
   }
-  const std::string_view column_text = Trimmed(text.substr(0, at));
+  const std::string_view column_text = TrimBlanks(text.substr(0, at));
   std::string_view rest = text.substr(at + sign_length);
   char second = 0;
   if (!rest.empty()) {
@@ -164,12 +159,12 @@ StatusOr<RowCondition> ParseCondition(std::string_view text, bool named) {
   if (column_text.empty()) return fail("no column before the comparison");
   const std::optional<int> column = FindResultsColumn(column_text);
   if (!column) {
-    return fail("no column " + Quoted(column_text) + "; the columns are " + ResultsColumnList() +
+    return fail("no column " + QuoteText(column_text) + "; the columns are " + ResultsColumnList() +
                 ", or their numbers 1 to 14");
   }
   condition.column = *column;
 
-  std::string_view value = Trimmed(rest);
+  std::string_view value = TrimBlanks(rest);
   if (!value.empty() && value.front() == '"') {
     size_t k = 1;
     for (;; ++k) {
@@ -183,7 +178,7 @@ StatusOr<RowCondition> ParseCondition(std::string_view text, bool named) {
         break;
       }
     }
-    if (!Trimmed(value.substr(k + 1)).empty()) {
+    if (!TrimBlanks(value.substr(k + 1)).empty()) {
       return fail("the value goes on after its closing quote");
     }
   } else {
@@ -200,9 +195,9 @@ StatusOr<RowCondition> ParseCondition(std::string_view text, bool named) {
   } else if (!by_text) {
     const std::optional<double> number = ParseDouble(Folded(condition.value));
     if (!number) {
-      return fail(condition.value.empty()
-                      ? "no value after the comparison"
-                      : Quoted(condition.value) + " is not a number (" + title + " holds numbers)");
+      return fail(condition.value.empty() ? "no value after the comparison"
+                                          : QuoteText(condition.value) + " is not a number (" +
+                                                title + " holds numbers)");
     }
     condition.number = *number;
   }
@@ -247,7 +242,7 @@ bool Holds(const RowCondition& condition, const std::string& cell) {
 }  // namespace
 
 std::optional<int> FindResultsColumn(std::string_view name) {
-  const std::string_view text = Trimmed(name);
+  const std::string_view text = TrimBlanks(name);
   if (!text.empty() && text.size() <= 2 &&
       std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int number = std::stoi(std::string(text));
@@ -279,13 +274,15 @@ bool RowFilter::Matches(const std::vector<std::string>& row) const {
 }
 
 StatusOr<RowFilter> ParseRowFilter(std::string_view expression) {
-  if (Trimmed(expression).empty()) return Status::Error("the filter is empty");
+  if (TrimBlanks(expression).empty())
+    return Status::Error(StatusKind::kInvalidArgument, "the filter is empty");
   RowFilter filter;
   const std::vector<std::string_view> parts = SplitConditions(expression);
   for (size_t k = 0; k < parts.size(); ++k) {
-    if (Trimmed(parts[k]).empty()) {
-      return Status::Error("condition " + std::to_string(k + 1) + " of " +
-                           std::to_string(parts.size()) + " is empty");
+    if (TrimBlanks(parts[k]).empty()) {
+      return Status::Error(StatusKind::kInvalidArgument, "condition " + std::to_string(k + 1) +
+                                                             " of " + std::to_string(parts.size()) +
+                                                             " is empty");
     }
     StatusOr<RowCondition> condition = ParseCondition(parts[k], parts.size() > 1);
     if (!condition.ok()) return condition.status();
@@ -295,17 +292,18 @@ StatusOr<RowFilter> ParseRowFilter(std::string_view expression) {
 }
 
 StatusOr<RowOrder> ParseRowOrder(std::string_view text) {
-  std::string_view name = Trimmed(text);
+  std::string_view name = TrimBlanks(text);
   RowOrder order;
   if (!name.empty() && name.front() == '-') {
     order.descending = true;
-    name = Trimmed(name.substr(1));
+    name = TrimBlanks(name.substr(1));
   }
-  if (name.empty()) return Status::Error("no column to sort by");
+  if (name.empty()) return Status::Error(StatusKind::kInvalidArgument, "no column to sort by");
   const std::optional<int> column = FindResultsColumn(name);
   if (!column) {
-    return Status::Error("no column " + Quoted(name) + "; the columns are " + ResultsColumnList() +
-                         ", or their numbers 1 to 14");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         "no column " + QuoteText(name) + "; the columns are " +
+                             ResultsColumnList() + ", or their numbers 1 to 14");
   }
   order.column = *column;
   return order;

@@ -283,10 +283,12 @@ std::string StatusDateText(int32_t yyyymmdd) {
 
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks) {
-  if (setup.market == nullptr) return Status::Error("the screening run needs a market");
+  if (setup.market == nullptr)
+    return Status::Error(StatusKind::kInvalidArgument, "the screening run needs a market");
   if (setup.screen_bar < 0 || setup.screen_bar > kBarCount) {
-    return Status::Error("screening bar " + std::to_string(setup.screen_bar) +
-                         " lies outside the calendar (1 to 300)");
+    return Status::Error(StatusKind::kInvalidArgument, "screening bar " +
+                                                           std::to_string(setup.screen_bar) +
+                                                           " lies outside the calendar (1 to 300)");
   }
   auto params = ConvertCriteriaParams(inputs.Current());
   if (!params.ok()) return params.status();

@@ -34,6 +34,15 @@ constexpr std::array<ParameterInfo, kParameterCount> kParameters = {{
 
 }  // namespace
 
+std::string UniverseName(const UniverseRequest& universe) {
+  if (universe.choice < 0 || universe.choice >= kUniverseChoices) {
+    return std::to_string(universe.choice);
+  }
+  std::string name = kUniverseNames[static_cast<size_t>(universe.choice)];
+  if (universe.choice == kUniverseMyFund) name += ":" + universe.my_fund_text;
+  return name;
+}
+
 ParameterPlace PlaceOf(Parameter parameter) {
   return kParameters[static_cast<int>(parameter)].place;
 }

@@ -31,6 +31,14 @@ inline constexpr std::array<Criterion, 9> kDailyCriteriaOrder = {
     Criterion::kVolumeIncrease, Criterion::kBandUpperZone, Criterion::kTovin,
     Criterion::kYearHigh,       Criterion::kDipCheck,      Criterion::kBandBearish};
 
+// The names the command line gives the universe choices, which its JSON outputs (and the
+// window's exports of them) also write: "prime" (choice 2); a criterion's is its text's name
+// (criterion_texts.h).
+inline constexpr const auto& kUniverseNames = kUniverseShortNames;
+// The name of a universe request: its choice's name, with ":" and the list number for a my-fund
+// list ("myfund:3"); the choice's number outside 0..14.
+std::string UniverseName(const UniverseRequest& universe);
+
 enum class CrossDirection { kUpward = 0, kDownward = 1 };
 
 // The numbers typed for the criteria, in the order the window shows their boxes.

@@ -91,4 +91,19 @@ seed my_fund INPTMP1 <"$market/INPTMP1"
 seed my_fund INPTMP2 <"$market/INPTMP2"
 head -c 4000 "$market/INPTMP3" | seed my_fund INPTMP3-first-4000
 
+# Pages of the data API as its documentation shows them, one with a next page, and one cut.
+seed jquants_page bars <<'PAGE'
+{"data":[{"Date":"2024-01-10","Code":"13010","O":1870,"H":1890.0,"L":1860,"C":1882.5,"UL":"0","LL":"0","Vo":16400,"Va":30866000,"AdjFactor":0.5,"AdjO":1870},{"Date":"2024-01-10","Code":"130A0","O":null,"H":null,"L":null,"C":null,"Vo":null,"Va":null,"AdjFactor":1.0}],"pagination_key":"value1.value2."}
+PAGE
+seed jquants_page master <<'PAGE'
+{"data":[{"Date":"2024-01-12","Code":"72030","CoName":"トヨタ自動車","CoNameEn":"TOYOTA MOTOR CORPORATION","S17":"6","S17Nm":"自動車・輸送機","S33":"3700","S33Nm":"輸送用機器","ScaleCat":"TOPIX Core30","Mkt":"0111","MktNm":"プライム","Mrgn":"2","MrgnNm":"貸借"}]}
+PAGE
+seed jquants_page calendar <<'PAGE'
+{"data":[{"Date":"2024-01-04","HolDiv":"2"},{"Date":"2024-01-05","HolDiv":"1"},{"Date":"2024-01-06","HolDiv":"0"}]}
+PAGE
+seed jquants_page topix <<'PAGE'
+{"data":[{"Date":"2024-01-04","O":2450.12,"H":"2470.5","L":2440.01,"C":2465.25}],"pagination_key":null}
+PAGE
+head -c 100 "$out/jquants_page/bars" | seed jquants_page bars-first-100
+
 echo "Wrote the seed corpus of $(ls "$out" | wc -l) fuzz targets to $out"

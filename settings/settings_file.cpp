@@ -17,8 +17,6 @@
 namespace korvane {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // The two directions of a criterion as its options read: "上抜いた/下抜いた".
 std::string Directions(Criterion criterion) {
   const std::vector<std::string> words = DirectionWords(criterion);
@@ -50,7 +48,7 @@ std::vector<Item> FileItems() {
   for (int n = 0; n < kCriterionCount; ++n) {
     const auto criterion = static_cast<Criterion>(n);
     number(
-        1, "the tick of " + Quoted(CriterionCaption(criterion)), 1,
+        1, "the tick of " + QuoteText(CriterionCaption(criterion)), 1,
         [criterion](const ScreeningSettings& s) { return s.switches.Ticked(criterion) ? 1 : 0; },
         [criterion](ScreeningSettings& s, int v) { s.switches.Tick(criterion, v == 1); });
   }
@@ -59,13 +57,14 @@ std::vector<Item> FileItems() {
     text(2, ParameterName(parameter),
          [parameter](ScreeningSettings& s) { return &s.parameters[parameter]; });
   }
-  const std::string band = Quoted(CriterionCaption(Criterion::kBandBearish));
+  const std::string band = QuoteText(CriterionCaption(Criterion::kBandBearish));
   number(
-      3, "the test " + Quoted(TextOf(BandTest::kFellBelowOneSigma).caption) + " of " + band, 1,
+      3, "the test " + QuoteText(TextOf(BandTest::kFellBelowOneSigma).caption) + " of " + band, 1,
       [](const ScreeningSettings& s) { return s.switches.band_fell_below_one_sigma ? 1 : 0; },
       [](ScreeningSettings& s, int v) { s.switches.band_fell_below_one_sigma = v == 1; });
   number(
-      3, "the test " + Quoted(TextOf(BandTest::kBetweenOneSigmaAndMiddle).caption) + " of " + band,
+      3,
+      "the test " + QuoteText(TextOf(BandTest::kBetweenOneSigmaAndMiddle).caption) + " of " + band,
       1,
       [](const ScreeningSettings& s) {
         return s.switches.band_between_one_sigma_and_middle ? 1 : 0;
@@ -74,13 +73,13 @@ std::vector<Item> FileItems() {
   number(
       4,
       "the direction (" + Directions(Criterion::kPriceCross) + ") of " +
-          Quoted(CriterionCaption(Criterion::kPriceCross)),
+          QuoteText(CriterionCaption(Criterion::kPriceCross)),
       1, [](const ScreeningSettings& s) { return static_cast<int>(s.switches.price_cross); },
       [](ScreeningSettings& s, int v) { s.switches.price_cross = static_cast<CrossDirection>(v); });
   number(
       5,
       "the cross (" + Directions(Criterion::kDipCheck) + ") of " +
-          Quoted(CriterionCaption(Criterion::kDipCheck)),
+          QuoteText(CriterionCaption(Criterion::kDipCheck)),
       1, [](const ScreeningSettings& s) { return static_cast<int>(s.switches.dip_cross); },
       [](ScreeningSettings& s, int v) { s.switches.dip_cross = static_cast<CrossDirection>(v); });
   number(
@@ -95,10 +94,11 @@ std::vector<Item> FileItems() {
 // write inside a quoted item.
 StatusOr<std::string> FileText(const std::string& utf8, const std::string& name) {
   if (utf8.find('"') != std::string::npos) {
-    return Status::Error(name + ": a double quote (\") cannot be saved in the settings file");
+    return Status::Error(StatusKind::kInvalidArgument,
+                         name + ": a double quote (\") cannot be saved in the settings file");
   }
   StatusOr<std::string> bytes = EncodeCp932(utf8);
-  if (!bytes.ok()) return Status::Error(name + ": " + bytes.status().message());
+  if (!bytes.ok()) return bytes.status().WithMessage(name + ": " + bytes.status().message());
   return bytes;
 }
 
@@ -148,15 +148,19 @@ class ItemReader {
     if (!status_.ok()) return std::nullopt;
     std::optional<CsvItem> next = reader_.Next();
     if (!next) {
-      status_ = Status::Error(QuoteText(file_name_) + " ends too early: no value for " + item.name +
-                              " (line " + std::to_string(item.line) + ")");
+      status_ = Status::Error(StatusKind::kBadContent,
+                              QuotePath(file_name_) + " ends too early: no value for " + item.name +
+                                  " (line " + std::to_string(item.line) + ")",
+                              file_name_);
     }
     return next;
   }
 
   void Fail(const CsvItem& item, const std::string& problem) {
-    status_ = Status::Error(QuoteText(file_name_) + " line " + std::to_string(item.line) +
-                            ", item " + std::to_string(item.column) + ": " + problem);
+    status_ = Status::Error(StatusKind::kBadContent,
+                            QuotePath(file_name_) + " line " + std::to_string(item.line) +
+                                ", item " + std::to_string(item.column) + ": " + problem,
+                            file_name_);
   }
 
   CsvReader reader_;
@@ -180,8 +184,9 @@ StatusOr<std::string> EncodeSettingsFile(const ScreeningSettings& settings) {
     if (item.highest >= 0) {
       const int value = item.get_number(copy);
       if (value < 0 || value > item.highest) {
-        return Status::Error(item.name + ": " + std::to_string(value) + " is not one of 0 to " +
-                             std::to_string(item.highest));
+        return Status::Error(StatusKind::kInvalidArgument,
+                             item.name + ": " + std::to_string(value) + " is not one of 0 to " +
+                                 std::to_string(item.highest));
       }
       line.Integer(value);
     } else {
@@ -211,7 +216,8 @@ StatusOr<ScreeningSettings> DecodeSettingsFile(std::string_view bytes,
 Status SaveSettings(const std::filesystem::path& path, const ScreeningSettings& settings) {
   StatusOr<std::string> bytes = EncodeSettingsFile(settings);
   if (!bytes.ok()) {
-    return Status::Error(QuotePath(path) + " not saved: " + bytes.status().message());
+    return Status::Error(bytes.status().kind(),
+                         QuotePath(path) + " not saved: " + bytes.status().message(), path);
   }
   return WriteFileAtomically(path, *bytes);
 }

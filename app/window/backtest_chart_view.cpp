@@ -16,15 +16,19 @@ double Percent(double growth) { return (growth - 1) * 100; }
 
 }  // namespace
 
+std::vector<LegendEntry> BacktestChartLegend(const std::vector<EquityPoint>& points) {
+  const EquityPoint last = points.empty() ? EquityPoint{} : points.back();
+  // The baseline is every stock of the universe searched, whichever universe that is.
+  return {
+      {kPortfolio, QStringLiteral("該当銘柄 %1").arg(SignedPercentText(last.portfolio - 1))},
+      {kBaseline, QStringLiteral("ベースライン（検索銘柄すべて） %1")
+                      .arg(SignedPercentText(last.baseline - 1))},
+  };
+}
+
 void DrawBacktestChart(QPainter& painter, const QRectF& area,
                        const std::vector<EquityPoint>& points, const QString& title) {
-  ChartFrame frame(painter, area, title, QStringLiteral("-0000%"));
-  const EquityPoint last = points.empty() ? EquityPoint{} : points.back();
-  frame.legend().Add(kPortfolio,
-                     QStringLiteral("該当銘柄 %1").arg(SignedPercentText(last.portfolio - 1)));
-  frame.legend().Add(
-      kBaseline,
-      QStringLiteral("ベースライン（全銘柄） %1").arg(SignedPercentText(last.baseline - 1)));
+  ChartFrame frame(painter, area, title, BacktestChartLegend(points), QStringLiteral("-0000%"));
 
   const QRectF& plot = frame.body();
   painter.setPen(QPen(Qt::gray, 1));
@@ -44,7 +48,7 @@ void DrawBacktestChart(QPainter& painter, const QRectF& area,
   const auto x = [&](size_t k) { return frame.SlotX(k, points.size()); };
   std::vector<int32_t> dates(points.size());
   for (size_t k = 0; k < points.size(); ++k) dates[k] = points[k].date;
-  DrawMonthLines(painter, plot, dates, x);
+  DrawTimeAxis(painter, plot, dates, x);
   DrawValueGrid(painter, plot, scale, 6, false, QStringLiteral("%"));
   painter.setPen(QPen(Qt::darkGray, 1));
   painter.drawLine(QPointF(plot.left(), scale.Y(0)), QPointF(plot.right(), scale.Y(0)));

@@ -3,12 +3,17 @@
 #include <QString>
 #include <vector>
 
+#include "app/window/chart_painting.h"
 #include "app/window/chart_pane.h"
 #include "screening/backtest_summary.h"
 
 class QPainter;
 
 namespace korvane {
+
+// The legend of the chart: the hits and the baseline (every stock of the universe searched), each
+// with its last value.
+std::vector<LegendEntry> BacktestChartLegend(const std::vector<EquityPoint>& points);
 
 // Draws the cumulative returns of a backtest into `area`: a title line, a legend with the last
 // value of each line, the one-bar portfolio of each date's hits and the baseline (every stock of

@@ -1,6 +1,10 @@
 #include "app/window/backtest_text.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+
 #include "app/window/chart_painting.h"
+#include "base/series.h"
 
 namespace korvane {
 namespace {
@@ -17,6 +21,25 @@ TextCell Percent(std::optional<double> fraction) {
 QString HoldText(int hold) { return QStringLiteral("%1日").arg(hold); }
 
 }  // namespace
+
+std::optional<std::vector<int>> ParseHoldText(const QString& text) {
+  QString plain = text.normalized(QString::NormalizationForm_KC);
+  plain.replace(QChar(0x3001), QChar(','));  // 、
+  const QStringList items =
+      plain.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+  std::vector<int> holds;
+  for (const QString& item : items) {
+    bool number = false;
+    const int hold = item.toInt(&number);
+    if (!number || hold < 1 || hold >= kBarCount ||
+        std::find(holds.begin(), holds.end(), hold) != holds.end()) {
+      return std::nullopt;
+    }
+    holds.push_back(hold);
+  }
+  if (holds.empty()) return std::nullopt;
+  return holds;
+}
 
 QString PercentText(double fraction) {
   QString text = QString::number(fraction * 100, 'f', 2);
@@ -64,7 +87,7 @@ TextTable BacktestReturnsTable(const BacktestSummary& summary) {
                             Percent(some(stats.positive_share))});
     };
     row(QStringLiteral("該当銘柄"), hold.hits);
-    row(QStringLiteral("ベースライン（全銘柄）"), hold.baseline);
+    row(QStringLiteral("ベースライン"), hold.baseline);
     row(QStringLiteral("指数1001"), hold.reference);
   }
   return table;
@@ -77,7 +100,7 @@ TextTable BacktestMonthTable(const BacktestSummary& summary) {
   for (const HoldSummary& hold : summary.holds) {
     // Two lines a caption: the columns stay as narrow as their numbers.
     table.header << QStringLiteral("該当\n%1").arg(HoldText(hold.hold))
-                 << QStringLiteral("全銘柄\n%1").arg(HoldText(hold.hold));
+                 << QStringLiteral("ベース\n%1").arg(HoldText(hold.hold));
   }
   for (const MonthSummary& month : summary.months) {
     std::vector<TextCell> row = {Caption(QStringLiteral("%1/%2")

@@ -16,6 +16,11 @@ namespace korvane {
 QString PercentText(double fraction);
 QString SignedPercentText(double fraction);
 
+// The holding periods typed into the tab: whole numbers of daily bars from 1 to 299, each once,
+// separated by commas or blanks (full-width digits and "、" read as their ASCII forms); nothing for
+// any other text.
+std::optional<std::vector<int>> ParseHoldText(const QString& text);
+
 // A table as the tab shows it: column captions and rows of cells, each cell's text with the
 // number it shows (nothing for captions and empty cells), so that a test can compare the numbers
 // with the summary exactly.

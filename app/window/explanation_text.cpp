@@ -43,7 +43,48 @@ QString ValuesHtml(const ExplainedStep& step) {
   return lines.join(QStringLiteral("<br>"));
 }
 
+// The values of a step on one line, as the verdict quotes them: the trading index alone of its
+// nineteen.
+QString BriefValues(const ExplainedStep& step) {
+  if (step.unusable_period) return QStringLiteral("日数が使えないため計算していません");
+  QStringList values;
+  const bool scored = step.criterion == Criterion::kTradingIndex && step.values.size() == 19;
+  const size_t shown = scored ? 1 : step.values.size();
+  for (size_t k = 0; k < shown; ++k) {
+    values << QString::fromUtf8(step.values[k].name_ja.data(),
+                                static_cast<qsizetype>(step.values[k].name_ja.size())) +
+                  QStringLiteral(" ") + Number(step.values[k].value);
+  }
+  return values.join(QStringLiteral("、"));
+}
+
+const ExplainedStep* FirstFailure(const StockExplanation& x) {
+  for (const ExplainedStep& step : x.steps) {
+    if (step.result == StepResult::kFail) return &step;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+QString VerdictText(const StockExplanation& x) {
+  QString failed = QStringLiteral("不合格");
+  if (const ExplainedStep* step = FirstFailure(x)) {
+    failed += QStringLiteral(" — %1: %2（条件: %3）")
+                  .arg(QString::fromStdString(StepCaption(*step, /*japanese=*/true)),
+                       BriefValues(*step), QString::fromStdString(step->threshold_ja));
+  }
+  switch (x.not_screened) {
+    case NotScreened::kCodeBelow1301:
+      return QStringLiteral("不合格 — 銘柄コード 1301 未満は検索されません");
+    case NotScreened::kNotInUniverse:
+      return QStringLiteral("不合格 — 検索銘柄に含まれていません（含まれていれば %1）")
+          .arg(x.passed ? QStringLiteral("合格") : failed);
+    case NotScreened::kNo:
+      break;
+  }
+  return x.passed ? QStringLiteral("合格") : failed;
+}
 
 QString StepVerdictText(StepResult result) {
   switch (result) {
@@ -64,13 +105,14 @@ QString ExplanationHtml(const StockExplanation& x, bool listed) {
   html += QStringLiteral("<p style='font-size:large'><b>%1 %2</b></p>")
               .arg(x.code)
               .arg(Escaped(x.name));
-  html += QStringLiteral(
-              "<p>検索日付 %1（日足 %2本目、週足 %3本目）　判定: <b style='color:%4'>%5</b></p>")
+  const bool passed = x.passed && x.not_screened == NotScreened::kNo;
+  html += QStringLiteral("<p>検索日付 %1（日足 %2本目、週足 %3本目）</p>")
               .arg(QString::fromStdString(StatusDateText(x.date)))
               .arg(x.screen_bar)
-              .arg(x.screen_week_bar)
-              .arg(VerdictColour(x.passed ? StepResult::kPass : StepResult::kFail),
-                   x.passed ? QStringLiteral("合格") : QStringLiteral("不合格"));
+              .arg(x.screen_week_bar);
+  html += QStringLiteral("<p>判定: <b style='color:%1'>%2</b></p>")
+              .arg(VerdictColour(passed ? StepResult::kPass : StepResult::kFail),
+                   VerdictText(x).toHtmlEscaped());
   switch (x.not_screened) {
     case NotScreened::kNo:
       break;

@@ -529,11 +529,12 @@ void FrmZark5::Start() {
 }
 
 void FrmZark5::LoadTradingCalendar() {
-  auto market = OpenMarket(session_.workdir);
+  MarketPart failed = MarketPart::kDriver;
+  auto market = OpenMarket(session_.workdir, &failed);
   if (!market.ok()) {
     session_.market.reset();
     session_.load_failure =
-        MarketFailureText(session_.workdir, market.status().message()).toStdString();
+        MarketFailureText(session_.workdir, failed, market.status()).toStdString();
     ShowCritical(kProgramName, QString::fromStdString(session_.load_failure));
     return;
   }
@@ -580,7 +581,7 @@ void FrmZark5::SaveCurrentSettings() {
   const ScreeningSettings settings = SettingsFromControls(controls_);
   const Status saved = SaveSettings(session_.settings_path(), settings);
   if (!saved.ok())
-    ShowCritical(kProgramName, SettingsNotSavedText(session_.settings_path(), settings));
+    ShowCritical(kProgramName, SettingsNotSavedText(session_.settings_path(), settings, saved));
 }
 
 void FrmZark5::SaveSettingsAndExit() {

@@ -1,13 +1,7 @@
 #include "app/window/messages.h"
 
-#include <system_error>
-
 #include "app/window/settings_summary.h"
 #include "base/cp932.h"
-#include "base/csv_reader.h"
-#include "base/file_io.h"
-#include "data/data_dir.h"
-#include "data/driver_file.h"
 #include "data/formats.h"
 #include "screening/criterion_texts.h"
 #include "settings/settings_file.h"
@@ -36,69 +30,131 @@ QString WithList(QString text, const QStringList& lines, size_t listed) {
   return text;
 }
 
-bool Exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+// Why a file could not be read, in one sentence, by the kind of the failure; what to check.
+QString ReadProblem(StatusKind kind) {
+  switch (kind) {
+    case StatusKind::kNotRegularFile:
+      return QStringLiteral(
+          "ファイルではなく、フォルダーや特殊なファイル（FIFO、デバイスなど）になっています。"
+          "普通のファイルに置き換えて下さい。");
+    case StatusKind::kNoPermission:
+      return QStringLiteral("読み取りの権限がありません。ファイルの権限を確かめて下さい。");
+    case StatusKind::kTooLarge:
+      return QStringLiteral(
+          "この種類のファイルとしては大きすぎるため、読み込みませんでした。"
+          "正しいファイルか確かめて下さい。");
+    default:
+      return QStringLiteral("ファイルであること、読み取りの権限があることを確かめて下さい。");
+  }
 }
 
-// Why "driver" gives no data directory, or nothing when it gives one.
-std::optional<QString> DriverProblem(const std::filesystem::path& workdir) {
+// Why a file could not be written, in one sentence, by the kind of the failure; `otherwise` when
+// the kind tells nothing more.
+QString WriteProblem(StatusKind kind, const QString& otherwise) {
+  switch (kind) {
+    case StatusKind::kNoSpace:
+      return QStringLiteral("ディスクの空き容量が足りません。空き容量を確かめて下さい。");
+    case StatusKind::kNoPermission:
+      return QStringLiteral(
+          "書き込みの権限がないか、読み取り専用の場所です。フォルダーの権限を確かめて下さい。");
+    case StatusKind::kNotRegularFile:
+      return QStringLiteral(
+          "同じ名前のフォルダーや特殊なファイル（FIFO など）があります。"
+          "それを別の場所に移して下さい。");
+    default:
+      return otherwise;
+  }
+}
+
+// Why "driver" gives no data directory.
+QString DriverFailureText(const std::filesystem::path& workdir, const Status& failure) {
   const std::filesystem::path driver = workdir / formats::kDriverFile;
-  if (!Exists(driver)) {
-    return QStringLiteral(
-               "作業フォルダー「%1」に driver ファイルがありません。\n"
-               "driver は、マーケットデータのフォルダーの場所を1行目に書いたファイルです"
-               "（例: \"/home/me/marketdata/\"）。作業フォルダーに driver を作って下さい。")
-        .arg(Path(workdir));
+  switch (failure.kind()) {
+    case StatusKind::kNotFound:
+      return QStringLiteral(
+                 "作業フォルダー「%1」に driver ファイルがありません。\n"
+                 "driver は、マーケットデータのフォルダーの場所を1行目に書いたファイルです"
+                 "（例: \"/home/me/marketdata/\"）。作業フォルダーに driver を作って下さい。")
+          .arg(Path(workdir));
+    case StatusKind::kBadContent:
+      return QStringLiteral(
+                 "driver ファイル「%1」にマーケットデータのフォルダーが書かれていません。\n"
+                 "1行目にフォルダーの場所を書いて下さい（例: \"/home/me/marketdata/\"）。")
+          .arg(Path(driver));
+    default:
+      return QStringLiteral(
+                 "driver ファイル「%1」を読み込めません。\n"
+                 "driver はマーケットデータのフォルダーの場所を書いたファイルです。%2")
+          .arg(Path(driver), ReadProblem(failure.kind()));
   }
-  const StatusOr<std::string> bytes = ReadWholeFile(driver, formats::kMaxDriverFileSize);
-  if (!bytes.ok()) {
-    return QStringLiteral(
-               "driver ファイル「%1」を読み込めません。\n"
-               "driver はマーケットデータのフォルダーの場所を書いたファイルです。"
-               "ファイルであること、読み取りの権限があることを確かめて下さい。")
-        .arg(Path(driver));
+}
+
+// Why the data directory "driver" names cannot be used.
+QString DataDirectoryFailureText(const std::filesystem::path& workdir, const Status& failure) {
+  const QString driver = Path(workdir / formats::kDriverFile);
+  const QString dir = Path(failure.path());
+  switch (failure.kind()) {
+    case StatusKind::kNotFound:
+      return QStringLiteral(
+                 "driver ファイル「%1」に書かれたマーケットデータのフォルダー「%2」がありません。\n"
+                 "driver の1行目を、マーケットデータのあるフォルダーの場所に直して下さい。")
+          .arg(driver, dir);
+    case StatusKind::kNotRegularFile:
+      return QStringLiteral(
+                 "driver "
+                 "ファイル「%1」に書かれたマーケットデータの「%2」はフォルダーではありません。\n"
+                 "driver の1行目を、マーケットデータのあるフォルダーの場所に直して下さい。")
+          .arg(driver, dir);
+    default:
+      return QStringLiteral(
+                 "driver ファイル「%1」に書かれたマーケットデータのフォルダー「%2」を開けません。\n"
+                 "フォルダーとその上のフォルダーの権限を確かめて下さい。")
+          .arg(driver, dir);
   }
-  if (ReadDriverFile(workdir).ok()) return std::nullopt;
-  CsvReader reader(*bytes);
-  const std::optional<CsvItem> item = reader.Next();
-  if (!item || item->text.empty()) {
-    return QStringLiteral(
-               "driver ファイル「%1」にマーケットデータのフォルダーが書かれていません。\n"
-               "1行目にフォルダーの場所を書いて下さい（例: \"/home/me/marketdata/\"）。")
-        .arg(Path(driver));
+}
+
+// Why a calendar file cannot be used.
+QString CalendarFailureText(const Status& failure) {
+  const std::filesystem::path& file = failure.path();
+  switch (failure.kind()) {
+    case StatusKind::kNotFound:
+      return QStringLiteral(
+                 "マーケットデータのフォルダー「%1」にカレンダーのファイル「%2」がありません。\n"
+                 "マーケットデータがすべて揃っているか確かめて下さい。")
+          .arg(Path(file.parent_path()), Path(file.filename()));
+    case StatusKind::kBadContent:
+      return QStringLiteral(
+                 "カレンダーのファイル「%1」を読み取れません。\n"
+                 "このファイルには300日分の日付が数字で書かれている必要があります。"
+                 "マーケットデータを入れ直して下さい。")
+          .arg(Path(file));
+    default:
+      return QStringLiteral("カレンダーのファイル「%1」を読み込めません。\n%2")
+          .arg(Path(file), ReadProblem(failure.kind()));
   }
-  std::filesystem::path dir = DecodeCp932(item->text);
-  if (dir.is_relative()) dir = workdir / dir;
+}
+
+// The daily series of the reference index 1001 exists but cannot be read.
+QString ReferenceSeriesFailureText(const Status& failure) {
   return QStringLiteral(
-             "driver ファイル「%1」に書かれたマーケットデータのフォルダー「%2」がありません。\n"
-             "driver の1行目を、マーケットデータのあるフォルダーの場所に直して下さい。")
-      .arg(Path(driver), Path(dir));
+             "基準の指数 1001 の日足の価格データ「%1」を読み込めません。"
+             "検索日付はこのデータで決まるため、マーケットデータを開けませんでした。\n%2")
+      .arg(Path(failure.path()), ReadProblem(failure.kind()));
 }
 
 }  // namespace
 
-QString MarketFailureText(const std::filesystem::path& workdir, const std::string& core_message) {
-  if (std::optional<QString> problem = DriverProblem(workdir)) return *problem;
-  const StatusOr<std::filesystem::path> data_path = ReadDriverFile(workdir);
-  if (data_path.ok()) {
-    const DataDir data(*data_path);
-    for (const char* name : {formats::kDailyCalendar, formats::kWeekDatesFile}) {
-      const std::optional<std::filesystem::path> found = data.Find(name);
-      if (!found) {
-        return QStringLiteral(
-                   "マーケットデータのフォルダー「%1」にカレンダーのファイル「%2」がありません。\n"
-                   "マーケットデータがすべて揃っているか確かめて下さい。")
-            .arg(Path(*data_path), QString::fromLatin1(name));
-      }
-      if (core_message.find(found->string()) != std::string::npos) {
-        return QStringLiteral(
-                   "カレンダーのファイル「%1」を読み取れません。\n"
-                   "このファイルには300日分の日付が数字で書かれている必要があります。"
-                   "マーケットデータを入れ直して下さい。")
-            .arg(Path(*found));
-      }
-    }
+QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
+                          const Status& failure) {
+  switch (part) {
+    case MarketPart::kDriver:
+      return DriverFailureText(workdir, failure);
+    case MarketPart::kDataDirectory:
+      return DataDirectoryFailureText(workdir, failure);
+    case MarketPart::kReferenceSeries:
+      return ReferenceSeriesFailureText(failure);
+    case MarketPart::kCalendar:
+      return CalendarFailureText(failure);
   }
   return QStringLiteral("マーケットデータを開けませんでした。\n作業フォルダー: %1")
       .arg(Path(workdir));
@@ -142,12 +198,24 @@ QString RunRefusedText(const std::string& core_message) {
       .arg(QString::fromStdString(core_message));
 }
 
-QString ResultsNotWrittenText(const std::filesystem::path& results_file) {
-  return QStringLiteral(
-             "検索結果ファイル「%1」を書き込めませんでした。\n"
-             "作業フォルダーに書き込めるか（権限、空き容量、同じ名前のフォルダーがないか）"
-             "確かめて下さい。")
-      .arg(Path(results_file));
+QString ResultsNotWrittenText(const std::filesystem::path& results_file, const Status& failure) {
+  return QStringLiteral("検索結果ファイル「%1」を書き込めませんでした。\n%2")
+      .arg(Path(results_file),
+           WriteProblem(failure.kind(),
+                        QStringLiteral("作業フォルダーに書き込めるか（権限、空き容量、同じ名前の"
+                                       "フォルダーがないか）確かめて下さい。")));
+}
+
+QString ResultsUnreadableText(const std::filesystem::path& results_file, const Status& failure) {
+  if (failure.kind() == StatusKind::kNotFound) {
+    return QStringLiteral(
+               "検索結果ファイル「%1」がありません。\n"
+               "検索結果ファイルは、検索を実行すると作業フォルダーに作られます。先に 実行 で"
+               "検索して下さい。")
+        .arg(Path(results_file));
+  }
+  return QStringLiteral("検索結果ファイル「%1」を読み込めません。\n%2")
+      .arg(Path(results_file), ReadProblem(failure.kind()));
 }
 
 QString UniverseEmptyText(const UniverseFailure& failure,
@@ -179,7 +247,7 @@ QString UniverseFileNotWrittenText(const std::filesystem::path& data_dir, int re
   return QStringLiteral(
              "検索銘柄の作業ファイル「%1」を書き込めませんでした。この検索は、作り直した %2 "
              "銘柄の一覧でそのまま行いました。データのフォルダーに書き込めるか確かめて下さい。")
-      .arg(Path(data_dir / "KENKUBUN.TBL"))
+      .arg(Path(data_dir / formats::kUniverseFile))
       .arg(records);
 }
 
@@ -221,7 +289,8 @@ QString BacktestUnreadableSeriesText(const std::vector<std::string>& core_messag
   return WithList(text, lines, listed);
 }
 
-QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings) {
+QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings,
+                             const Status& failure) {
   const QString head =
       QStringLiteral("設定ファイル「%1」に設定を保存できませんでした。\n").arg(Path(path));
   const auto unsavable = [](const std::string& text) -> std::optional<QString> {
@@ -229,6 +298,10 @@ QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningS
     if (!EncodeCp932(text).ok()) return QStringLiteral("Shift-JIS で書けない文字");
     return std::nullopt;
   };
+  if (failure.kind() != StatusKind::kInvalidArgument) {
+    return head + WriteProblem(failure.kind(), QStringLiteral("作業フォルダーに書き込めるか（権限、"
+                                                              "空き容量）確かめて下さい。"));
+  }
   for (int n = 0; n < kParameterCount; ++n) {
     const auto parameter = static_cast<Parameter>(n);
     if (std::optional<QString> what = unsavable(settings.parameters[parameter])) {
@@ -253,24 +326,26 @@ QString NothingSavedText(const std::filesystem::path& path) {
       .arg(Path(path));
 }
 
-QString SettingsUnreadableText(const std::filesystem::path& path) {
+QString SettingsUnreadableText(const std::filesystem::path& path, StatusKind kind) {
+  const QString what = kind == StatusKind::kBadContent
+                           ? QStringLiteral("ファイルが壊れているか、設定ファイルではありません。")
+                           : ReadProblem(kind);
   return QStringLiteral(
-             "設定ファイル「%1」を読み込めませんでした。ファイルが壊れているか、設定ファイルでは"
-             "ありません。\n"
+             "設定ファイル「%1」を読み込めませんでした。%2\n"
              "画面の設定はそのままです。中止 を押すと、画面の設定で保存し直されます。")
-      .arg(Path(path));
+      .arg(Path(path), what);
 }
 
 SavedSettings ReadSavedSettings(const std::filesystem::path& path) {
   SavedSettings saved;
-  if (!Exists(path)) {
+  StatusOr<ScreeningSettings> restored = RestoreSettings(path);
+  if (!restored.ok() && restored.status().kind() == StatusKind::kNotFound) {
     saved.message = NothingSavedText(path);
     saved.information = true;
     return saved;
   }
-  StatusOr<ScreeningSettings> restored = RestoreSettings(path);
   if (!restored.ok()) {
-    saved.message = SettingsUnreadableText(path);
+    saved.message = SettingsUnreadableText(path, restored.status().kind());
     return saved;
   }
   saved.settings = std::move(*restored);

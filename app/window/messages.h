@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
+#include "data/market.h"
 #include "screening/criteria_params.h"
 #include "screening/screening_run.h"
 #include "screening/screening_settings.h"
@@ -13,13 +15,14 @@
 namespace korvane {
 
 // The window's messages, in Japanese, in the polite tone of its own captions. Each names the file
-// or the box in question, says what it is and what to do. The core's failures come as English
-// texts for the command line; where a text is not enough to tell the cause, these functions look
-// at the files again through the core (nothing here is a widget).
+// or the box in question, says what it is and what to do. The core's failures come with English
+// texts for the command line; these functions word their own from the kind and the path of the
+// failure, never from its text (nothing here is a widget).
 
-// Why the market of `workdir` could not be opened ("driver", the data directory it names, the
-// calendar files); `core_message` is OpenMarket's message.
-QString MarketFailureText(const std::filesystem::path& workdir, const std::string& core_message);
+// Why the market of `workdir` could not be opened: OpenMarket's failure and the part it names
+// ("driver", the data directory it names, the reference series, a calendar file).
+QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
+                          const Status& failure);
 
 // The run button pressed while no market is open; `load_failure` is what start-up showed.
 QString NoMarketText(const QString& load_failure);
@@ -34,8 +37,11 @@ QString UnusableSettingText(const ParameterProblem& problem, const QString& cons
 // The run refused for another reason than a parameter (`core_message` in English).
 QString RunRefusedText(const std::string& core_message);
 
-// The results file could not be written.
-QString ResultsNotWrittenText(const std::filesystem::path& results_file);
+// The results file could not be written: why, by the kind of `failure`.
+QString ResultsNotWrittenText(const std::filesystem::path& results_file, const Status& failure);
+
+// The results file could not be read (ReadWholeFile's `failure`): missing, or why not.
+QString ResultsUnreadableText(const std::filesystem::path& results_file, const Status& failure);
 
 // The universe build stopped on `failure` before listing any stock: the run wrote nothing, and
 // `results_file` holds the last results still. Names the file the build stopped on and what to do.
@@ -60,15 +66,18 @@ QString BacktestFailedText(const std::string& core_message);
 QString BacktestUnreadableSeriesText(const std::vector<std::string>& core_messages,
                                      size_t listed = 10);
 
-// The settings could not be saved to `path`: a text the file cannot hold (named by its box), or
-// the file could not be written.
-QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings);
+// The settings could not be saved to `path` (SaveSettings's `failure`): a text the file cannot hold
+// (named by its box), or the file could not be written (why, by the kind).
+QString SettingsNotSavedText(const std::filesystem::path& path, const ScreeningSettings& settings,
+                             const Status& failure);
 
 // 前回の設定 with no settings file: nothing has been saved yet (information, not an error).
 QString NothingSavedText(const std::filesystem::path& path);
 
-// The settings file exists but could not be read or holds something else than settings.
-QString SettingsUnreadableText(const std::filesystem::path& path);
+// The settings file exists but could not be read (why, by `kind`) or holds something else than
+// settings (kBadContent).
+QString SettingsUnreadableText(const std::filesystem::path& path,
+                               StatusKind kind = StatusKind::kBadContent);
 
 // The settings file as the restore button reads it: the settings, or the message to show and
 // whether it is only information (nothing saved yet).

@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#include "app/window/settings_summary.h"
 #include "base/text_fold.h"
 #include "screening/result_table.h"
+#include "screening/results_display.h"
 #include "screening/results_export.h"
 
 namespace korvane {
@@ -56,10 +58,23 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
   }
   const int row = index.row(), column = index.column();
   const bool text = IsTextColumn(column);
+  const std::string& cell = view_.rows[row][column];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-      return QString::fromStdString(view_.rows[row][column]);
+      return QString::fromStdString(DisplayCell(column, cell));
+    case kFileTextRole:
+      return QString::fromStdString(cell);
+    case Qt::ToolTipRole: {
+      // A symbol says what it means; a cell shown rounded shows the file's digits too.
+      const std::string_view meaning = ResultsSymbolMeaning(column, cell);
+      if (!meaning.empty()) return QStringLiteral("%1 %2").arg(FromUtf8(cell), FromUtf8(meaning));
+      const std::string shown = DisplayCell(column, cell);
+      if (shown != cell) {
+        return QStringLiteral("%1（ファイルの値 %2）")
+            .arg(QString::fromStdString(shown), QString::fromStdString(cell));
+      }
+      return QString::fromStdString(cell);
+    }
     case kSortRole:
       if (text) return QString::fromStdString(view_.rows[row][column]);
       return numbers_[row][column];
@@ -71,10 +86,18 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole) return QVariant();
-  if (orientation == Qt::Vertical) return section + 1;
+  if (orientation == Qt::Vertical)
+    return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
   if (section < 0 || section >= static_cast<int>(view_.titles.size())) return QVariant();
-  return QString::fromStdString(view_.titles[section]);
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(view_.titles[section]);
+    case Qt::ToolTipRole:
+      return QStringLiteral("%1: %2").arg(QString::fromStdString(view_.titles[section]),
+                                          FromUtf8(ResultsColumnDescription(section)));
+    default:
+      return QVariant();
+  }
 }
 
 ResultsFilterModel::ResultsFilterModel(QObject* parent) : QSortFilterProxyModel(parent) {

@@ -10,13 +10,15 @@
 namespace korvane {
 
 // The rows of a results file as a table of its 14 columns, read-only. Qt::DisplayRole gives the
-// cell as the file writes it; kSortRole gives a number column's value as a double (so that
-// numbers sort as numbers) and a text column's text.
+// cell as a person reads it (DisplayCell: each column at its own precision); kFileTextRole the
+// cell as the file writes it; kSortRole a number column's value as a double (so that numbers sort
+// as numbers) and a text column's text. Tooltips say what a symbol means and what a column holds.
 class ResultsTableModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
   static constexpr int kSortRole = Qt::UserRole;
+  static constexpr int kFileTextRole = Qt::UserRole + 1;
 
   explicit ResultsTableModel(QObject* parent = nullptr);
 

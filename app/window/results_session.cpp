@@ -1,7 +1,6 @@
 #include "app/window/results_session.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "app/window/messages.h"
 #include "app/window/settings_summary.h"
@@ -19,20 +18,10 @@ namespace {
 
 QString Path(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-QString ReadFailureText(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    return QStringLiteral(
-               "検索結果ファイル「%1」がありません。\n"
-               "検索結果ファイルは、検索を実行すると作業フォルダーに作られます。先に 実行 で"
-               "検索して下さい。")
-        .arg(Path(file));
-  }
-  return QStringLiteral(
-             "検索結果ファイル「%1」を読み込めません。\n"
-             "ファイルであること、読み取りの権限があることを確かめて下さい。")
-      .arg(Path(file));
-}
+// The averages of weekly and monthly charts: a quarter and half a year of weeks, a year and two of
+// months.
+constexpr AveragePair kWeeklyChartAverages{13, 26};
+constexpr AveragePair kMonthlyChartAverages{12, 24};
 
 }  // namespace
 
@@ -49,7 +38,7 @@ bool ResultsSession::Open(ResultsSource source) {
   source_ = std::move(source);
   const StatusOr<std::string> bytes = ReadWholeFile(source_.results_file, kMaxResultsFileSize);
   if (!bytes.ok()) {
-    load_failure_ = ReadFailureText(source_.results_file);
+    load_failure_ = ResultsUnreadableText(source_.results_file, bytes.status());
     return false;
   }
   StatusOr<ResultsFileView> view = ParseResultsFile(*bytes, source_.results_file.string());
@@ -66,11 +55,12 @@ bool ResultsSession::Open(ResultsSource source) {
     market_ = std::move(source_.market);
     source_.market.reset();
   } else {
-    StatusOr<Market> opened = OpenMarket(source_.workdir);
+    MarketPart failed = MarketPart::kDriver;
+    StatusOr<Market> opened = OpenMarket(source_.workdir, &failed);
     if (opened.ok()) {
       market_ = std::move(*opened);
     } else {
-      market_failure_ = MarketFailureText(source_.workdir, opened.status().message());
+      market_failure_ = MarketFailureText(source_.workdir, failed, opened.status());
     }
   }
 
@@ -168,14 +158,19 @@ const StockExplanation* ResultsSession::Explain(int code, QString* failure) {
   return &explained_.at(code);
 }
 
-std::optional<StockChart> ResultsSession::Chart(int code, QString* failure) const {
+std::optional<StockChart> ResultsSession::Chart(int code, ChartPeriod period,
+                                                QString* failure) const {
   if (const std::optional<QString> why = Unavailable()) {
     *failure = *why;
     return std::nullopt;
   }
-  StatusOr<StockChart> chart = LoadStockChart(*market_, code, screen_bar_, averages());
+  const AveragePair pair = period == ChartPeriod::kWeekly    ? kWeeklyChartAverages
+                           : period == ChartPeriod::kMonthly ? kMonthlyChartAverages
+                                                             : averages();
+  StatusOr<StockChart> chart = LoadPeriodChart(*market_, code, screen_bar_, period, pair);
   if (!chart.ok()) {
-    *failure = QString::fromStdString(chart.status().message());
+    *failure = QStringLiteral("チャートを描けません。\n%1")
+                   .arg(QString::fromStdString(chart.status().message()));
     return std::nullopt;
   }
   if (!chart->unreadable_files.empty()) {
@@ -189,6 +184,18 @@ std::optional<StockChart> ResultsSession::Chart(int code, QString* failure) cons
                    .arg(files.join(QStringLiteral("\n")));
   }
   return std::move(*chart);
+}
+
+std::filesystem::path ResultsFileWorkdir(const std::filesystem::path& results_file) {
+  std::filesystem::path folder = results_file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (folder.filename() == "history" &&
+      !std::filesystem::exists(folder / formats::kDriverFile, ec)) {
+    const std::filesystem::path above = folder.parent_path();
+    return above.empty() ? std::filesystem::path(".") : above;
+  }
+  return folder;
 }
 
 QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& settings_file) {

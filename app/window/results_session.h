@@ -63,8 +63,10 @@ class ResultsSession {
 
   // The explanation of `code` under settings(), or nothing with `failure` set.
   const StockExplanation* Explain(int code, QString* failure);
-  // The chart of `code` up to the screening date, or nothing with `failure` set.
-  std::optional<StockChart> Chart(int code, QString* failure) const;
+  // The chart of `code` in bars of `period` up to the screening date, or nothing with `failure`
+  // set. Daily charts draw the averages(); weekly ones 13 and 26 weeks, monthly ones 12 and 24
+  // months.
+  std::optional<StockChart> Chart(int code, ChartPeriod period, QString* failure) const;
 
   // How many screening runs the explanations have taken so far.
   int explanation_runs() const { return explanation_runs_; }
@@ -90,6 +92,11 @@ class ResultsSession {
   std::map<int, StockExplanation> explained_;
   int explanation_runs_ = 0;
 };
+
+// The working directory of a results file opened alone: the file's folder, which holds "driver" and
+// the settings; for a file kept in the history folder of `korvane-cli screen --keep-history`
+// (a folder named "history" without a driver of its own), the folder above it.
+std::filesystem::path ResultsFileWorkdir(const std::filesystem::path& results_file);
 
 // One line about where the criteria shown come from ("この検索の設定" ...).
 QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& settings_file);

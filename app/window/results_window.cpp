@@ -1,30 +1,43 @@
 #include "app/window/results_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/window/artwork.h"
 #include "app/window/backtest_view.h"
+#include "app/window/chart_readout.h"
 #include "app/window/explanation_text.h"
+#include "app/window/results_grid.h"
 #include "app/window/results_model.h"
 #include "app/window/settings_summary.h"
 #include "app/window/stock_chart_view.h"
 #include "base/file_io.h"
 #include "base/text_fold.h"
 #include "data/formats.h"
+#include "screening/result_table.h"
+#include "screening/results_display.h"
 #include "screening/results_export.h"
 #include "screening/screening_run.h"
 
@@ -33,11 +46,33 @@ namespace {
 
 const QString kTitle = QStringLiteral("Korvane 検索結果");
 constexpr QSize kPngSize(1200, 800);
+constexpr int kCodeColumn = 1;
+constexpr int kNameColumn = 2;
+
+const QString kPageSplitter = QStringLiteral("resultsPage");
+const QString kChartSplitter = QStringLiteral("chartAndExplanation");
 
 QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
   return button;
+}
+
+QAction* Action(QMenu* menu, const QString& caption, const char* name) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  return action;
+}
+
+// A row of widgets without margins.
+QHBoxLayout* Row(QWidget* parent = nullptr) {
+  auto* row = parent ? new QHBoxLayout(parent) : new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  return row;
+}
+
+QString Stem(const std::filesystem::path& file) {
+  return QString::fromStdString(file.stem().string());
 }
 
 }  // namespace
@@ -51,12 +86,21 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent) {
                     QMessageBox::Ok, isVisible() ? this : nullptr);
     box.exec();
   };
-  save_path_chooser_ = [this](const QString& caption, const QString& suggested,
-                              const QString& filter) {
-    return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+  save_path_chooser_ = [this](SaveRequest& request) {
+    QString chosen = request.filters.value(request.filter);
+    const QString path = QFileDialog::getSaveFileName(this, request.caption, request.suggested,
+                                                      request.filters.join(";;"), &chosen);
+    request.filter = std::max(0, static_cast<int>(request.filters.indexOf(chosen)));
+    return path;
+  };
+  open_path_chooser_ = [this](const QString& caption, const QString& folder) {
+    return QFileDialog::getOpenFileName(
+        this, caption, folder,
+        QStringLiteral("検索結果ファイル (*.TXT *.txt);;すべてのファイル (*)"));
   };
   BuildWidgets();
   resize(1280, 820);
+  RestorePreferences();
 }
 
 ResultsWindow::~ResultsWindow() = default;
@@ -65,21 +109,79 @@ void ResultsWindow::SetMessageSink(MessageSink sink) { message_sink_ = std::move
 void ResultsWindow::SetSavePathChooser(SavePathChooser chooser) {
   save_path_chooser_ = std::move(chooser);
 }
+void ResultsWindow::SetOpenPathChooser(OpenPathChooser chooser) {
+  open_path_chooser_ = std::move(chooser);
+}
 
 void ResultsWindow::BuildWidgets() {
   auto* layout = new QVBoxLayout(this);
+  auto* menu = new QMenuBar(this);
+  BuildMenu(menu);
+  layout->setMenuBar(menu);
+  layout->addWidget(BuildHeader());
 
-  summary_ = new QLabel(this);
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("resultsTabs");
+  layout->addWidget(tabs_, 1);
+  tabs_->addTab(BuildResultsPage(), QStringLiteral("検索結果"));
+  backtest_ = new BacktestView(tabs_);
+  backtest_->setObjectName("backtestView");
+  tabs_->addTab(backtest_, QStringLiteral("バックテスト"));
+  ConnectWidgets();
+}
+
+void ResultsWindow::BuildMenu(QMenuBar* menu) {
+  QMenu* file = menu->addMenu(QStringLiteral("ファイル(&F)"));
+  file->setObjectName("menuFile");
+  QAction* open = Action(file, QStringLiteral("開く(&O)…"), "actionOpen");
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, &ResultsWindow::ChooseAndOpen);
+  recent_menu_ = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+  recent_menu_->setObjectName("menuRecent");
+  connect(recent_menu_, &QMenu::aboutToShow, this, &ResultsWindow::FillRecentMenu);
+  file->addSeparator();
+  connect(Action(file, QStringLiteral("CSV に書き出す(&C)…"), "actionExportCsv"),
+          &QAction::triggered, this, &ResultsWindow::ExportCsv);
+  connect(Action(file, QStringLiteral("JSON に書き出す(&J)…"), "actionExportJson"),
+          &QAction::triggered, this, &ResultsWindow::ExportJson);
+  connect(Action(file, QStringLiteral("チャートを PNG に保存(&P)…"), "actionExportPng"),
+          &QAction::triggered, this, &ResultsWindow::ExportChartPng);
+  file->addSeparator();
+  QAction* close = Action(file, QStringLiteral("閉じる(&X)"), "actionClose");
+  close->setShortcut(QKeySequence::Close);
+  connect(close, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* view = menu->addMenu(QStringLiteral("表示(&V)"));
+  columns_menu_ = view->addMenu(QStringLiteral("表示する列(&L)"));
+  columns_menu_->setObjectName("menuColumns");
+  for (int column = 0; column < kResultsColumns; ++column) {
+    if (column == kCodeColumn || column == kNameColumn) continue;
+    QAction* action = columns_menu_->addAction(FromUtf8(ResultsColumnTitle(column)));
+    action->setCheckable(true);
+    action->setChecked(true);
+    action->setData(column);
+    action->setToolTip(FromUtf8(ResultsColumnDescription(column)));
+    connect(action, &QAction::toggled, this,
+            [this, column](bool shown) { SetColumnShown(column, shown); });
+  }
+}
+
+QWidget* ResultsWindow::BuildHeader() {
+  auto* header = new QWidget(this);
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  summary_ = new QLabel(header);
   summary_->setObjectName("lblResultsSummary");
   QFont bold = summary_->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.2);
   summary_->setFont(bold);
-  criteria_ = new QLabel(this);
+  criteria_ = new QLabel(header);
   criteria_->setObjectName("lblResultsCriteria");
   criteria_->setWordWrap(true);
   criteria_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  origin_ = new QLabel(this);
+  origin_ = new QLabel(header);
   origin_->setObjectName("lblSettingsOrigin");
   origin_->setWordWrap(true);
   QPalette muted = origin_->palette();
@@ -88,108 +190,188 @@ void ResultsWindow::BuildWidgets() {
   layout->addWidget(summary_);
   layout->addWidget(criteria_);
   layout->addWidget(origin_);
+  return header;
+}
 
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName("resultsTabs");
-  layout->addWidget(tabs_, 1);
-
-  auto* page = new QWidget(tabs_);
+QWidget* ResultsWindow::BuildResultsPage() {
+  auto* page = new QWidget(this);
   page->setObjectName("resultsPage");
-  tabs_->addTab(page, QStringLiteral("検索結果"));
-  auto* page_layout = new QHBoxLayout(page);
-  auto* splitter = new QSplitter(Qt::Horizontal, page);
-  page_layout->addWidget(splitter);
+  auto* layout = new QVBoxLayout(page);
 
-  // The grid, its filter, the code search and the exports.
-  auto* left = new QWidget(splitter);
-  auto* left_layout = new QVBoxLayout(left);
-  left_layout->setContentsMargins(0, 0, 0, 0);
-  auto* filter_row = new QHBoxLayout;
-  filter_row->addWidget(new QLabel(QStringLiteral("絞り込み（コード・銘柄名）"), left));
-  filter_ = new QLineEdit(left);
+  // The filter, the code search, the columns and the exports of the grid.
+  QHBoxLayout* tools = Row();
+  tools->addWidget(new QLabel(QStringLiteral("絞り込み（コード・銘柄名）"), page));
+  filter_ = new QLineEdit(page);
   filter_->setObjectName("resultsFilter");
   filter_->setClearButtonEnabled(true);
   filter_->setPlaceholderText(QStringLiteral("例: 72 トヨタ"));
-  filter_row->addWidget(filter_, 1);
-  left_layout->addLayout(filter_row);
+  tools->addWidget(filter_, 2);
+  tools->addSpacing(12);
+  tools->addWidget(new QLabel(QStringLiteral("銘柄コード"), page));
+  search_ = new QLineEdit(page);
+  search_->setObjectName("codeSearch");
+  search_->setPlaceholderText(QStringLiteral("合格していない銘柄も表示できます"));
+  tools->addWidget(search_, 2);
+  QPushButton* show = Button(QStringLiteral("表示"), "codeSearchButton", page);
+  connect(show, &QPushButton::clicked, this, [this] { ShowCode(search_->text()); });
+  tools->addWidget(show);
+  tools->addStretch(1);
+  auto* columns = new QToolButton(page);
+  columns->setObjectName("columnsButton");
+  columns->setText(QStringLiteral("列…"));
+  columns->setToolTip(QStringLiteral("表示する列を選びます"));
+  columns->setMenu(columns_menu_);
+  columns->setPopupMode(QToolButton::InstantPopup);
+  tools->addWidget(columns);
+  QPushButton* csv = Button(QStringLiteral("CSV に書き出す"), "exportCsvButton", page);
+  QPushButton* json = Button(QStringLiteral("JSON に書き出す"), "exportJsonButton", page);
+  connect(csv, &QPushButton::clicked, this, &ResultsWindow::ExportCsv);
+  connect(json, &QPushButton::clicked, this, &ResultsWindow::ExportJson);
+  tools->addWidget(csv);
+  tools->addWidget(json);
+  layout->addLayout(tools);
 
+  // The grid over the chart beside the explanation.
+  page_splitter_ = new QSplitter(Qt::Vertical, page);
+  page_splitter_->setObjectName("resultsSplitter");
+  page_splitter_->addWidget(BuildGridPane(page_splitter_));
+  chart_splitter_ = new QSplitter(Qt::Horizontal, page_splitter_);
+  chart_splitter_->setObjectName("chartSplitter");
+  chart_splitter_->addWidget(BuildChartPane(chart_splitter_));
+  chart_splitter_->addWidget(BuildExplanationPane(chart_splitter_));
+  page_splitter_->addWidget(chart_splitter_);
+  page_splitter_->setSizes({260, 420});
+  chart_splitter_->setSizes({820, 420});
+  page_splitter_->setCollapsible(0, false);
+  layout->addWidget(page_splitter_, 1);
+  return page;
+}
+
+QWidget* ResultsWindow::BuildGridPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
   model_ = new ResultsTableModel(this);
   proxy_ = new ResultsFilterModel(this);
   proxy_->setSourceModel(model_);
-  table_ = new QTableView(left);
-  table_->setObjectName("resultsTable");
-  table_->setModel(proxy_);
-  table_->setSortingEnabled(true);
-  table_->sortByColumn(-1, Qt::AscendingOrder);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->verticalHeader()->setVisible(false);
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  left_layout->addWidget(table_, 1);
+  grid_ = new ResultsGrid(pane);
+  grid_->setObjectName("resultsTable");
+  grid_->setModel(proxy_);
+  grid_->setSortingEnabled(true);
+  grid_->sortByColumn(-1, Qt::AscendingOrder);
+  grid_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid_->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            columns_menu_->exec(grid_->horizontalHeader()->mapToGlobal(at));
+          });
+  layout->addWidget(grid_, 1);
+  auto* legend = new QLabel(FromUtf8(ResultsSymbolLegend()), pane);
+  legend->setObjectName("lblSymbolLegend");
+  legend->setWordWrap(true);
+  QPalette muted = legend->palette();
+  muted.setColor(QPalette::WindowText, Qt::darkGray);
+  legend->setPalette(muted);
+  layout->addWidget(legend);
+  return pane;
+}
 
-  auto* search_row = new QHBoxLayout;
-  search_row->addWidget(new QLabel(QStringLiteral("銘柄コード"), left));
-  search_ = new QLineEdit(left);
-  search_->setObjectName("codeSearch");
-  search_->setPlaceholderText(QStringLiteral("合格していない銘柄も表示できます"));
-  search_row->addWidget(search_, 1);
-  QPushButton* show = Button(QStringLiteral("表示"), "codeSearchButton", left);
-  search_row->addWidget(show);
-  left_layout->addLayout(search_row);
-
-  auto* export_row = new QHBoxLayout;
-  QPushButton* csv = Button(QStringLiteral("CSV に書き出す"), "exportCsvButton", left);
-  QPushButton* json = Button(QStringLiteral("JSON に書き出す"), "exportJsonButton", left);
-  QPushButton* png = Button(QStringLiteral("チャートを PNG に保存"), "exportPngButton", left);
-  export_row->addWidget(csv);
-  export_row->addWidget(json);
-  export_row->addWidget(png);
-  left_layout->addLayout(export_row);
-
-  // The chart over the explanation.
-  auto* right = new QSplitter(Qt::Vertical, splitter);
-  auto* chart_box = new QWidget(right);
-  auto* chart_layout = new QVBoxLayout(chart_box);
-  chart_layout->setContentsMargins(0, 0, 0, 0);
-  chart_ = new StockChartView(chart_box);
+QWidget* ResultsWindow::BuildChartPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  QHBoxLayout* tools = Row();
+  periods_ = new QButtonGroup(pane);
+  const std::pair<ChartPeriod, const char*> periods[] = {{ChartPeriod::kDaily, "chartDaily"},
+                                                         {ChartPeriod::kWeekly, "chartWeekly"},
+                                                         {ChartPeriod::kMonthly, "chartMonthly"}};
+  for (const auto& [period, name] : periods) {
+    auto* button = new QToolButton(pane);
+    button->setObjectName(name);
+    button->setText(PeriodName(period));
+    button->setCheckable(true);
+    button->setChecked(period == ChartPeriod::kDaily);
+    periods_->addButton(button, static_cast<int>(period));
+    tools->addWidget(button);
+  }
+  auto* hint = new QLabel(
+      QStringLiteral("ホイールで拡大・縮小、ドラッグで移動、ダブルクリックで元の期間"), pane);
+  QPalette muted = hint->palette();
+  muted.setColor(QPalette::WindowText, Qt::darkGray);
+  hint->setPalette(muted);
+  tools->addWidget(hint, 1);
+  QPushButton* png = Button(QStringLiteral("PNG に保存"), "exportPngButton", pane);
+  connect(png, &QPushButton::clicked, this, &ResultsWindow::ExportChartPng);
+  tools->addWidget(png);
+  layout->addLayout(tools);
+  chart_ = new StockChartView(pane);
   chart_->setObjectName("chartView");
-  chart_layout->addWidget(chart_, 1);
-  chart_note_ = new QLabel(chart_box);
+  layout->addWidget(chart_, 1);
+  chart_note_ = new QLabel(pane);
   chart_note_->setObjectName("chartNote");
   chart_note_->setWordWrap(true);
   chart_note_->setVisible(false);
-  chart_layout->addWidget(chart_note_);
-  explanation_ = new QTextBrowser(right);
-  explanation_->setObjectName("explanationView");
-  right->addWidget(chart_box);
-  right->addWidget(explanation_);
-  right->setStretchFactor(0, 3);
-  right->setStretchFactor(1, 2);
-  splitter->addWidget(left);
-  splitter->addWidget(right);
-  splitter->setStretchFactor(0, 2);
-  splitter->setStretchFactor(1, 3);
+  layout->addWidget(chart_note_);
+  return pane;
+}
 
-  backtest_ = new BacktestView(tabs_);
-  backtest_->setObjectName("backtestView");
+QWidget* ResultsWindow::BuildExplanationPane(QWidget* parent) {
+  auto* pane = new QWidget(parent);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  QHBoxLayout* tools = Row();
+  tools->addWidget(new QLabel(QStringLiteral("判定の説明"), pane), 1);
+  enlarge_ = new QToolButton(pane);
+  enlarge_->setObjectName("btnExplanationEnlarge");
+  enlarge_->setCheckable(true);
+  enlarge_->setText(QStringLiteral("広げる"));
+  enlarge_->setToolTip(QStringLiteral("判定の説明を大きく表示します"));
+  connect(enlarge_, &QToolButton::toggled, this, &ResultsWindow::SetExplanationEnlarged);
+  tools->addWidget(enlarge_);
+  layout->addLayout(tools);
+  explanation_ = new QTextBrowser(pane);
+  explanation_->setObjectName("explanationView");
+  layout->addWidget(explanation_, 1);
+  return pane;
+}
+
+void ResultsWindow::ConnectWidgets() {
   backtest_->SetMessageSink(
       [this](bool critical, const QString& text) { Message(critical, text); });
-  tabs_->addTab(backtest_, QStringLiteral("バックテスト"));
-
-  connect(filter_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { proxy_->SetFilterText(text); });
-  connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  backtest_->SetExporter([this](const QString& caption, const QString& name, const QString& filter,
+                                const std::string& bytes) {
+    SaveRequest request{caption, SuggestedPath(name), {filter}, 0};
+    Export(request, [&bytes](int) { return bytes; });
+  });
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    // Rows the filter takes away move the grid's current row by themselves: not a choice.
+    following_filter_ = true;
+    proxy_->SetFilterText(text);
+    FollowFilter();
+    following_filter_ = false;
+  });
+  connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
-            if (!current.isValid()) return;
-            ShowStock(model_->CodeAt(proxy_->mapToSource(current).row()));
+            if (!current.isValid() || following_filter_) return;
+            chosen_code_ = model_->CodeAt(proxy_->mapToSource(current).row());
+            ShowStock(chosen_code_);
           });
+  connect(grid_, &ResultsGrid::CopyRequested, this, &ResultsWindow::CopySelection);
+  connect(grid_, &ResultsGrid::RowActivated, this, [this](int row) {
+    SelectRow(row);
+    SetExplanationEnlarged(false);
+    chart_->setFocus();
+  });
+  connect(grid_, &ResultsGrid::ContextMenuRequested, this,
+          [this](const QPoint& at, int row) { ContextMenu(row)->exec(at); });
   connect(search_, &QLineEdit::returnPressed, this, [this] { ShowCode(search_->text()); });
-  connect(show, &QPushButton::clicked, this, [this] { ShowCode(search_->text()); });
-  connect(csv, &QPushButton::clicked, this, &ResultsWindow::ExportCsv);
-  connect(json, &QPushButton::clicked, this, &ResultsWindow::ExportJson);
-  connect(png, &QPushButton::clicked, this, &ResultsWindow::ExportChartPng);
+  connect(periods_, &QButtonGroup::idClicked, this,
+          [this](int id) { SetChartPeriod(static_cast<ChartPeriod>(id)); });
+  for (QSplitter* splitter : {page_splitter_, chart_splitter_}) {
+    connect(splitter, &QSplitter::splitterMoved, this, &ResultsWindow::RememberSplitters);
+  }
 
   auto* up = new QShortcut(QKeySequence(Qt::Key_Up), this);
   auto* down = new QShortcut(QKeySequence(Qt::Key_Down), this);
@@ -202,13 +384,87 @@ void ResultsWindow::BuildWidgets() {
   });
 }
 
+void ResultsWindow::RestorePreferences() {
+  for (const auto& [splitter, name] :
+       {std::pair{page_splitter_, kPageSplitter}, {chart_splitter_, kChartSplitter}}) {
+    const QByteArray state = preferences_.SplitterState(name);
+    if (!state.isEmpty()) splitter->restoreState(state);
+  }
+  ShowColumnsChosen();
+  SetChartPeriod(static_cast<ChartPeriod>(preferences_.ChartPeriodChoice()));
+}
+
+void ResultsWindow::ShowColumnsChosen() {
+  const QList<int> hidden = preferences_.HiddenColumns();
+  for (int column = 0; column < kResultsColumns; ++column) {
+    const bool key = column == kCodeColumn || column == kNameColumn;
+    grid_->SetColumnShown(column, key || !hidden.contains(column));
+  }
+  for (QAction* action : columns_menu_->actions()) {
+    const QSignalBlocker quiet(action);
+    action->setChecked(!hidden.contains(action->data().toInt()));
+  }
+}
+
+void ResultsWindow::RememberSplitters() {
+  if (enlarged_) return;  // the enlarged sizes are for now only
+  preferences_.SetSplitterState(kPageSplitter, page_splitter_->saveState());
+  preferences_.SetSplitterState(kChartSplitter, chart_splitter_->saveState());
+}
+
+void ResultsWindow::closeEvent(QCloseEvent* event) {
+  RememberSplitters();
+  QWidget::closeEvent(event);
+}
+
+void ResultsWindow::FillRecentMenu() {
+  recent_menu_->clear();
+  const QStringList files = preferences_.RecentFiles();
+  for (const QString& file : files) {
+    QAction* action = recent_menu_->addAction(QDir::toNativeSeparators(file));
+    connect(action, &QAction::triggered, this, [this, file] { OpenFile(file); });
+  }
+  if (files.isEmpty())
+    recent_menu_->addAction(QStringLiteral("（まだありません）"))->setEnabled(false);
+}
+
+void ResultsWindow::ChooseAndOpen() {
+  QString folder = preferences_.LastFolder();
+  if (folder.isEmpty() && !session_.results_file().empty()) {
+    folder = QString::fromStdString(session_.results_file().parent_path().string());
+  }
+  const QString file = open_path_chooser_
+                           ? open_path_chooser_(QStringLiteral("検索結果ファイルを開く"), folder)
+                           : QString();
+  if (file.isEmpty()) return;
+  preferences_.SetLastFolder(QFileInfo(file).absolutePath());
+  OpenFile(file);
+}
+
+bool ResultsWindow::OpenFile(const QString& file) {
+  ResultsSource source;
+  source.results_file = std::filesystem::path(QFile::encodeName(file).toStdString());
+  source.workdir = ResultsFileWorkdir(source.results_file);
+  return Open(std::move(source));
+}
+
 bool ResultsWindow::Open(ResultsSource source) {
   const std::filesystem::path settings_file = source.workdir / formats::kSettingsFile;
+  const QString file = QString::fromStdString(source.results_file.string());
+  session_ = ResultsSession();
+  shown_code_ = chosen_code_ = 0;
   if (!session_.Open(std::move(source))) {
     summary_->setText(QStringLiteral("検索結果を開けませんでした。"));
+    criteria_->clear();
+    origin_->clear();
+    model_->SetView({});
+    backtest_->SetSource(nullptr, ScreeningSettings(), session_.load_failure());
+    ClearStock(QString());
     Message(true, session_.load_failure());
+    if (!QFileInfo::exists(file)) preferences_.RemoveRecentFile(file);
     return false;
   }
+  preferences_.AddRecentFile(file);
   const ResultsFileView& view = session_.view();
   setWindowTitle(QStringLiteral("%1 - %2").arg(
       kTitle, QString::fromStdString(session_.results_file().filename().string())));
@@ -223,31 +479,51 @@ bool ResultsWindow::Open(ResultsSource source) {
   origin_->setText(SettingsOriginText(session_.origin(), settings_file));
   backtest_->SetSource(session_.market(), session_.settings(), session_.market_failure());
   model_->SetView(view);
+  ShowColumnsChosen();  // a new model shows every column again
   if (proxy_->rowCount() > 0) {
     SelectRow(0);
   } else {
-    chart_->SetMessage(
+    ClearStock(
         QStringLiteral("合格した銘柄はありません。銘柄コードを入力すると、"
                        "その銘柄のチャートと判定を表示します。"));
   }
-  table_->setFocus();
+  grid_->setFocus();
   return true;
 }
 
 void ResultsWindow::SelectRow(int row) {
   if (row < 0 || row >= proxy_->rowCount()) return;
-  const QModelIndex index = proxy_->index(row, 0);
-  table_->selectionModel()->setCurrentIndex(
+  // The column stays where it is, so that the grid does not scroll sideways.
+  const QModelIndex current = grid_->selectionModel()->currentIndex();
+  const QModelIndex index = proxy_->index(row, current.isValid() ? current.column() : 0);
+  grid_->selectionModel()->setCurrentIndex(
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  table_->scrollTo(index);
+  grid_->scrollTo(index);
 }
 
 void ResultsWindow::Step(int step) {
   const int rows = proxy_->rowCount();
   if (rows == 0) return;
-  const QModelIndex current = table_->selectionModel()->currentIndex();
+  const QModelIndex current = grid_->selectionModel()->currentIndex();
   const int row = current.isValid() ? current.row() + step : (step > 0 ? 0 : rows - 1);
   SelectRow(std::clamp(row, 0, rows - 1));
+}
+
+void ResultsWindow::FollowFilter() {
+  // A stock shown through the code search is not the grid's: it stays.
+  if (shown_code_ != 0 && model_->RowOf(shown_code_) < 0) return;
+  const int chosen = model_->RowOf(chosen_code_);
+  QModelIndex target =
+      chosen >= 0 ? proxy_->mapFromSource(model_->index(chosen, 0)) : QModelIndex();
+  if (!target.isValid() && proxy_->rowCount() > 0) target = proxy_->index(0, 0);
+  if (!target.isValid()) {
+    ClearStock(QStringLiteral("絞り込みに合う銘柄はありません。"));
+    return;
+  }
+  // The stock chosen stays chosen, to come back when the filter shows it again.
+  SelectRow(target.row());
+  const int code = model_->CodeAt(proxy_->mapToSource(target).row());
+  if (shown_code_ != code) ShowStock(code);
 }
 
 void ResultsWindow::ShowCode(const QString& text) {
@@ -264,15 +540,25 @@ void ResultsWindow::ShowCode(const QString& text) {
     // A stock of the grid: select its row, showing every row if the filter hides it.
     QModelIndex index = proxy_->mapFromSource(model_->index(source_row, 0));
     if (!index.isValid()) {
+      chosen_code_ = code;
       filter_->clear();
       index = proxy_->mapFromSource(model_->index(source_row, 0));
     }
     SelectRow(index.row());
     return;
   }
-  table_->selectionModel()->clearSelection();
-  table_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+  grid_->selectionModel()->clearSelection();
+  grid_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
   ShowStock(code);
+}
+
+void ResultsWindow::ClearStock(const QString& message) {
+  shown_code_ = 0;
+  grid_->selectionModel()->clearSelection();
+  grid_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+  chart_->SetMessage(message);
+  chart_note_->setVisible(false);
+  explanation_->setPlainText(message);
 }
 
 void ResultsWindow::ShowStock(int code) {
@@ -285,12 +571,17 @@ void ResultsWindow::ShowStock(int code) {
   } else {
     explanation_->setPlainText(failure);
   }
+  ShowChart(code, name);
+}
+
+void ResultsWindow::ShowChart(int code, const QString& name) {
   QString chart_failure;
-  std::optional<StockChart> chart = session_.Chart(code, &chart_failure);
+  std::optional<StockChart> chart = session_.Chart(code, period_, &chart_failure);
   if (chart) {
-    chart_->SetChart(
-        std::move(*chart),
-        QStringLiteral("%1 %2　日足（分割調整済み）").arg(code).arg(name).simplified());
+    chart_->SetChart(std::move(*chart), QStringLiteral("%1 %2　%3（分割調整済み）")
+                                            .arg(code)
+                                            .arg(name, PeriodName(period_))
+                                            .simplified());
   } else {
     chart_->SetMessage(chart_failure);
   }
@@ -298,32 +589,150 @@ void ResultsWindow::ShowStock(int code) {
   chart_note_->setVisible(chart && !chart_failure.isEmpty());
 }
 
+void ResultsWindow::SetChartPeriod(ChartPeriod period) {
+  period_ = period;
+  if (QAbstractButton* button = periods_->button(static_cast<int>(period))) {
+    button->setChecked(true);
+  }
+  preferences_.SetChartPeriodChoice(static_cast<int>(period));
+  if (shown_code_ == 0) return;
+  QString failure;
+  const StockExplanation* x = session_.Explain(shown_code_, &failure);
+  ShowChart(shown_code_, x ? QString::fromStdString(x->name) : QString());
+}
+
+void ResultsWindow::SetExplanationEnlarged(bool enlarged) {
+  if (enlarged == enlarged_) return;
+  if (enlarged) {
+    page_sizes_ = page_splitter_->sizes();
+    chart_sizes_ = chart_splitter_->sizes();
+    const int tall = page_sizes_.value(0) + page_sizes_.value(1);
+    const int wide = chart_sizes_.value(0) + chart_sizes_.value(1);
+    page_splitter_->setSizes({tall / 5, tall - tall / 5});
+    chart_splitter_->setSizes({wide / 4, wide - wide / 4});
+  } else {
+    page_splitter_->setSizes(page_sizes_);
+    chart_splitter_->setSizes(chart_sizes_);
+  }
+  enlarged_ = enlarged;
+  const QSignalBlocker quiet(enlarge_);
+  enlarge_->setChecked(enlarged);
+  enlarge_->setText(enlarged ? QStringLiteral("元に戻す") : QStringLiteral("広げる"));
+}
+
+void ResultsWindow::SetColumnShown(int column, bool shown) {
+  if (column == kCodeColumn || column == kNameColumn || column < 0 || column >= kResultsColumns) {
+    return;
+  }
+  QList<int> hidden = preferences_.HiddenColumns();
+  hidden.removeAll(column);
+  if (!shown) hidden.append(column);
+  std::sort(hidden.begin(), hidden.end());
+  preferences_.SetHiddenColumns(hidden);
+  ShowColumnsChosen();
+}
+
+std::unique_ptr<QMenu> ResultsWindow::ContextMenu(int row) {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("resultsContextMenu");
+  if (row >= 0 && !grid_->selectionModel()->isRowSelected(row)) SelectRow(row);
+  const bool on_row = row >= 0;
+  QAction* chart = Action(menu.get(), QStringLiteral("チャートを表示"), "actionShowChart");
+  QAction* explain =
+      Action(menu.get(), QStringLiteral("判定の説明を表示"), "actionShowExplanation");
+  menu->addSeparator();
+  QAction* copy = Action(menu.get(), QStringLiteral("コピー"), "actionCopy");
+  copy->setShortcut(QKeySequence::Copy);
+  QAction* codes = Action(menu.get(), QStringLiteral("コードをコピー"), "actionCopyCodes");
+  menu->addSeparator();
+  QAction* backtest =
+      Action(menu.get(), QStringLiteral("この銘柄をバックテスト"), "actionBacktestStock");
+  for (QAction* action : {chart, explain, copy, codes, backtest}) action->setEnabled(on_row);
+  connect(chart, &QAction::triggered, this, [this, row] {
+    SelectRow(row);
+    SetExplanationEnlarged(false);
+    chart_->setFocus();
+  });
+  connect(explain, &QAction::triggered, this, [this, row] {
+    SelectRow(row);
+    SetExplanationEnlarged(true);
+  });
+  connect(copy, &QAction::triggered, this, &ResultsWindow::CopySelection);
+  connect(codes, &QAction::triggered, this, &ResultsWindow::CopyCodes);
+  connect(backtest, &QAction::triggered, this, [this, row] { BacktestRow(row); });
+  return menu;
+}
+
+void ResultsWindow::CopySelection() {
+  const QString text = grid_->SelectionText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void ResultsWindow::CopyCodes() {
+  const QString text = grid_->SelectedCodesText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void ResultsWindow::BacktestRow(int row) {
+  if (row < 0 || row >= proxy_->rowCount()) return;
+  const int code = model_->CodeAt(proxy_->mapToSource(proxy_->index(row, 0)).row());
+  tabs_->setCurrentWidget(backtest_);
+  backtest_->ShowStock(code);
+}
+
 void ResultsWindow::Message(bool critical, const QString& text) {
   if (message_sink_) message_sink_(critical, kTitle, text);
 }
 
-void ResultsWindow::Export(const QString& caption, const QString& suggested, const QString& filter,
-                           const std::string& bytes) {
-  const QString path =
-      save_path_chooser_ ? save_path_chooser_(caption, suggested, filter) : QString();
-  if (path.isEmpty()) return;
-  const Status written = WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes);
+QString ResultsWindow::DateStamp() const { return QString::number(session_.view().screen_date); }
+
+QString ResultsWindow::SuggestedPath(const QString& name) const {
+  QString folder = preferences_.LastFolder();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = QString::fromStdString(
+        std::filesystem::absolute(session_.results_file()).parent_path().string());
+  }
+  return QDir(folder).filePath(name);
+}
+
+QString ResultsWindow::Export(SaveRequest& request,
+                              const std::function<std::string(int filter)>& bytes) {
+  const QString path = save_path_chooser_ ? save_path_chooser_(request) : QString();
+  if (path.isEmpty()) return QString();
+  preferences_.SetLastFolder(QFileInfo(path).absolutePath());
+  const Status written =
+      WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes(request.filter));
   if (!written.ok()) {
     Message(true, QStringLiteral("ファイル「%1」を書き込めませんでした。\n"
                                  "書き込めるフォルダーか（権限、空き容量）確かめて下さい。")
                       .arg(path));
+    return QString();
   }
+  return path;
 }
 
 void ResultsWindow::ExportCsv() {
-  Export(QStringLiteral("検索結果を CSV に書き出す"), QStringLiteral("Zarek8.csv"),
-         QStringLiteral("CSV (*.csv)"),
-         ExportSeparated(ShownRows(*proxy_, session_.view()), ',', /*bom=*/false));
+  // The byte-order mark is chosen as the file type, and remembered.
+  SaveRequest request{
+      QStringLiteral("検索結果を CSV に書き出す"),
+      SuggestedPath(QStringLiteral("%1-%2.csv").arg(Stem(session_.results_file()), DateStamp())),
+      {QStringLiteral("CSV（UTF-8） (*.csv)"),
+       QStringLiteral("CSV（UTF-8、BOM 付き・Excel 向け） (*.csv)")},
+      preferences_.CsvByteOrderMark() ? 1 : 0};
+  const ResultsFileView rows = ShownRows(*proxy_, session_.view());
+  const QString path = Export(
+      request, [&rows](int filter) { return ExportSeparated(rows, ',', /*bom=*/filter == 1); });
+  if (!path.isEmpty()) preferences_.SetCsvByteOrderMark(request.filter == 1);
 }
 
 void ResultsWindow::ExportJson() {
-  Export(QStringLiteral("検索結果を JSON に書き出す"), QStringLiteral("Zarek8.json"),
-         QStringLiteral("JSON (*.json)"), korvane::ExportJson(ShownRows(*proxy_, session_.view())));
+  const ResultsFileView rows = ShownRows(*proxy_, session_.view());
+  SaveRequest request{
+      QStringLiteral("検索結果を JSON に書き出す"),
+      SuggestedPath(QStringLiteral("%1-%2.json").arg(Stem(session_.results_file()), DateStamp())),
+      {QStringLiteral("JSON (*.json)")},
+      0};
+  Export(request, [&rows](int) { return korvane::ExportJson(rows); });
 }
 
 void ResultsWindow::ExportChartPng() {
@@ -335,9 +744,15 @@ void ResultsWindow::ExportChartPng() {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   chart_->Render(kPngSize).save(&buffer, "PNG");
-  Export(QStringLiteral("チャートを PNG に保存"),
-         QStringLiteral("%1.png").arg(chart_->chart()->code), QStringLiteral("PNG (*.png)"),
-         png.toStdString());
+  const QString period =
+      period_ == ChartPeriod::kDaily ? QString() : QStringLiteral("-") + PeriodName(period_);
+  SaveRequest request{
+      QStringLiteral("チャートを PNG に保存"),
+      SuggestedPath(
+          QStringLiteral("%1-%2%3.png").arg(chart_->chart()->code).arg(DateStamp(), period)),
+      {QStringLiteral("PNG (*.png)")},
+      0};
+  Export(request, [&png](int) { return png.toStdString(); });
 }
 
 }  // namespace korvane

@@ -79,7 +79,8 @@ RunOutcome RunWindowScreening(RunHost& host) {
     host.ShowError(UnreadableSeriesText(session.market->data.root(), warnings).toStdString());
   }
   if (!outcome->write_status.ok()) {
-    host.ShowError(ResultsNotWrittenText(outcome->results_file).toStdString());
+    host.ShowError(
+        ResultsNotWrittenText(outcome->results_file, outcome->write_status).toStdString());
   }
   return RunOutcome::kCompleted;
 }

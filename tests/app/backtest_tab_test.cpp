@@ -1,9 +1,14 @@
 // The backtest tab of the results window on a sample market: it runs only on request, its tables
-// and chart are the core's summary and cumulative returns to the last bit, 中止 ends a backtest
-// with nothing shown and the next one still runs, closing the window during a backtest stops it,
-// and a backtest that cannot run says why in Japanese.
+// and chart are the core's summary and cumulative returns to the last bit, the dates and holding
+// periods chosen run as `korvane-cli backtest --from --to --hold` does and export the same CSV and
+// JSON bytes, one stock's hits show against the same baseline, 中止 ends a backtest with nothing
+// shown and the next one still runs, closing the window during a backtest stops it, and a
+// backtest that cannot run says why in Japanese.
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -22,6 +27,7 @@
 #include "screening/backtest_summary.h"
 #include "settings/settings_file.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/run_cli.h"
 #include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"
 
@@ -81,7 +87,11 @@ class BacktestTabTest : public QObject {
     QVERIFY(korvane::WriteSampleMarket(dir_.path(), options).ok());
     korvane::testing::WriteFile(dir_ / "Zarek8.TXT", korvane::testing::ReadFile(kResultsFixture));
   }
-  void init() { messages_.clear(); }
+  void init() {
+    messages_.clear();
+    config_ = std::make_unique<korvane::testing::TempDir>();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_->path().string()));
+  }
   void cleanup() { window_.reset(); }
 
   void runs_only_on_request() {
@@ -166,6 +176,151 @@ class BacktestTabTest : public QObject {
       QVERIFY(Chart()->points()[k].baseline == points[k].baseline);
     }
     QVERIFY2(Status().startsWith("バックテストが終わりました"), qPrintable(Status()));
+    // The baseline is the universe searched, not universe 0 (全銘柄).
+    QVERIFY(
+        korvane::BacktestChartLegend(points)[1].text.startsWith("ベースライン（検索銘柄すべて） "));
+  }
+
+  // The dates and holding periods chosen: the hits and summary export as the command line writes
+  // them for the same options; the file names carry the dates.
+  void chosen_options_export_as_the_command_line() {
+    const ScreeningSettings settings = DemoSettings();
+    Open(settings);
+    auto* from = View()->findChild<QComboBox*>("backtestFrom");
+    auto* to = View()->findChild<QComboBox*>("backtestTo");
+    QCOMPARE(to->count(), 300);
+    QCOMPARE(to->currentData().toInt(), 300);
+    from->setCurrentIndex(from->findData(150));
+    to->setCurrentIndex(to->findData(280));
+    View()->findChild<QLineEdit*>("backtestHolds")->setText("１、3,10");  // full-width too
+    QVERIFY(RunToEnd());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(View()->options().from_bar, 150);
+    QCOMPARE(View()->options().to_bar, 280);
+    QCOMPARE(View()->options().holds, (std::vector<int>{1, 3, 10}));
+
+    korvane::testing::TempDir out;
+    QStringList suggested;
+    QString next;
+    window_->SetSavePathChooser([&](ResultsWindow::SaveRequest& request) {
+      suggested << request.suggested;
+      return next;
+    });
+    next = QString::fromStdString((out / "window.csv").string());
+    Button("btnBacktestCsv")->click();
+    next = QString::fromStdString((out / "window.json").string());
+    Button("btnBacktestJson")->click();
+    const QString dates = QString("backtest-%1-%2")
+                              .arg(View()->summary()->first_date)
+                              .arg(View()->summary()->last_date);
+    QVERIFY2(suggested.value(0).endsWith(dates + ".csv"), qPrintable(suggested.join("; ")));
+    QVERIFY(suggested.value(1).endsWith(dates + ".json"));
+
+    korvane::testing::WriteFile(out / "settings.csv", *korvane::EncodeSettingsFile(settings));
+    const korvane::testing::CliResult cli = korvane::testing::RunCli(
+        out.path(), "backtest -C " + korvane::testing::ShellQuote(dir_.path()) + " --settings " +
+                        korvane::testing::ShellQuote(out / "settings.csv") +
+                        " --from 150 --to 280 --hold 1,3,10 --csv " +
+                        korvane::testing::ShellQuote(out / "cli.csv") + " --json " +
+                        korvane::testing::ShellQuote(out / "cli.json"));
+    QVERIFY2(cli.exit_code == 0, cli.err.c_str());
+    QVERIFY(!korvane::testing::ReadFile(out / "cli.csv").empty());
+    QVERIFY(korvane::testing::ReadFile(out / "window.csv") ==
+            korvane::testing::ReadFile(out / "cli.csv"));
+    QVERIFY(korvane::testing::ReadFile(out / "window.json") ==
+            korvane::testing::ReadFile(out / "cli.json"));
+  }
+
+  // Options the tab cannot run say so, and nothing starts.
+  void refuses_options_it_cannot_run_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<QString>("stock");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("from after to") << 290 << "1,5,20"
+                                   << ""
+                                   << "開始日（";
+    QTest::newRow("a hold too long") << 100 << "1,300"
+                                     << ""
+                                     << "保有期間「1,300」が使えません";
+    QTest::newRow("a hold twice") << 100 << "5,5"
+                                  << ""
+                                  << "保有期間「5,5」";
+    QTest::newRow("no hold") << 100 << ""
+                             << ""
+                             << "保有期間「」";
+    QTest::newRow("not a code") << 100 << "1"
+                                << "abc"
+                                << "銘柄「abc」は銘柄コードではありません";
+  }
+  void refuses_options_it_cannot_run() {
+    QFETCH(int, from);
+    QFETCH(QString, holds);
+    QFETCH(QString, stock);
+    QFETCH(QString, said);
+    Open(DemoSettings());
+    auto* to = View()->findChild<QComboBox*>("backtestTo");
+    to->setCurrentIndex(to->findData(280));
+    auto* first = View()->findChild<QComboBox*>("backtestFrom");
+    first->setCurrentIndex(first->findData(from));
+    View()->findChild<QLineEdit*>("backtestHolds")->setText(holds);
+    View()->findChild<QLineEdit*>("backtestStock")->setText(stock);
+    Button("btnBacktestRun")->click();
+    QVERIFY(!View()->running());
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains(said), qPrintable(messages_[0]));
+  }
+
+  // One stock's hits against the whole universe's baseline: at once from the backtest shown, and
+  // from the grid's context menu; its export holds that stock alone.
+  void one_stocks_hits() {
+    Open(DemoSettings());
+    QVERIFY(RunToEnd());
+    const korvane::BacktestResult whole = *View()->shown();
+    QVERIFY(whole.hits.size() > 1);
+    const int code = whole.hits[whole.hits.size() / 2].code;
+    View()->ShowStock(code);
+    QVERIFY(!View()->running());  // the same options: no new run
+    const korvane::BacktestResult narrowed = korvane::HitsOfStock(whole, code);
+    QCOMPARE(View()->shown()->hits.size(), narrowed.hits.size());
+    for (const korvane::BacktestHit& hit : View()->shown()->hits) QCOMPARE(hit.code, code);
+    QCOMPARE(View()->summary()->hits, korvane::SummarizeBacktest(narrowed).hits);
+    QCOMPARE(View()->summary()->holds[0].baseline.count,
+             korvane::SummarizeBacktest(whole).holds[0].baseline.count);
+    QVERIFY2(Status().contains(QString("銘柄 %1 の該当は").arg(code)), qPrintable(Status()));
+    QCOMPARE(Table("backtestReturns")->item(1, 1)->text(), QString("ベースライン"));
+    View()->ShowStock(0);
+    QCOMPARE(View()->shown()->hits.size(), whole.hits.size());
+
+    // From the grid: row 0 of the results is 1301; the hold changed, so it runs again.
+    View()->findChild<QLineEdit*>("backtestHolds")->setText("1,2");
+    QSignalSpy finished(View(), &BacktestView::finished);
+    window_->BacktestRow(0);
+    QCOMPARE(window_->tabs()->currentWidget(), View());
+    QVERIFY(View()->running());
+    QVERIFY(finished.wait(kWaitMs));
+    QCOMPARE(View()->findChild<QLineEdit*>("backtestStock")->text(), QString("1301"));
+    for (const korvane::BacktestHit& hit : View()->shown()->hits) QCOMPARE(hit.code, 1301);
+  }
+
+  // The progress shows its whole text, "1125 / 1650 銘柄" of a whole market included, beside the
+  // long status line of a backtest running.
+  void progress_is_not_clipped() {
+    Open(DemoSettings());
+    window_->show();
+    window_->tabs()->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    auto* progress = View()->findChild<QProgressBar*>("backtestProgress");
+    progress->setRange(0, 1650);
+    progress->setValue(1125);
+    progress->setVisible(true);
+    View()
+        ->findChild<QLabel*>("lblBacktestStatus")
+        ->setText("バックテストを実行しています（2025/12/04～2026/12/11 の 248 日）…");
+    QTest::qWait(50);
+    QCOMPARE(progress->text(), QString("1125 / 1650 銘柄"));
+    QVERIFY2(progress->fontMetrics().horizontalAdvance(progress->text()) + 20 <= progress->width(),
+             qPrintable(QString::number(progress->width())));
   }
 
   // 中止 right after the start: nothing is shown, the buttons are back, and the next backtest runs.
@@ -257,6 +412,7 @@ class BacktestTabTest : public QObject {
   QString Status() const { return View()->findChild<QLabel*>("lblBacktestStatus")->text(); }
 
   korvane::testing::TempDir dir_;
+  std::unique_ptr<korvane::testing::TempDir> config_;
   std::unique_ptr<ResultsWindow> window_;
   QStringList messages_;
 };

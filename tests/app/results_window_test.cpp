@@ -1,33 +1,53 @@
 // The results window over the end-to-end screening market and its results file: the header, the
-// grid's model under QAbstractItemModelTester, numeric sorting, filtering, the chart and the
-// explanation following the selection and the code search, Up and Down, the exports, and a
-// results file that cannot be read.
+// grid's model under QAbstractItemModelTester, numeric sorting, filtering (the chart always shows
+// the row selected), the chart and the explanation following the selection and the code search,
+// Up and Down, every column in view, the cells as people read them, the chart's readout against
+// the values the criteria compare, its range kept from stock to stock, the verdict naming the
+// failing step, the exports with their dated names, opening other results files, and a results
+// file that cannot be read.
 
 #include "app/window/results_window.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "app/window/chart_readout.h"
+#include "app/window/results_grid.h"
 #include "app/window/results_model.h"
 #include "app/window/stock_chart_view.h"
+#include "base/cp932.h"
+#include "data/market.h"
+#include "screening/explain.h"
 #include "screening/result_table.h"
 #include "screening/results_export.h"
 #include "tests/screening/market_fixture.h"
+#include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using korvane::ResultsSource;
 using korvane::ResultsWindow;
+using korvane::ScreeningSettings;
 using korvane::testing::MarketFixture;
 using korvane::testing::ReadFile;
 using korvane::testing::WriteFile;
@@ -41,6 +61,9 @@ class ResultsWindowTest : public QObject {
 
  private slots:
   void init() {
+    // What the window remembers goes to a folder of this test's own.
+    config_ = std::make_unique<korvane::testing::TempDir>();
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_->path().string()));
     market_ = std::make_unique<MarketFixture>();
     korvane::testing::WriteScreeningMarket(*market_);
     WriteFile(market_->workdir() / "Zarek8Env.csv",
@@ -188,12 +211,20 @@ class ResultsWindowTest : public QObject {
     QVERIFY(Explanation().contains("結果ファイルにありますが"));
   }
 
+  // The exports write the rows as filtered with the file's digits; each suggests a name with the
+  // screening date in the folder used last, and the CSV's byte-order mark is chosen as its file
+  // type and remembered.
   void exports_grid_and_chart() {
     QVERIFY(Open());
     korvane::testing::TempDir out;
     QString next;
-    window_->SetSavePathChooser(
-        [&next](const QString&, const QString&, const QString&) { return next; });
+    QList<ResultsWindow::SaveRequest> asked;
+    int choose_filter = -1;
+    window_->SetSavePathChooser([&](ResultsWindow::SaveRequest& request) {
+      asked.append(request);
+      if (choose_filter >= 0) request.filter = choose_filter;
+      return next;
+    });
     window_->findChild<QLineEdit*>("resultsFilter")->setText("8");  // 1301 (極洋 no), 8306
     const auto view = korvane::ParseResultsFile(ReadFile(kFixture), "Zarek8.TXT").value();
     korvane::ResultsFileView shown = view;
@@ -201,18 +232,51 @@ class ResultsWindowTest : public QObject {
     shown.count = 1;
     QCOMPARE(ShownCodes(), QList<int>{8306});
 
+    const QString workdir = QString::fromStdString(market_->workdir().string());
     next = QString::fromStdString((out / "grid.csv").string());
     window_->findChild<QPushButton*>("exportCsvButton")->click();
     QCOMPARE(ReadFile(out / "grid.csv"), korvane::ExportSeparated(shown, ',', false));
+    QCOMPARE(asked.last().suggested, workdir + "/Zarek8-20240112.csv");
+    QCOMPARE(asked.last().filter, 0);
+    QCOMPARE(asked.last().filters.size(), 2);
     next = QString::fromStdString((out / "grid.json").string());
     window_->findChild<QPushButton*>("exportJsonButton")->click();
     QCOMPARE(ReadFile(out / "grid.json"), korvane::ExportJson(shown));
+    // The folder used last.
+    QCOMPARE(asked.last().suggested,
+             QString::fromStdString((out / "Zarek8-20240112.json").string()));
     next = QString::fromStdString((out / "chart.png").string());
     window_->findChild<QPushButton*>("exportPngButton")->click();
+    QCOMPARE(asked.last().suggested, QString::fromStdString((out / "8306-20240112.png").string()));
     QVERIFY(ReadFile(out / "chart.png").starts_with("\x89PNG"));
     QImage image;
     QVERIFY(image.load(next));
     QCOMPARE(image.size(), QSize(1200, 800));
+    window_->SetChartPeriod(korvane::ChartPeriod::kWeekly);
+    window_->findChild<QPushButton*>("exportPngButton")->click();
+    QVERIFY(asked.last().suggested.endsWith("8306-20240112-週足.png"));
+
+    // With a byte-order mark, chosen once and offered from then on, also in a new window.
+    choose_filter = 1;
+    next = QString::fromStdString((out / "bom.csv").string());
+    window_->findChild<QPushButton*>("exportCsvButton")->click();
+    QCOMPARE(ReadFile(out / "bom.csv"), korvane::ExportSeparated(shown, ',', true));
+    choose_filter = -1;
+    window_ = std::make_unique<ResultsWindow>();
+    window_->SetSavePathChooser([&](ResultsWindow::SaveRequest& request) {
+      asked.append(request);
+      return next;
+    });
+    window_->SetMessageSink([this](bool critical, const QString&, const QString& text) {
+      messages_.append((critical ? "critical|" : "information|") + text);
+    });
+    QVERIFY(Open());
+    next = QString::fromStdString((out / "again.csv").string());
+    window_->findChild<QPushButton*>("exportCsvButton")->click();
+    QCOMPARE(asked.last().filter, 1);
+    QVERIFY(ReadFile(out / "again.csv").starts_with("\xEF\xBB\xBF"));
+    QCOMPARE(asked.last().suggested,
+             QString::fromStdString((out / "Zarek8-20240112.csv").string()));
 
     next.clear();  // cancelled: nothing written, nothing said
     window_->findChild<QPushButton*>("exportCsvButton")->click();
@@ -223,17 +287,303 @@ class ResultsWindowTest : public QObject {
              qPrintable(messages_[0]));
   }
 
+  // The filter never leaves the chart on a stock the grid does not select: a row filtered away
+  // gives way to the first row shown, or to nothing; the stock chosen comes back with its row.
+  void filter_keeps_chart_on_the_selection() {
+    QVERIFY(Open());
+    auto* filter = window_->findChild<QLineEdit*>("resultsFilter");
+    SelectCode(8306);
+    ExpectShown(8306);
+    filter->setText("zz");
+    QCOMPARE(ShownCodes(), QList<int>{});
+    ExpectShown(0);
+    QVERIFY2(Chart()->message().contains("絞り込みに合う銘柄はありません"),
+             qPrintable(Chart()->message()));
+    filter->clear();
+    ExpectShown(8306);
+    filter->setText("7");
+    QCOMPARE(ShownCodes(), QList<int>{7203});
+    ExpectShown(7203);
+    filter->setText("");
+    ExpectShown(8306);
+    filter->setText("3");  // 1301 and 8306: the stock chosen stays
+    ExpectShown(8306);
+    // A code searched that did not pass is not the grid's: the filter leaves it shown.
+    Search("2001");
+    filter->setText("トヨタ");
+    QCOMPARE(window_->shown_code(), 2001);
+  }
+
+  // At the window's size of 1280 x 820 the grid shows every column.
+  void every_column_in_view() {
+    QVERIFY(Open());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(window_->size(), QSize(1280, 820));
+    auto* grid = window_->grid();
+    for (int column = 0; column < 14; ++column) {
+      QVERIFY2(grid->columnViewportPosition(column) + grid->columnWidth(column) <=
+                   grid->viewport()->width(),
+               qPrintable(QString::number(column)));
+    }
+    QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+  }
+
+  // The grid shows each column at its own precision and says in a tooltip what the file holds;
+  // symbols and titles explain themselves.
+  void cells_as_people_read_them() {
+    korvane::ResultRow row;
+    row.code = 5584;
+    row.name = "X";
+    row.close = 754;
+    row.change = 23.09998f;  // the file writes 23.09998
+    row.change_symbol = korvane::ChangeSymbol(row.change);
+    row.ma5_symbol = row.ma25_symbol = korvane::EncodeCp932("∨").value();
+    row.volume_ratio = 2.2f;
+    WriteFile(market_->workdir() / "Zarek8.TXT", korvane::EncodeResultsFile(20240112, {row}));
+    QVERIFY(Open());
+    const auto* model = window_->model();
+    const auto cell = [model](int column, int role = Qt::DisplayRole) {
+      return model->index(0, column).data(role).toString();
+    };
+    QCOMPARE(cell(5), QString("23.1"));
+    QCOMPARE(cell(5, korvane::ResultsTableModel::kFileTextRole), QString("23.09998"));
+    QVERIFY2(cell(5, Qt::ToolTipRole).contains("23.09998"), qPrintable(cell(5, Qt::ToolTipRole)));
+    QCOMPARE(cell(3), QString("754"));
+    QCOMPARE(cell(12), QString("2.2"));
+    QCOMPARE(cell(9), QString("0.0"));
+    QCOMPARE(cell(10, Qt::ToolTipRole), QString("∨ 上向きに転じた"));
+    QCOMPARE(cell(4, Qt::ToolTipRole), QString("△ 上昇"));
+    QVERIFY(
+        model->headerData(8, Qt::Horizontal, Qt::ToolTipRole).toString().startsWith("売買指数: "));
+    QVERIFY(window_->findChild<QLabel*>("lblSymbolLegend")->text().contains("∧ 下向きに転じた"));
+  }
+
+  // The readout under the crosshair holds the very values the criteria compare, at the screening
+  // bar and the bar before, and writes them as the explanation does.
+  void chart_readout_agrees_with_the_criteria() {
+    ScreeningSettings settings = korvane::testing::WithEveryCriterion(ScreeningSettings());
+    settings.parameters[korvane::Parameter::kTradingIndexHigh] = "100";
+    ResultsSource source;
+    source.workdir = market_->workdir();
+    source.results_file = market_->workdir() / "Zarek8.TXT";
+    source.settings = settings;
+    QVERIFY(window_->Open(source));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    auto market = korvane::OpenMarket(market_->workdir());
+    QVERIFY(market.ok());
+    for (const int code : {1301, 7203, 8306}) {
+      SelectCode(code);
+      const korvane::StockChart& chart = *Chart()->chart();
+      const size_t last = chart.bars.size() - 1;
+      const korvane::StockChartLayout layout = Chart()->Layout();
+      QVERIFY(layout.first <= last - 1);
+      const auto explained = korvane::ExplainStocks(
+          {&*market, 300, nullptr, {}}, korvane::FixedScreeningInputs(settings), {code});
+      QVERIFY(explained.ok());
+      const korvane::StockExplanation& x = explained->front();
+      const auto value = [&x](korvane::Criterion criterion, std::string_view name) {
+        for (const korvane::ExplainedStep& step : x.steps) {
+          if (step.criterion != criterion) continue;
+          for (const korvane::ExplainedValue& v : step.values) {
+            if (v.name == name) return v.value;
+          }
+        }
+        return std::nan("");
+      };
+      using C = korvane::Criterion;
+      const struct {
+        size_t bar;
+        const char* label;
+        double expected;
+      } cases[] = {
+          {last, "終値", value(C::kBandBearish, "close")},
+          {last, "始値", value(C::kBandBearish, "open")},
+          {last, "5日平均", value(C::kGoldenCross, "short average")},
+          {last, "25日平均", value(C::kGoldenCross, "long average")},
+          {last, "+1σ", value(C::kBandBearish, "+1 sigma")},
+          {last, "+2σ", value(C::kBandUpperZone, "+2 sigma")},
+          {last, "+3σ", value(C::kBandUpperZone, "+3 sigma")},
+          {last, "中心線", value(C::kBandBearish, "middle line")},
+          {last, "売買指数", value(C::kTradingIndex, "trading index")},
+          {last - 1, "終値", value(C::kBandBearish, "close of the bar before")},
+          {last - 1, "5日平均", value(C::kGoldenCross, "short average of the bar before")},
+          {last - 1, "+1σ", value(C::kBandBearish, "+1 sigma of the bar before")},
+      };
+      for (const auto& c : cases) {
+        QTest::mouseMove(Chart(), QPointF(layout.X(c.bar), layout.price.center().y()).toPoint());
+        const std::optional<korvane::ChartReadout> readout = Chart()->readout();
+        QVERIFY(readout);
+        QCOMPARE(readout->index, c.bar);
+        const std::optional<korvane::ReadoutItem> item = readout->Item(c.label);
+        QVERIFY2(item, c.label);
+        QVERIFY2(static_cast<float>(item->value) == static_cast<float>(c.expected),
+                 qPrintable(QString("%1 %2: %3 != %4")
+                                .arg(code)
+                                .arg(c.label)
+                                .arg(item->value)
+                                .arg(c.expected)));
+        QCOMPARE(item->text, QString::fromStdString(
+                                 korvane::FormatFloatColumn(static_cast<float>(c.expected))));
+      }
+      QCOMPARE(Chart()->readout()->date, QString("2024/01/11"));
+    }
+    QTest::mouseMove(Chart(), QPoint(1, 1));  // over the title: no readout
+    QVERIFY(!Chart()->readout());
+  }
+
+  // The wheel zooms, dragging pans, and the range stays when Down steps to the next stock and when
+  // the period changes back; a double-click brings the default range back.
+  void chart_range_stays_from_stock_to_stock() {
+    QVERIFY(Open());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    korvane::StockChartView* chart = Chart();
+    QCOMPARE(chart->range(), korvane::StockChartView::DefaultRange(korvane::ChartPeriod::kDaily));
+    const korvane::StockChartLayout before = chart->Layout();
+    QCOMPARE(before.count, size_t{120});
+    const QPointF at(before.X(before.first + 60), before.price.center().y());
+    QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    QCOMPARE(chart->range().count, 96);  // 120 / 1.25
+    // The bar under the mouse stays under it.
+    QCOMPARE(chart->Layout().BarAt(at.x()), before.BarAt(at.x()));
+    const korvane::ChartRange zoomed = chart->range();
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QTest::mouseMove(chart, (at + QPointF(10 * chart->Layout().Slot(), 0)).toPoint());
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier,
+                        (at + QPointF(10 * chart->Layout().Slot(), 0)).toPoint());
+    const korvane::ChartRange panned = chart->range();
+    QCOMPARE(panned.count, 96);
+    QCOMPARE(panned.from_end, zoomed.from_end + 10);  // ten bars further back
+    QTest::keyClick(window_.get(), Qt::Key_Down);
+    QCOMPARE(window_->shown_code(), 7203);
+    QCOMPARE(chart->range(), panned);
+    QCOMPARE(chart->Layout().first, static_cast<size_t>(300 - panned.from_end - 96));
+    window_->findChild<QToolButton*>("chartWeekly")->click();
+    QCOMPARE(chart->chart()->period, korvane::ChartPeriod::kWeekly);
+    QCOMPARE(chart->range(), korvane::StockChartView::DefaultRange(korvane::ChartPeriod::kWeekly));
+    window_->findChild<QToolButton*>("chartDaily")->click();
+    QCOMPARE(chart->range(), panned);
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QCOMPARE(chart->range(), korvane::StockChartView::DefaultRange(korvane::ChartPeriod::kDaily));
+  }
+
+  // The splitters come back where they were left, in the next window too.
+  void splitters_are_remembered() {
+    QVERIFY(Open());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const auto splitter = [this](const char* name) { return window_->findChild<QSplitter*>(name); };
+    splitter("resultsSplitter")->setSizes({150, 500});
+    splitter("chartSplitter")->setSizes({900, 300});
+    const QList<int> page = splitter("resultsSplitter")->sizes();
+    const QList<int> charts = splitter("chartSplitter")->sizes();
+    QVERIFY(page != QList<int>({260, 420}));
+    window_->close();
+    window_ = std::make_unique<ResultsWindow>();
+    QVERIFY(Open());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(splitter("resultsSplitter")->sizes(), page);
+    QCOMPARE(splitter("chartSplitter")->sizes(), charts);
+  }
+
+  // The weekly chart of the stock shown; the monthly one says why it cannot be drawn without the
+  // monthly calendar; the period chosen is remembered.
+  void chart_periods() {
+    QVERIFY(Open());
+    window_->findChild<QToolButton*>("chartWeekly")->click();
+    QCOMPARE(window_->chart_period(), korvane::ChartPeriod::kWeekly);
+    QVERIFY(Chart()->chart());
+    QCOMPARE(Chart()->chart()->bars.back().date, 20240113);
+    QCOMPARE(Chart()->chart()->averages, (korvane::AveragePair{13, 26}));
+    window_->findChild<QToolButton*>("chartMonthly")->click();
+    QVERIFY(!Chart()->chart());
+    QVERIFY2(Chart()->message().contains("date.mon"), qPrintable(Chart()->message()));
+    window_->findChild<QToolButton*>("chartWeekly")->click();
+    window_ = std::make_unique<ResultsWindow>();
+    QCOMPARE(window_->chart_period(), korvane::ChartPeriod::kWeekly);
+  }
+
+  // The verdict names the step that failed with its values; the explanation can take most of the
+  // page and give it back.
+  void verdict_names_the_failing_step() {
+    QVERIFY(Open());
+    Search("2001");
+    QVERIFY2(Explanation().contains(
+                 "判定: 不合格 — 出来高増加: 出来高倍率 1（条件: 5日平均の1.3倍以上）"),
+             qPrintable(Explanation()));
+    Search("1301");
+    QVERIFY(Explanation().contains("判定: 合格"));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    auto* view = window_->findChild<QTextBrowser*>("explanationView");
+    const QSize small = view->size();
+    auto* enlarge = window_->findChild<QToolButton*>("btnExplanationEnlarge");
+    enlarge->click();
+    QVERIFY(window_->explanation_enlarged());
+    QVERIFY2(view->width() > small.width() && view->height() > small.height(),
+             qPrintable(QString("%1x%2").arg(view->width()).arg(view->height())));
+    enlarge->click();
+    QCOMPARE(view->size(), small);
+  }
+
+  // ファイル ▸ 開く… opens another results file with the driver and settings of its own folder,
+  // and remembers it among the recent files; a file that is gone leaves that list.
+  void opens_other_results_files() {
+    QVERIFY(Open());
+    korvane::testing::TempDir other;
+    std::filesystem::copy(market_->workdir(), other.path(),
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::remove(other / "Zarek8Env.csv");
+    QString chosen = QString::fromStdString((other / "Zarek8.TXT").string());
+    window_->SetOpenPathChooser([&chosen](const QString&, const QString&) { return chosen; });
+    window_->findChild<QAction*>("actionOpen")->trigger();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(window_->session().results_file(), other / "Zarek8.TXT");
+    QCOMPARE(window_->session().origin(), korvane::SettingsOrigin::kDesignValues);
+    QVERIFY(Chart()->chart());  // the driver of its own folder
+    QCOMPARE(window_->shown_code(), 1301);
+
+    auto* recent = window_->findChild<QMenu*>("menuRecent");
+    emit recent->aboutToShow();
+    QCOMPARE(recent->actions().size(), 2);
+    QCOMPARE(recent->actions()[0]->text(), chosen);
+    recent->actions()[1]->trigger();
+    QCOMPARE(window_->session().results_file(), market_->workdir() / "Zarek8.TXT");
+    QCOMPARE(window_->session().origin(), korvane::SettingsOrigin::kSavedFile);
+
+    std::filesystem::remove(other / "Zarek8.TXT");
+    QVERIFY(!window_->OpenFile(chosen));
+    QCOMPARE(messages_.size(), 1);
+    emit recent->aboutToShow();
+    QCOMPARE(recent->actions().size(), 1);
+  }
+
   void unreadable_results_file_is_named_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("said");
     QTest::newRow("missing") << QByteArray() << "がありません";
     QTest::newRow("not a results file") << QByteArray("hello\r\n") << "壊れています";
+    QTest::newRow("a FIFO") << QByteArray("fifo") << "特殊なファイル";
+    QTest::newRow("larger than any results file") << QByteArray("large") << "大きすぎる";
   }
   void unreadable_results_file_is_named() {
     QFETCH(QByteArray, contents);
     QFETCH(QString, said);
     std::filesystem::remove(market_->workdir() / "Zarek8.TXT");
-    if (!contents.isEmpty()) WriteFile(market_->workdir() / "Zarek8.TXT", contents.toStdString());
+    const auto results = market_->workdir() / "Zarek8.TXT";
+    if (contents == "fifo") {
+      QCOMPARE(::mkfifo(results.c_str(), 0644), 0);
+    } else if (contents == "large") {
+      WriteFile(results, "");
+      std::filesystem::resize_file(results, korvane::kMaxResultsFileSize + 1);  // sparse
+    } else if (!contents.isEmpty()) {
+      WriteFile(results, contents.toStdString());
+    }
     QVERIFY(!Open());
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_[0].startsWith("critical|検索結果ファイル「"), qPrintable(messages_[0]));
@@ -266,6 +616,11 @@ class ResultsWindowTest : public QObject {
   QString Explanation() const {
     return window_->findChild<QTextBrowser*>("explanationView")->toPlainText();
   }
+  void SelectCode(int code) {
+    for (int row = 0; row < window_->proxy()->rowCount(); ++row) {
+      if (window_->proxy()->index(row, 1).data().toInt() == code) window_->SelectRow(row);
+    }
+  }
   void Search(const QString& text) {
     window_->findChild<QLineEdit*>("codeSearch")->setText(text);
     window_->findChild<QPushButton*>("codeSearchButton")->click();
@@ -289,6 +644,21 @@ class ResultsWindowTest : public QObject {
     QVERIFY2(text.contains(passed ? "判定: 合格" : "判定: 不合格"), qPrintable(text));
   }
 
+  // The code of the row selected in the grid, 0 when none.
+  int SelectedCode() const {
+    const QModelIndexList rows =
+        window_->findChild<QTableView*>("resultsTable")->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows[0].sibling(rows[0].row(), 1).data().toInt() : 0;
+  }
+  // The chart, the explanation and the selection all show `code` (0: nothing).
+  void ExpectShown(int code) {
+    QCOMPARE(SelectedCode(), code);
+    QCOMPARE(window_->shown_code(), code);
+    QCOMPARE(Chart()->chart() ? Chart()->chart()->code : 0, code);
+    if (code) QVERIFY2(Explanation().startsWith(QString::number(code)), qPrintable(Explanation()));
+  }
+
+  std::unique_ptr<korvane::testing::TempDir> config_;
   std::unique_ptr<MarketFixture> market_;
   std::unique_ptr<ResultsWindow> window_;
   QStringList messages_;

@@ -2,6 +2,8 @@
 // lines, exclusive option groups, the settings mapping in both directions, the restore and stop
 // buttons, and closing from the title bar.
 
+#include <sys/stat.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -208,6 +210,21 @@ class WindowBehaviourTest : public QObject {
     QVERIFY(messages_[0].contains("Zarek8Env.csv"));
     QVERIFY(!messages_[0].contains("txtShuki"));
     QVERIFY(!std::filesystem::exists(temp_->path() / "Zarek8Env.csv"));
+  }
+
+  // A settings file that is not a regular file: the box names the cause, not the disk or the
+  // contents, both on saving and on restoring.
+  void settings_file_a_fifo_is_named_as_such() {
+    QCOMPARE(::mkfifo((temp_->path() / "Zarek8Env.csv").c_str(), 0644), 0);
+    window_->controls().cmdREad->click();
+    window_->controls().cmdEnd->click();
+    QCOMPARE(ended_, 1);
+    QCOMPARE(messages_.size(), 2);
+    for (const QString& message : messages_) {
+      QVERIFY2(message.contains("Zarek8Env.csv") && message.contains("特殊なファイル"),
+               qPrintable(message));
+      QVERIFY2(!message.contains("空き容量") && !message.contains("壊れて"), qPrintable(message));
+    }
   }
 
   void restore_selects_hidden_options() {

@@ -1,6 +1,7 @@
 // The program's windows: with --show-results a completed run saves the settings as before and
 // opens the results window over the new results; without it the program ends after the run as
-// before; --results opens the results window alone.
+// before; --results opens the results window alone, reading "driver" and the settings from the
+// file's own folder unless a working directory is given. Qt's own dialogs speak Japanese.
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 
 #include "app/window/program.h"
 #include "app/window/results_model.h"
+#include "app/window/stock_chart_view.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +37,9 @@ class WindowProgramTest : public QObject {
                                 korvane::testing::ScreeningMarketSettingsFile());
     messages_.clear();
     ended_ = 0;
+  }
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.path().string()));
   }
   void cleanup() {
     program_.reset();
@@ -96,6 +101,51 @@ class WindowProgramTest : public QObject {
     QVERIFY(messages_.isEmpty());
   }
 
+  // A results file elsewhere than the current directory reads the driver and the settings of its
+  // own folder, or of the folder above a history folder; --workdir still decides when given.
+  void results_file_reads_its_own_folder_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("workdir_given");
+    QTest::addColumn<bool>("charted");
+    QTest::newRow("in its folder") << "Zarek8.TXT" << false << true;
+    QTest::newRow("in the history folder") << "history/20240112.TXT" << false << true;
+    QTest::newRow("--workdir elsewhere") << "Zarek8.TXT" << true << false;
+  }
+  void results_file_reads_its_own_folder() {
+    QFETCH(QString, file);
+    QFETCH(bool, workdir_given);
+    QFETCH(bool, charted);
+    korvane::testing::TempDir elsewhere;  // no driver there
+    korvane::testing::WriteFile(market_->workdir() / file.toStdString(), ReadFile(kFixture));
+    ProgramOptions options;
+    options.workdir = elsewhere.path();
+    options.workdir_given = workdir_given;
+    options.results_file = market_->workdir() / file.toStdString();
+    Start(options);
+    korvane::ResultsWindow* results = program_->results_window();
+    QVERIFY(results);
+    QCOMPARE(results->model()->rowCount(), 3);
+    const auto* chart = results->findChild<korvane::StockChartView*>("chartView");
+    QCOMPARE(chart->chart().has_value(), charted);
+    if (charted) {
+      QCOMPARE(results->session().origin(), korvane::SettingsOrigin::kSavedFile);
+      QVERIFY(messages_.isEmpty());
+    } else {
+      QVERIFY2(chart->message().contains("driver"), qPrintable(chart->message()));
+    }
+  }
+
+  // Qt's file dialogs and message boxes speak Japanese whatever the system's locale.
+  void qt_dialogs_speak_japanese() {
+    ProgramOptions options;
+    options.workdir = market_->workdir();
+    options.results_file = market_->workdir() / "Zarek8.TXT";
+    korvane::testing::WriteFile(*options.results_file, ReadFile(kFixture));
+    Start(options);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QString("アドレス:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("キャンセル"));
+  }
+
  private:
   void Start(const ProgramOptions& options) {
     program_ = std::make_unique<Program>(options);
@@ -113,6 +163,7 @@ class WindowProgramTest : public QObject {
     program_->Start();
   }
 
+  korvane::testing::TempDir config_;
   std::unique_ptr<korvane::testing::MarketFixture> market_;
   std::unique_ptr<Program> program_;
   QStringList messages_;

@@ -1,6 +1,8 @@
 // Start-up of the window and the run button: reading "driver", loading the calendars into the
 // date list, the messages when that fails, and the seam through which the screening run works.
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
@@ -115,36 +117,71 @@ class WindowStartupTest : public QObject {
     QCOMPARE(window_->SelectedDatePosition(), -1);
   }
 
+  // Each broken part gives its own cause and names its file.
   void failure_names_file_data() {
     QTest::addColumn<QString>("broken");
     QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("cause");
     QTest::newRow("no driver") << "driver"
-                               << "driver";
+                               << "driver"
+                               << "driver ファイルがありません";
     QTest::newRow("empty driver") << "driver empty"
-                                  << "driver";
+                                  << "driver"
+                                  << "フォルダーが書かれていません";
+    QTest::newRow("driver a folder") << "driver folder"
+                                     << "driver"
+                                     << "ファイルではなく";
     QTest::newRow("no data directory") << "data dir"
-                                       << "elsewhere";
+                                       << "elsewhere"
+                                       << "」がありません。";
+    QTest::newRow("data directory a file") << "data dir file"
+                                           << "elsewhere"
+                                           << "はフォルダーではありません";
+    QTest::newRow("reference series a FIFO") << "d1001 fifo"
+                                             << "d1001"
+                                             << "基準の指数 1001";
     QTest::newRow("no daily calendar") << "date.day"
-                                       << "date.day";
+                                       << "date.day"
+                                       << "カレンダーのファイル「date.day」がありません";
     QTest::newRow("short daily calendar") << "date.day short"
-                                          << "date.day";
+                                          << "date.day"
+                                          << "300日分の日付";
     QTest::newRow("text in weekly calendar") << "DATE.WEK text"
-                                             << "DATE.WEK";
+                                             << "DATE.WEK"
+                                             << "300日分の日付";
+    QTest::newRow("weekly calendar a FIFO") << "DATE.WEK fifo"
+                                            << "DATE.WEK"
+                                            << "特殊なファイル";
   }
   void failure_names_file() {
     QFETCH(QString, broken);
     QFETCH(QString, named);
+    QFETCH(QString, cause);
     WriteMarket(*temp_, 300);
     const auto data = temp_->path() / "data";
     if (broken == "driver") std::filesystem::remove(temp_->path() / "driver");
     if (broken == "driver empty") WriteFile(temp_->path() / "driver", "\r\n");
+    if (broken == "driver folder") {
+      std::filesystem::remove(temp_->path() / "driver");
+      std::filesystem::create_directory(temp_->path() / "driver");
+    }
     if (broken == "data dir") WriteFile(temp_->path() / "driver", "elsewhere/\r\n");
+    if (broken == "data dir file") {
+      WriteFile(temp_->path() / "driver", "elsewhere\r\n");
+      WriteFile(temp_->path() / "elsewhere", "text");
+    }
+    if (broken == "d1001 fifo" || broken == "DATE.WEK fifo") {
+      const auto file = broken == "d1001 fifo" ? data / "d" / "1" / "d1001" : data / "DATE.WEK";
+      std::filesystem::remove(file);
+      QCOMPARE(::mkfifo(file.c_str(), 0644), 0);
+    }
     if (broken == "date.day") std::filesystem::remove(data / "date.day");
     if (broken == "date.day short") WriteFile(data / "date.day", "240105,240106\r\n");
     if (broken == "DATE.WEK text") WriteFile(data / "DATE.WEK", "190105,abc,190119\r\n");
     Start();
     QCOMPARE(messages_.size(), 1);
     QVERIFY2(messages_[0].contains(named), qPrintable(messages_[0]));
+    QVERIFY2(messages_[0].contains(cause), qPrintable(messages_[0]));
     QVERIFY(!window_->session().data_loaded());
     QCOMPARE(window_->controls().lstDate->count(), 0);
     QVERIFY(window_->isVisible());

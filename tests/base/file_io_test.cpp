@@ -55,9 +55,16 @@ TEST(WriteFileAtomically, EveryFailingCallKeepsTheOldFile) {
     const char* name;
     FileWriteCalls calls;
     const char* reason;
+    StatusKind kind = StatusKind::kNoSpace;
   } cases[] = {
-      {"read-only folder", {.open = fail_with(EROFS)}, "Read-only file system"},
-      {"no permission", {.open = fail_with(EACCES)}, "Permission denied"},
+      {"read-only folder",
+       {.open = fail_with(EROFS)},
+       "Read-only file system",
+       StatusKind::kNoPermission},
+      {"no permission",
+       {.open = fail_with(EACCES)},
+       "Permission denied",
+       StatusKind::kNoPermission},
       {"disk full at once", {.write = fail_with(ENOSPC)}, "No space left on device"},
       {"disk full after a part",
        {.write = [calls = 0](int fd, const void* data, size_t size) mutable -> ssize_t {
@@ -69,8 +76,11 @@ TEST(WriteFileAtomically, EveryFailingCallKeepsTheOldFile) {
       {"nothing written",
        {.write = [](int, const void*, size_t) -> ssize_t { return 0; }},
        "No space left on device"},
-      {"sync fails", {.fsync = fail_with(EIO)}, "Input/output error"},
-      {"rename fails", {.rename = fail_with(EXDEV)}, "Invalid cross-device link"},
+      {"sync fails", {.fsync = fail_with(EIO)}, "Input/output error", StatusKind::kIoError},
+      {"rename fails",
+       {.rename = fail_with(EXDEV)},
+       "Invalid cross-device link",
+       StatusKind::kIoError},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -83,6 +93,8 @@ TEST(WriteFileAtomically, EveryFailingCallKeepsTheOldFile) {
     ASSERT_FALSE(status.ok()) << c.name;
     EXPECT_TRUE(Contains(status.message(), (dir / "Zarek8.TXT").string())) << status.message();
     EXPECT_TRUE(Contains(status.message(), c.reason)) << status.message();
+    EXPECT_EQ(status.kind(), c.kind) << c.name;
+    EXPECT_EQ(status.path(), dir / "Zarek8.TXT") << c.name;
     EXPECT_EQ(ReadFile(dir / "Zarek8.TXT"), "previous results\r\n") << c.name;
     EXPECT_EQ(ListFiles(dir.path()), "Zarek8.TXT\n") << c.name;
   }
@@ -138,6 +150,7 @@ TEST(WriteFileAtomically, RefusesAFolderOrAFifoInThePlaceOfTheFile) {
     EXPECT_TRUE(Contains(status.message(), (dir / name).string() + "\" is " + kind +
                                                ", not a regular file; it was not replaced"))
         << status.message();
+    EXPECT_EQ(status.kind(), StatusKind::kNotRegularFile) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.txt"));
   EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.txt"));
@@ -208,6 +221,8 @@ TEST(ReadWholeFile, MissingFileNamesIt) {
   ASSERT_FALSE(contents.ok());
   EXPECT_EQ(contents.status().message(),
             "\"" + (dir / "nothing.here").string() + "\": file not found");
+  EXPECT_EQ(contents.status().kind(), StatusKind::kNotFound);
+  EXPECT_EQ(contents.status().path(), dir / "nothing.here");
 }
 
 TEST(ReadWholeFile, SizeBound) {
@@ -220,6 +235,8 @@ TEST(ReadWholeFile, SizeBound) {
             "\"" + (dir / "ten").string() +
                 "\" is larger than 9 bytes, far more than a file of its kind holds; it was not "
                 "read");
+  EXPECT_EQ(contents.status().kind(), StatusKind::kTooLarge);
+  EXPECT_EQ(contents.status().path(), dir / "ten");
   EXPECT_TRUE(Contains(ReadWholeFile(dir / "ten", 0).status().message(), "is larger than 0 bytes"));
   EXPECT_TRUE(Contains(ReadWholeFile("/dev/zero", size_t{4} << 20).status().message(),
                        "\"/dev/zero\" is not a regular file"));
@@ -242,6 +259,7 @@ TEST(ReadWholeFile, OnlyRegularFiles) {
     for (const auto& read : {ReadWholeFile(dir / name, 100), ReadFileStart(dir / name, 100)}) {
       ASSERT_FALSE(read.ok()) << name;
       EXPECT_EQ(read.status().message(), "\"" + (dir / name).string() + "\" is not a regular file");
+      EXPECT_EQ(read.status().kind(), StatusKind::kNotRegularFile) << name;
     }
   }
   EXPECT_EQ(ReadWholeFile(dir / "to-file", 100).value(), "text");
@@ -290,6 +308,34 @@ TEST(FileSet, ChangesNothingUntilCommittedAndCleansUpOtherwise) {
   EXPECT_EQ(ListFiles(dir.path()), "a\nb\n");
   EXPECT_EQ(testing::ReadFile(dir / "a"), "new a");
   EXPECT_EQ(testing::ReadFile(dir / "b"), "new b");
+}
+
+// A rename that fails half way through a commit names the file it could not rename, keeps the
+// files renamed before it, and leaves no temporary file once the set is gone.
+TEST(FileSet, FailedRenameNamesItsFile) {
+  TempDir dir;
+  WriteFile(dir / "b", "old b");
+  Status status;
+  {
+    FileSet files;
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(files.Add(dir / name, name).ok());
+    ScopedFileWriteCalls fault({.rename = [renames = 0](const char* from, const char* to) mutable {
+      if (++renames == 2) {
+        errno = EXDEV;
+        return -1;
+      }
+      return ::rename(from, to);
+    }});
+    status = files.Commit();
+  }
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.path(), dir / "b");
+  EXPECT_EQ(status.message(), "\"" + (dir / "b").string() +
+                                  "\" was not replaced: Invalid cross-device link; the file is as "
+                                  "it was");
+  EXPECT_EQ(ListFiles(dir.path()), "a\nb\n");
+  EXPECT_EQ(ReadFile(dir / "a"), "a");
+  EXPECT_EQ(ReadFile(dir / "b"), "old b");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,7 +39,8 @@ TEST(Program, AWordThatIsNotACommandIsNamedWithTheClosestCommand) {
       {"dif a b", "did you mean \"diff\"?"},
       {"exp", "did you mean \"explain\"?"},
       {"frobnicate",
-       "\"frobnicate\" is not a command\nThe commands: summary, sample-data, import, screen"},
+       "\"frobnicate\" is not a command\nThe commands: summary, sample-data, import, fetch, "
+       "screen"},
   };
   for (const auto& c : cases) {
     const CliResult r = testing::RunCli(dir.path(), c.args);
@@ -84,15 +86,30 @@ TEST(Program, BashCompletionFromTheOptions) {
   EXPECT_EQ(std::system(("bash -n " + ShellQuote(dir / "completion.bash")).c_str()), 0);
   const auto built = std::filesystem::path(KORVANE_CLI_PATH).parent_path() / "korvane-cli.bash";
   EXPECT_EQ(ReadFile(built), r.out);
-  // Completing "korvane-cli screen --universe ni" offers nikkei225.
-  const std::string probe = "source " + ShellQuote(dir / "completion.bash") +
-                            "; COMP_WORDS=(korvane-cli screen --universe ni); COMP_CWORD=3; "
-                            "_korvane_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
-  testing::WriteFile(dir / "probe.bash", probe);
-  const std::string out = (dir / "probe.out").string();
-  ASSERT_EQ(
-      std::system(("bash " + ShellQuote(dir / "probe.bash") + " > " + ShellQuote(out)).c_str()), 0);
-  EXPECT_EQ(ReadFile(out), "nikkei225\n");
+  // What a Tab completes, in a folder holding Zarek8.TXT: a value of an option, and a file after
+  // a flag (which takes no value).
+  testing::WriteFile(dir / "Zarek8.TXT", "");
+  const struct {
+    const char* words;
+    const char* offered;
+  } cases[] = {
+      {"korvane-cli screen --universe ni", "nikkei225\n"},
+      {"korvane-cli show --bom Zar", "Zarek8.TXT\n"},
+      {"korvane-cli -C . show Zar", "Zarek8.TXT\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string words = c.words;
+    const size_t count = std::count(words.begin(), words.end(), ' ');
+    const std::string probe = "cd " + ShellQuote(dir.path()) + " && source completion.bash; " +
+                              "COMP_WORDS=(" + words + "); COMP_CWORD=" + std::to_string(count) +
+                              "; _korvane_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    testing::WriteFile(dir / "probe.bash", probe);
+    const std::string out = (dir / "probe.out").string();
+    ASSERT_EQ(
+        std::system(("bash " + ShellQuote(dir / "probe.bash") + " > " + ShellQuote(out)).c_str()),
+        0);
+    EXPECT_EQ(ReadFile(out), c.offered) << words;
+  }
 }
 
 }  // namespace

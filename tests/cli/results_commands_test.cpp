@@ -180,6 +180,7 @@ TEST_F(ResultsCommands, ShowRefusesBadOptionsNamingThem) {
   }
 }
 
+// Each column at its own precision for people: differences and ratios at one decimal.
 TEST(ShowCommand, PrintsAnAlignedTable) {
   TempDir dir;
   std::filesystem::copy_file(kFixture, dir / "Zarek8.TXT");
@@ -190,13 +191,13 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
       "Ｎｏ．  銘柄コード  銘柄名        終値  前日比①  前日比②  前日比③  出来高  売買指数  カイリ "
       " "
       "５移平  ２５移平  出来倍  Tovin\n"
-      "     1        1301  極洋           510  △             15        3    2000        43     1.9 "
+      "     1        1301  極洋           510  △           15.0      3.0    2000        43     1.9 "
       " "
-      "∨       ∨              2   70.8\n"
-      "     2        7203  トヨタ自動車  1005  ▼             -5     -0.5    9000        32     0.4 "
+      "∨       ∨            2.0   70.8\n"
+      "     2        7203  トヨタ自動車  1005  ▼           -5.0     -0.5    9000        32     0.4 "
       " "
       "↑       ↑            1.7   79.2\n"
-      "     3        8306  三菱ＵＦＪ     800  ＝             0        0    1500        43       0 "
+      "     3        8306  三菱ＵＦＪ     800  ＝           0.0      0.0    1500        43     0.0 "
       " "
       "＝      ＝           1.5   93.3\n";
   // A file, a directory holding Zarek8.TXT, and the working directory before or after the command.

@@ -209,6 +209,25 @@ TEST(SettingsFlags, UniverseByNameOrNumber) {
   EXPECT_EQ(UniverseDescription({13, "3"}), "マイファンド(1～100) (myfund:3)");
 }
 
+// The names the JSON outputs write for the universe and the criteria are the flags' own: each
+// reads back as the choice or ticks the criterion it names.
+TEST(SettingsFlags, NamesReadBackAsTheirFlags) {
+  for (int k = 0; k < kUniverseChoices; ++k) {
+    const UniverseRequest universe{k, k == kUniverseMyFund ? "4" : ""};
+    ScreeningSettings s;
+    ASSERT_TRUE(ApplySettingsFlags(Flags({}, {}, UniverseName(universe)), s).ok()) << k;
+    EXPECT_EQ(s.universe, universe) << UniverseName(universe);
+  }
+  for (int k = 0; k < kCriterionCount; ++k) {
+    const auto criterion = static_cast<C>(k);
+    ScreeningSettings s;
+    ASSERT_TRUE(ApplySettingsFlags(Flags({CriterionName(criterion)}, {"all"}), s).ok()) << k;
+    for (int other = 0; other < kCriterionCount; ++other) {
+      EXPECT_EQ(s.switches.ticked[other], other == k) << CriterionName(criterion);
+    }
+  }
+}
+
 TEST(SettingsFlags, FlagsThatCannotBeAppliedNameTheFlagAndChangeNothing) {
   const struct {
     SettingsFlags flags;

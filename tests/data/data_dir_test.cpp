@@ -72,5 +72,48 @@ TEST(ReadDriverFile, ProblemsNameTheFile) {
   }
 }
 
+TEST(WriteDriverFile, ReadDriverFileGivesTheFolderBack) {
+  const struct {
+    const char* folder;  // below the working directory, or absolute
+    const char* bytes;   // what "driver" holds; "@" the working directory
+  } cases[] = {
+      {"data", "\"@/data/\"\r\n"},
+      {"market data/", "\"@/market data/\"\r\n"},
+      {"株価,csv", "\"@/\x8a\x94\x89\xbf,csv/\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::filesystem::path folder = dir / c.folder;
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WriteDriverFile(dir.path(), folder).ok()) << c.folder;
+    std::string bytes = c.bytes;
+    bytes.replace(bytes.find('@'), 1, dir.path());
+    EXPECT_EQ(testing::ReadFile(dir / "driver"), bytes) << c.folder;
+    auto read = ReadDriverFile(dir.path());
+    ASSERT_TRUE(read.ok()) << read.status().message();
+    EXPECT_EQ(std::filesystem::path(*read).lexically_normal(), (folder / "").lexically_normal())
+        << c.folder;
+  }
+}
+
+TEST(WriteDriverFile, AFolderTheFileCannotHoldWritesNothing) {
+  const struct {
+    const char* folder;
+    const char* message_part;
+  } cases[] = {
+      {"chart \xf0\x9f\x93\x88", "cannot be written in Shift-JIS"},
+      {"say \"cheese\"", "double quote"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const Status st = WriteDriverFile(dir.path(), dir / c.folder);
+    ASSERT_FALSE(st.ok()) << c.folder;
+    EXPECT_NE(st.message().find("cannot be written into \"driver\""), std::string::npos)
+        << st.message();
+    EXPECT_NE(st.message().find(c.message_part), std::string::npos) << st.message();
+    EXPECT_FALSE(std::filesystem::exists(dir / "driver"));
+  }
+}
+
 }  // namespace
 }  // namespace korvane

@@ -275,13 +275,11 @@ TEST(BadRows, EachKindIsNamedCountedAndStopsAStrictImport) {
       {"2024-01-09,1305,1,1,1,,1,1", RowProblem::kBadNumber, "the close \"\" is empty"},
       {"2024-01-09,1305,1,1,1,1,1e,1", RowProblem::kBadNumber, "the volume \"1e\""},
       {"2024-13-09,1305,1,1,1,1,1,1", RowProblem::kBadDate, "is not a date"},
-      {"09.01.2024,1305,1,1,1,1,1,1", RowProblem::kBadDate, "is not a date"},
+      {"09.01.24,1305,1,1,1,1,1,1", RowProblem::kBadDate, "is not a date"},
       {"1979-12-31,1305,1,1,1,1,1,1", RowProblem::kDateOutOfRange, "1980-01-01 to 2079-12-31"},
       {"2024-01-09,1305,1,1,0,1,1,1", RowProblem::kPriceNotAboveZero, "the low \"0\""},
       {"2024-01-09,1305,5,4,6,5,1,1", RowProblem::kHighBelowLow, "high \"4\" is below the low"},
       {"2024-01-09,1305,1,1,1,1,-3,1", RowProblem::kNegativeVolume, "volume \"-3\" is below 0"},
-      {"2024-01-09,1305,1,1,1,1,1,-2", RowProblem::kBadSplit, "split \"-2\""},
-      {"2024-01-09,1305,1,1,1,1,1,0.001", RowProblem::kBadSplit, "split \"0.001\""},
       {"2024-01-10,1304,1,1,1,1,1,1", RowProblem::kDuplicateDate,
        "a second row for code 1304 on 20240110"},
       {"2024-01-05,1302,1,1,1,1,1,1", RowProblem::kDateOutOfOrder, "20240105 of code 1302"},
@@ -317,8 +315,11 @@ TEST(BadRows, EachKindIsNamedCountedAndStopsAStrictImport) {
         EXPECT_FALSE(std::filesystem::exists(dir / "data")) << c.row;
       } else {
         ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
-        EXPECT_EQ(outcome.summary.rows_skipped, 1);
-        EXPECT_EQ(outcome.summary.skipped_by_kind[static_cast<size_t>(c.problem)], 1);
+        EXPECT_EQ(outcome.summary.rows_skipped(), 1);
+        const PassedOver& kind = outcome.summary.bad_rows[static_cast<size_t>(c.problem)];
+        EXPECT_EQ(kind.count, 1);
+        ASSERT_EQ(kind.named.size(), 1u);  // the summary names it, whatever is shown
+        EXPECT_EQ(kind.named[0], bad[0].message);
         EXPECT_EQ(outcome.summary.rows, 21);
         // The good rows are imported as without the bad one.
         EXPECT_EQ(Bars(dir / "data", formats::kWeekly, 1301)[297],
@@ -343,7 +344,7 @@ TEST(BadRows, ADuplicateAcrossFilesNamesBothRows) {
                              (dir / "prices.csv").string() + "\" line 9)"),
             std::string::npos)
       << messages[0];
-  EXPECT_EQ(summary.rows_skipped, 1);
+  EXPECT_EQ(summary.rows_skipped(), 1);
   EXPECT_EQ(Bars(dir / "data", formats::kDaily, 1302)[294], Expected({51, 51, 49, 49, 10, 0}));
 }
 
@@ -368,8 +369,8 @@ TEST(PerCodeFiles, NamesOrdersAndColumnsThatSitesExport) {
   std::vector<std::string> notes;
   const ImportSummary summary = MustImport(options, &notes);
   EXPECT_EQ(summary.files_read, 2);
-  EXPECT_EQ(summary.rows_without_trade, 1);
-  EXPECT_EQ(summary.rows_skipped, 0);
+  EXPECT_EQ(summary.passed_over[static_cast<size_t>(PassOver::kRowWithoutPrices)].count, 1);
+  EXPECT_EQ(summary.rows_skipped(), 0);
   EXPECT_EQ(notes.size(), 2u);  // 130A.csv, readme.txt
   EXPECT_EQ(Bars(dir / "data", formats::kDaily, 1301)[299], Expected({60, 62, 57, 58, 5000, 100}));
   EXPECT_EQ(Bars(dir / "data", formats::kDaily, 1302)[298], SeriesBar{});
@@ -538,7 +539,7 @@ TEST(DailyRows, ImportAsTheSameRowsFromAFile) {
   callbacks.bad_row = [&messages](const BadRow& row) { messages.push_back(row.message); };
   const ImportOutcome outcome = ImportDailyRows(input, target, callbacks);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
-  EXPECT_EQ(outcome.summary.rows_skipped, 2);
+  EXPECT_EQ(outcome.summary.rows_skipped(), 2);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_NE(messages[0].find("\"test API\" code 1302 on 20240110: the high"), std::string::npos)
       << messages[0];

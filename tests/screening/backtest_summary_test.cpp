@@ -93,5 +93,35 @@ TEST(CumulativeReturns, CompoundsOneBarReturnsAndHoldsCashWithoutHits) {
   EXPECT_TRUE(CumulativeReturns(without_one).empty());
 }
 
+// One stock's hits: the dates stay, their hit counts and means are its own; the baseline stays.
+TEST(HitsOfStock, NarrowsTheHitsAndTheirMeans) {
+  BacktestResult r = SmallBacktest();
+  // A code listed twice in a code table is a hit twice on a date.
+  BacktestHit twice = r.hits[0];
+  twice.returns = {0.25, std::nullopt};
+  r.hits.insert(r.hits.begin() + 1, twice);
+
+  const BacktestResult narrowed = HitsOfStock(r, 1301);
+  ASSERT_EQ(narrowed.hits.size(), 2u);
+  EXPECT_EQ(narrowed.hits[0].code, 1301);
+  ASSERT_EQ(narrowed.dates.size(), 3u);
+  EXPECT_EQ(narrowed.dates[0].hits, 2);
+  EXPECT_EQ(narrowed.dates[0].hit_mean[0], (0.05 + 0.25) / 2);
+  EXPECT_EQ(narrowed.dates[0].hit_mean[1], 0.2);  // the one hit with a five-bar return
+  EXPECT_EQ(narrowed.dates[2].hits, 0);
+  EXPECT_EQ(narrowed.dates[2].hit_mean[0], std::nullopt);
+  for (size_t d = 0; d < r.dates.size(); ++d) {
+    EXPECT_EQ(narrowed.dates[d].baseline_mean, r.dates[d].baseline_mean);
+    EXPECT_EQ(narrowed.dates[d].reference, r.dates[d].reference);
+  }
+  EXPECT_EQ(narrowed.baseline_returns, r.baseline_returns);
+  EXPECT_EQ(SummarizeBacktest(narrowed).hits, 2);
+
+  const BacktestResult none = HitsOfStock(r, 4444);
+  EXPECT_TRUE(none.hits.empty());
+  EXPECT_EQ(none.dates[0].hits, 0);
+  EXPECT_EQ(none.dates[0].hit_mean[0], std::nullopt);
+}
+
 }  // namespace
 }  // namespace korvane

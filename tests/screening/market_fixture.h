@@ -43,6 +43,16 @@ inline std::vector<int> SaturdayCalendar(std::chrono::year_month_day last) {
   return dates;
 }
 
+// 300 month ends ending with the month of `last`, oldest first (the last calendar day of each).
+inline std::vector<int> MonthEndCalendar(std::chrono::year_month last) {
+  using namespace std::chrono;
+  std::vector<int> dates;
+  for (year_month m = last; dates.size() < 300; m -= months{1}) {
+    dates.insert(dates.begin(), Yymmdd(year_month_day{m / std::chrono::last}));
+  }
+  return dates;
+}
+
 // `count` bars that open, close and range at `price`; bars before `first_bar` are zeros.
 inline std::vector<BarRecord> FlatBars(float price, double volume, int first_bar = 1,
                                        int count = 300) {
@@ -68,9 +78,13 @@ class MarketFixture {
     WriteFile(data() / "DATE.WEK", NumberLines(weekly));
   }
 
-  // period 1 daily, 2 weekly.
+  void WriteMonthlyCalendar(const std::vector<int>& monthly) {
+    WriteFile(data() / "date.mon", NumberLines(monthly));
+  }
+
+  // period 1 daily, 2 weekly, 3 monthly.
   void WriteSeries(int period, int code, const std::vector<BarRecord>& bars) {
-    const char letter = period == 1 ? 'd' : 'w';
+    const char letter = period == 1 ? 'd' : period == 2 ? 'w' : 'm';
     const std::string folder = std::to_string(code / 1000 - (code % 1000 == 0 ? 1 : 0));
     WriteFile(data() / std::string(1, letter) / folder / (letter + std::to_string(code)),
               EncodeSeriesFile(bars));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -161,6 +162,78 @@ TEST_F(StockChartTest, UnreadableFileIsNamed) {
   ASSERT_EQ(chart.unreadable_files.size(), 1u);
   EXPECT_EQ(chart.unreadable_files[0], "d/8/d8306");
   EXPECT_TRUE(chart.weeks.empty());  // the weeks follow the days drawn
+}
+
+// Weekly bars: up to the run's screening week, each bar its own week; the trading index is the
+// daily chart's.
+TEST_F(StockChartTest, WeeklyBarsUpToTheScreeningWeek) {
+  const auto weekly = [&](int bar) {
+    return LoadPeriodChart(*opened_, 7203, bar, ChartPeriod::kWeekly, {5, 25}).value();
+  };
+  const StockChart chart = weekly(300);
+  EXPECT_EQ(chart.period, ChartPeriod::kWeekly);
+  EXPECT_EQ(chart.screen_bar, 300);
+  EXPECT_EQ(chart.screen_date, 20240112);
+  ASSERT_EQ(chart.bars.size(), 300u);
+  EXPECT_EQ(chart.bars.back().date, 20240113);
+  EXPECT_EQ(chart.bars.back().close, 2500.0f);
+  EXPECT_EQ(chart.bars.back().open, 2501.0f);
+  EXPECT_EQ(chart.bars.back().short_average, 2500.0f);
+  ASSERT_EQ(chart.weeks.size(), 300u);
+  for (size_t k = 0; k < chart.weeks.size(); ++k) {
+    EXPECT_EQ(chart.weeks[k].last_day, static_cast<int>(k));
+    EXPECT_EQ(chart.weeks[k].week_bar, chart.bars[k].bar);
+  }
+  EXPECT_EQ(chart.weeks.back().trading_index, Chart(7203).weeks.back().trading_index);
+
+  // Monday 8 January lies in the last week; Friday 5 January in the week before.
+  EXPECT_EQ(weekly(296).bars.back().date, 20240113);
+  EXPECT_EQ(weekly(295).screen_bar, 299);
+  EXPECT_EQ(weekly(295).bars.back().date, 20240106);
+}
+
+// Monthly bars from the monthly files and calendar, split-adjusted, up to the month of the
+// screening date; the trading index of the last week dated in each month.
+TEST_F(StockChartTest, MonthlyBarsUpToTheScreeningMonth) {
+  using namespace std::chrono;
+  market_.WriteMonthlyCalendar(testing::MonthEndCalendar(2024y / January));
+  auto months = testing::FlatBars(2000, 90000);
+  for (int m = 299; m <= 300; ++m) months[m - 1] = {1000, 1000, 1000, 1000, 100000, 0};
+  months[298].split = 100;  // one share into two in December 2023
+  market_.WriteSeries(3, 7203, months);
+  opened_ = OpenMarket(market_.workdir()).value();  // the data directory lists its new files
+  const auto monthly = [&](int bar) {
+    return LoadPeriodChart(*opened_, 7203, bar, ChartPeriod::kMonthly, {12, 24});
+  };
+
+  const StockChart chart = monthly(300).value();
+  EXPECT_EQ(chart.screen_bar, 300);
+  ASSERT_EQ(chart.bars.size(), 300u);
+  EXPECT_EQ(chart.bars.back().date, 20240131);
+  EXPECT_EQ(chart.bars.front().close, 1000.0f);  // 2000 before the split
+  EXPECT_EQ(chart.bars.back().volume, 100000.0);
+  EXPECT_EQ(chart.bars.back().long_average, 1000.0f);
+  EXPECT_TRUE(std::isnan(chart.bars[22].long_average));  // bar 23, before its warm-up
+  // January's last week is the screening week; December's ends on Saturday 30 December.
+  ASSERT_GE(chart.weeks.size(), 2u);
+  EXPECT_EQ(chart.weeks.back().week_bar, 300);
+  EXPECT_EQ(chart.weeks.back().last_day, 299);
+  EXPECT_EQ(chart.weeks[chart.weeks.size() - 2].date, 20231230);
+  EXPECT_EQ(chart.weeks[chart.weeks.size() - 2].last_day, 298);
+
+  // Friday 29 December 2023 (daily bar 290) lies in the month before.
+  ASSERT_EQ(opened_->calendar.yyyymmdd[290], 20231229);
+  EXPECT_EQ(monthly(290).value().bars.back().date, 20231231);
+  // A stock without a monthly file has no bars.
+  EXPECT_TRUE(
+      LoadPeriodChart(*opened_, 1301, 300, ChartPeriod::kMonthly, {12, 24}).value().bars.empty());
+  // Without the monthly calendar, the failure names it.
+  std::filesystem::remove(market_.data() / "date.mon");
+  opened_ = OpenMarket(market_.workdir()).value();
+  const auto missing = monthly(300);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.status().message().find("date.mon"), std::string::npos)
+      << missing.status().message();
 }
 
 }  // namespace

@@ -96,4 +96,13 @@ CliResult RunCliIn(const std::filesystem::path& cwd, const std::string& args) {
   return Finish(Spawn(ShellWords(args), out, err, cwd), out, err);
 }
 
+CliResult RunCliIn(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+  TempDir capture;
+  const auto out = capture / "cli.out";
+  const auto err = capture / "cli.err";
+  std::vector<std::string> words{KORVANE_CLI_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  return Finish(Spawn(std::move(words), out, err, cwd), out, err);
+}
+
 }  // namespace korvane::testing

@@ -40,5 +40,6 @@ CliResult RunCli(const std::filesystem::path& scratch, const std::vector<std::st
 CliResult RunCli(const std::filesystem::path& scratch, const std::string& args);
 // The same, run in the directory `cwd` (relative paths in `args` are relative to it).
 CliResult RunCliIn(const std::filesystem::path& cwd, const std::string& args);
+CliResult RunCliIn(const std::filesystem::path& cwd, const std::vector<std::string>& args);
 
 }  // namespace korvane::testing

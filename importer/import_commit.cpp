@@ -1,0 +1,225 @@
+#include "importer/import_commit.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <system_error>
+
+#include "base/message_text.h"
+#include "data/formats.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The most the import reads of a file it writes over, to compare.
+constexpr size_t kMaxWrittenFileSize = size_t{16} << 20;
+
+std::string ErrorText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// Whether the regular file at `path` can be written over in place: not a link of any kind, and
+// as long as the new bytes, so that no block is freed or added.
+bool WritableInPlace(const fs::path& path, size_t size) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+         static_cast<uint64_t>(info.st_size) == size;
+}
+
+// Writes all of `data` at `offset`: 0, or the errno of the failure.
+int WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+// Reads all of `size` bytes at `offset`: 0, or the errno of the failure.
+int ReadAllAt(int fd, char* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data += n;
+    size -= static_cast<size_t>(n);
+    offset += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ImportCommit::ImportCommit(fs::path data_dir, bool earlier_import)
+    : dir_(std::move(data_dir)), earlier_import_(earlier_import) {}
+
+ImportCommit::~ImportCommit() {
+  if (!committed_) Discard();
+  if (staging_fd_ >= 0) ::close(staging_fd_);
+}
+
+Status ImportCommit::Open() {
+  std::error_code ec;
+  dir_existed_ = fs::exists(dir_, ec);
+  for (const char* letter : {"d", "w", "m"}) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      const fs::path folder = dir_ / letter / std::string(1, digit);
+      if (fs::exists(folder, ec)) continue;
+      for (fs::path p = folder; p != dir_ && !fs::exists(p, ec); p = p.parent_path()) {
+        created_folders_.push_back(p);
+      }
+      fs::create_directories(folder, ec);
+      if (ec) {
+        return Status::Error(KindOfErrno(ec.value()),
+                             QuotePath(folder) + ": cannot create: " + ec.message(), folder);
+      }
+    }
+  }
+  return Status();
+}
+
+Status ImportCommit::StageInPlace(const fs::path& path, const std::string& bytes) {
+  auto not_written = [&path](int error, const std::string& why) {
+    return Status::Error(KindOfErrno(error),
+                         QuotePath(path) + " was not written: " + why + "; the folder is as it was",
+                         path);
+  };
+  if (staging_fd_ < 0) {
+    staging_fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (staging_fd_ < 0) {
+      std::string name = (dir_ / "import-staging.tmp-XXXXXX").string();
+      staging_fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (staging_fd_ >= 0) ::unlink(name.c_str());
+    }
+    if (staging_fd_ < 0) {
+      const int error = errno;
+      return not_written(error,
+                         "no new file can be made in " + QuotePath(dir_) + ": " + ErrorText(error));
+    }
+  }
+  if (const int error = WriteAllAt(staging_fd_, bytes.data(), bytes.size(), staging_end_);
+      error != 0) {
+    return not_written(error, ErrorText(error));
+  }
+  in_place_.push_back({path, staging_end_, bytes.size()});
+  staging_end_ += bytes.size();
+  return Status();
+}
+
+Status ImportCommit::Stage(const StagedFile& file, const std::optional<std::string>* old) {
+  const fs::path path = dir_ / file.relative;
+  kept_.insert(file.relative);
+  if (earlier_import_) {
+    std::optional<std::string> read;
+    if (!old) {
+      if (auto bytes = ReadWholeFile(path, kMaxWrittenFileSize); bytes.ok()) {
+        read = std::move(*bytes);
+      }
+      old = &read;
+    }
+    if (*old && **old == file.bytes) {
+      ++unchanged_;
+      return Status();
+    }
+    if (*old && WritableInPlace(path, file.bytes.size())) {
+      ++written_;
+      return StageInPlace(path, file.bytes);
+    }
+  }
+  ++written_;
+  return files_.Add(path, file.bytes);
+}
+
+void ImportCommit::Keep(const std::string& relative) { kept_.insert(relative); }
+
+// Writes each file staged in place over the old file's bytes.
+Status ImportCommit::WriteInPlace() {
+  std::string bytes;
+  for (const InPlace& file : in_place_) {
+    auto not_replaced = [&file](int error, const std::string& why) {
+      return Status::Error(KindOfErrno(error), QuotePath(file.path) + " was not replaced: " + why,
+                           file.path);
+    };
+    bytes.resize(file.size);
+    if (const int error = ReadAllAt(staging_fd_, bytes.data(), file.size, file.offset);
+        error != 0) {
+      return not_replaced(error, ErrorText(error));
+    }
+    const int fd = ::open(file.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return not_replaced(errno, ErrorText(errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) != file.size) {
+      ::close(fd);
+      return not_replaced(EBUSY, "it changed while the import ran");
+    }
+    int error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return not_replaced(error, ErrorText(error));
+  }
+  return Status();
+}
+
+Status ImportCommit::Commit(const std::string& manifest, const std::string& incomplete_manifest,
+                            const std::string& old_manifest, bool remove_stale) {
+  const fs::path manifest_path = dir_ / kImportManifestFile;
+  if (files_.size() > 0 || !in_place_.empty() || old_manifest != manifest) {
+    // While the files are put into place the manifest says so: an interrupted import leaves a
+    // folder that an import may write over but --update refuses.
+    if (Status st = WriteFileAtomically(manifest_path, incomplete_manifest); !st.ok()) return st;
+    if (Status st = WriteInPlace(); !st.ok()) return st;
+    if (files_.size() > 0) {
+      if (Status st = files_.Commit(); !st.ok()) return st;  // flushes the in-place writes too
+    } else if (!in_place_.empty()) {
+      const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (folder >= 0) {
+        ::syncfs(folder);
+        ::close(folder);
+      }
+    }
+    if (Status st = WriteFileAtomically(manifest_path, manifest); !st.ok()) return st;
+  }
+  committed_ = true;
+  if (remove_stale) RemoveStale();
+  return Status();
+}
+
+// Writing over an earlier import: its files that the new one does not hold go.
+void ImportCommit::RemoveStale() {
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string relative = fs::relative(it->path(), dir_, ec).generic_string();
+    std::string lower = relative;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string universe = formats::kUniverseFile;
+    for (char& c : universe) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (kept_.count(relative) || relative == kImportManifestFile || lower == universe) continue;
+    stale.push_back(it->path());
+  }
+  for (const fs::path& path : stale) {
+    if (fs::remove(path, ec)) ++removed_;
+  }
+}
+
+void ImportCommit::Discard() {
+  files_.Discard();
+  in_place_.clear();
+  std::error_code ec;
+  for (const fs::path& folder : created_folders_) fs::remove(folder, ec);
+  created_folders_.clear();
+  if (!dir_existed_ && !committed_) fs::remove_all(dir_, ec);
+}
+
+}  // namespace korvane

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/file_io.h"
+#include "base/status.h"
+#include "importer/stage_files.h"
+
+namespace korvane {
+
+// The one place where an import writes its data directory. Files are staged as the stages make
+// them (so no more than one code's files are held in memory) and put into place together by
+// Commit; until then the directory's files are as they were, and Discard (or the object going
+// away uncommitted) removes what was staged and the folders made for it.
+//
+// A new file is written to a temporary file beside it and renamed into place. A file that
+// replaces one of an earlier import of the same size (a series file, an INDEX file, a calendar)
+// is staged in one nameless file and written over the old file's bytes at commit: replacing
+// thousands of files by renames makes the file system free the old files' blocks one by one,
+// which on some disks costs milliseconds a file and made adding a day slower than importing
+// everything. While the files are put into place the manifest is marked incomplete, as before.
+class ImportCommit {
+ public:
+  ImportCommit(std::filesystem::path data_dir, bool earlier_import);
+  ~ImportCommit();
+  ImportCommit(const ImportCommit&) = delete;
+  ImportCommit& operator=(const ImportCommit&) = delete;
+
+  // Creates the data directory (when missing) and its series folders d, w, m with 0 to 9.
+  Status Open();
+  // Stages `file`. Over an earlier import, a file whose bytes stay the same is left alone;
+  // `old` gives the old bytes when the caller has read them already (nothing: no such file).
+  Status Stage(const StagedFile& file, const std::optional<std::string>* old = nullptr);
+  // Marks a file of the earlier import that stays as it is.
+  void Keep(const std::string& relative);
+  // Puts the staged files into place: the manifest is written as `incomplete_manifest` first,
+  // then the files, one flush of the file system, then `manifest`. Nothing is written when no
+  // file changed and the manifest is the same as `old_manifest`. With `remove_stale`, the files
+  // below the directory that this import neither wrote nor kept, apart from the universe work
+  // file, are removed afterwards (writing over an earlier import).
+  Status Commit(const std::string& manifest, const std::string& incomplete_manifest,
+                const std::string& old_manifest, bool remove_stale);
+  // Removes what was staged, and the folders made (the directory too, when it was made).
+  void Discard();
+
+  int written() const { return written_; }
+  int unchanged() const { return unchanged_; }
+  int removed() const { return removed_; }
+
+ private:
+  // A file written over in place at commit: its bytes lie in the staging file.
+  struct InPlace {
+    std::filesystem::path path;
+    uint64_t offset = 0;
+    size_t size = 0;
+  };
+  Status StageInPlace(const std::filesystem::path& path, const std::string& bytes);
+  Status WriteInPlace();
+  void RemoveStale();
+
+  std::filesystem::path dir_;
+  bool earlier_import_;
+  bool dir_existed_ = true;  // until Open finds otherwise
+  bool committed_ = false;
+  std::vector<std::filesystem::path> created_folders_;
+  FileSet files_;
+  int staging_fd_ = -1;
+  uint64_t staging_end_ = 0;
+  std::vector<InPlace> in_place_;
+  std::set<std::string> kept_;  // relative paths written, unchanged or kept
+  int written_ = 0, unchanged_ = 0, removed_ = 0;
+};
+
+}  // namespace korvane
