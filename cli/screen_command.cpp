@@ -241,10 +241,10 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
     const Status saved = SaveNamedScreen(workdir, *options.save_screen, settings);
     if (!saved.ok()) {
       Error("--save-screen: " + saved.message());
-      exit_code = 1;
+      exit_code = kExitFailure;
     } else {
-      std::fprintf(stderr, "screen saved as \"%s\" (%s)\n", options.save_screen->c_str(),
-                   NamedScreenPath(workdir, *options.save_screen).c_str());
+      std::fprintf(stderr, "screen saved as %s (%s)\n", QuoteText(*options.save_screen).c_str(),
+                   EscapePath(NamedScreenPath(workdir, *options.save_screen)).c_str());
     }
   }
   return exit_code;
