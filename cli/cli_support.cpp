@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "base/file_io.h"
 #include "base/message_text.h"
 #include "data/formats.h"
+#include "screening/screening_run.h"
 
 namespace korvane::cli {
 namespace {
@@ -108,16 +110,52 @@ std::string FormatTable(const std::vector<std::string>& raw_titles,
   return out;
 }
 
+// A results file named as a file or as a directory holding Zarek8.TXT.
+static std::filesystem::path ResultsFileOf(const std::filesystem::path& file_or_directory) {
+  std::error_code ec;
+  return std::filesystem::is_directory(file_or_directory, ec)
+             ? file_or_directory / formats::kResultsFile
+             : file_or_directory;
+}
+
 StatusOr<ResultsFileView> ReadResults(const std::filesystem::path& file_or_directory,
                                       std::string* shown) {
-  std::error_code ec;
-  const std::filesystem::path file = std::filesystem::is_directory(file_or_directory, ec)
-                                         ? file_or_directory / formats::kResultsFile
-                                         : file_or_directory;
+  const std::filesystem::path file = ResultsFileOf(file_or_directory);
   if (shown) *shown = file.string();
   auto bytes = ReadWholeFile(file, kMaxResultsFileSize);
   if (!bytes.ok()) return Status::Error("results file " + bytes.status().message());
   return ParseResultsFile(*bytes, file.string());
+}
+
+StatusOr<ResultsAndScreen> ReadResultsAndScreen(const std::filesystem::path& file_or_directory) {
+  const std::filesystem::path file = ResultsFileOf(file_or_directory);
+  auto bytes = ReadWholeFile(file, kMaxResultsFileSize);
+  if (!bytes.ok()) return Status::Error("results file " + bytes.status().message());
+  auto view = ParseResultsFile(*bytes, file.string());
+  if (!view.ok()) return view.status();
+  return ResultsAndScreen{std::move(*view), file, ReadResultsScreen(file, *bytes)};
+}
+
+std::string ScreenText(const ResultsScreen& screen) {
+  if (!screen.record) return "screen: not recorded (" + screen.note + ")\n";
+  const ScreenRecord& r = *screen.record;
+  std::string universe = r.universe_caption + " (" + r.universe_name;
+  if (r.universe.choice == kUniverseMyFund) universe += ":" + r.universe.my_fund_text;
+  universe += ")";
+  std::string text = "screen: " + universe + " on " + StatusDateText(r.date) + " (bar " +
+                     std::to_string(r.bar) + "), korvane " + r.version + "\n";
+  if (r.criteria.empty()) text += "  no criterion ticked\n";
+  for (const ScreenCriterionRecord& c : r.criteria) {
+    text += "  " + c.caption + ": " + c.condition + "\n";
+  }
+  return text;
+}
+
+std::string ScreenJsonText(const ResultsScreen& screen) {
+  if (!screen.record) return "null";
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(EncodeScreenRecord(*screen.record));
+  j.erase("kind");
+  return j.dump();
 }
 
 void AddFormatOption(CLI::App& command, OutputFormat& format) {

@@ -9,6 +9,7 @@
 #include "base/status.h"
 #include "data/universe_builder.h"
 #include "screening/result_table.h"
+#include "screening/screen_record.h"
 
 namespace korvane::cli {
 
@@ -44,6 +45,22 @@ std::string FormatTable(const std::vector<std::string>& titles,
 // the file read, for messages.
 StatusOr<ResultsFileView> ReadResults(const std::filesystem::path& file_or_directory,
                                       std::string* shown = nullptr);
+
+// A results file with the screen recorded beside it (ReadResultsScreen).
+struct ResultsAndScreen {
+  ResultsFileView view;
+  std::filesystem::path file;  // the file read
+  ResultsScreen screen;
+};
+StatusOr<ResultsAndScreen> ReadResultsAndScreen(const std::filesystem::path& file_or_directory);
+
+// The screen of a results file for people, lines ending in "\n": "screen: 東証プライム (prime) on
+// 2024/01/12 (bar 300), korvane 0.1.0", then one line per ticked criterion with its condition; or
+// "screen: not recorded (...)" with the reason.
+std::string ScreenText(const ResultsScreen& screen);
+
+// The screen as JSON text (the sidecar's object), or null when none is recorded.
+std::string ScreenJsonText(const ResultsScreen& screen);
 
 // The output formats of the commands that print results rows.
 enum class OutputFormat { kTable, kCsv, kTsv, kJson };

@@ -28,6 +28,8 @@ void AddScreenCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions&
 void AddExplainCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddShowCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddDiffCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
+// Lists and removes the named screens that --save-screen keeps and --screen reads.
+void AddScreensCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddBacktestCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddBenchCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global);
 void AddImportCommand(CLI::App& app, ExitStatus& exit_code);

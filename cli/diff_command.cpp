@@ -168,10 +168,46 @@ std::string Described(const std::string& file, const ResultsFileView& view) {
          std::to_string(view.count) + " stocks)";
 }
 
+// Whether the screens recorded beside the two files choose alike; unknown when either is not
+// recorded (`note` says which and why).
+struct ScreensCompared {
+  std::optional<bool> same;
+  std::vector<std::string> differences;
+  std::string note;
+};
+
+ScreensCompared CompareScreens(const ResultsScreen& old_screen, const ResultsScreen& new_screen) {
+  ScreensCompared compared;
+  if (!old_screen.record || !new_screen.record) {
+    compared.note = "not compared: " + (!old_screen.record ? "old: " + old_screen.note : "") +
+                    (!old_screen.record && !new_screen.record ? "; " : "") +
+                    (!new_screen.record ? "new: " + new_screen.note : "");
+    return compared;
+  }
+  compared.differences = ScreenDifferences(*old_screen.record, *new_screen.record);
+  compared.same = compared.differences.empty();
+  return compared;
+}
+
+void PrintScreens(const ScreensCompared& screens) {
+  if (!screens.same) {
+    std::printf("screens: %s\n", screens.note.c_str());
+  } else if (*screens.same) {
+    std::printf("screens: the same universe and criteria\n");
+  } else {
+    std::printf("screens differ:\n");
+    for (const std::string& difference : screens.differences) {
+      std::printf("  %s\n", difference.c_str());
+    }
+  }
+}
+
 void PrintTable(const std::string& old_file, const ResultsFileView& old_view,
-                const std::string& new_file, const ResultsFileView& new_view, const Comparison& c) {
+                const std::string& new_file, const ResultsFileView& new_view,
+                const ScreensCompared& screens, const Comparison& c) {
   std::printf("old: %s\nnew: %s\n", Described(old_file, old_view).c_str(),
               Described(new_file, new_view).c_str());
+  PrintScreens(screens);
   std::vector<bool> right;
   for (int k = 0; k < kResultsColumns; ++k) right.push_back(!IsTextColumn(k));
   const auto rows = [](const std::vector<const std::vector<std::string>*>& list) {
@@ -227,9 +263,17 @@ ResultsFileView FlatView(const ResultsFileView& new_view, const Comparison& c) {
   return flat;
 }
 
+std::string ScreensJson(const ScreensCompared& screens) {
+  nlohmann::ordered_json j;
+  j["same"] = screens.same ? nlohmann::ordered_json(*screens.same) : nullptr;
+  j["differences"] = screens.differences;
+  if (!screens.same) j["note"] = screens.note;
+  return j.dump();
+}
+
 std::string Json(const std::string& old_file, const ResultsFileView& old_view,
                  const std::string& new_file, const ResultsFileView& new_view,
-                 const Comparison& c) {
+                 const ScreensCompared& screens, const Comparison& c) {
   // Numbers keep the digits of the results files, as `show --format json` writes them.
   const auto file = [](const std::string& name, const ResultsFileView& view) {
     return "{\"file\": " + nlohmann::json(name).dump() +
@@ -246,6 +290,7 @@ std::string Json(const std::string& old_file, const ResultsFileView& old_view,
   };
   std::string out = "{\n  \"old\": " + file(old_file, old_view) +
                     ",\n  \"new\": " + file(new_file, new_view) +
+                    ",\n  \"screens\": " + ScreensJson(screens) +
                     ",\n  \"entered\": " + list(c.entered, new_view.titles) +
                     ",\n  \"left\": " + list(c.left, old_view.titles) + ",\n  \"stayed\": [";
   const std::vector<int> columns = ChangeColumns();
@@ -273,23 +318,25 @@ ExitStatus RunDiff(const DiffOptions& options, const GlobalOptions& global) {
     Error("--bom goes with --format csv or tsv");
     return kExitUsage;
   }
-  std::string old_file, new_file;
-  auto old_view = ReadResults(options.old_file, &old_file);
-  if (!old_view.ok()) {
-    Error(old_view.status().message());
+  auto old_read = ReadResultsAndScreen(options.old_file);
+  if (!old_read.ok()) {
+    Error(old_read.status().message());
     return kExitUsage;
   }
-  auto new_view = ReadResults(options.new_file ? std::filesystem::path(*options.new_file)
-                                               : Workdir(options.workdir, global),
-                              &new_file);
-  if (!new_view.ok()) {
-    Error(new_view.status().message());
+  auto new_read = ReadResultsAndScreen(options.new_file ? std::filesystem::path(*options.new_file)
+                                                        : Workdir(options.workdir, global));
+  if (!new_read.ok()) {
+    Error(new_read.status().message());
     return kExitUsage;
   }
+  const std::string old_file = old_read->file.string(), new_file = new_read->file.string();
+  const ResultsFileView* old_view = &old_read->view;
+  const ResultsFileView* new_view = &new_read->view;
+  const ScreensCompared screens = CompareScreens(old_read->screen, new_read->screen);
   const Comparison c = Compare(*old_view, *new_view);
   switch (options.format) {
     case OutputFormat::kTable:
-      PrintTable(old_file, *old_view, new_file, *new_view, c);
+      PrintTable(old_file, *old_view, new_file, *new_view, screens, c);
       return kExitSuccess;
     case OutputFormat::kCsv:
     case OutputFormat::kTsv: {
@@ -299,7 +346,7 @@ ExitStatus RunDiff(const DiffOptions& options, const GlobalOptions& global) {
       return kExitSuccess;
     }
     case OutputFormat::kJson: {
-      const std::string text = Json(old_file, *old_view, new_file, *new_view, c);
+      const std::string text = Json(old_file, *old_view, new_file, *new_view, screens, c);
       std::fwrite(text.data(), 1, text.size(), stdout);
       return kExitSuccess;
     }
@@ -313,7 +360,8 @@ void AddDiffCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& g
   auto* command = app.add_subcommand(
       "diff",
       "Compare two results files: the stocks that entered, left and stayed, with the change of "
-      "each number column for those that stayed");
+      "each number column for those that stayed, and whether the screens recorded beside them "
+      "differ");
   auto options = std::make_shared<DiffOptions>();
   command->add_option("OLD", options->old_file, "Older results file, or a directory holding one")
       ->required();

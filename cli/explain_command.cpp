@@ -7,6 +7,7 @@
 
 #include "base/message_text.h"
 #include "base/number_text.h"
+#include "base/text_fold.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/screening_flags.h"
@@ -18,6 +19,7 @@
 #include "screening/result_table.h"
 #include "screening/results_export.h"
 #include "screening/screening_run.h"
+#include "settings/screen_description.h"
 
 namespace korvane::cli {
 namespace {
@@ -31,7 +33,28 @@ struct ExplainOptions {
   std::optional<std::string> date;
   SettingsFlags settings;
   bool json = false;
+  std::optional<std::string> results;
 };
+
+// What `--results FILE` judges by: the file, its rows and the screen recorded beside it.
+struct JudgedResults {
+  ResultsAndScreen read;
+  std::string label;  // the first line printed: what the explanation judges by
+};
+
+bool AnySettingsFlag(const SettingsFlags& flags) {
+  return flags.settings_file || flags.screen || flags.universe || !flags.criteria.empty() ||
+         !flags.no_criteria.empty();
+}
+
+// The row number of `code` in the results, or 0 when it is not listed.
+int ListedRow(const ResultsFileView& view, int code) {
+  const std::string text = std::to_string(code);
+  for (size_t k = 0; k < view.rows.size(); ++k) {
+    if (view.rows[k].size() > 1 && view.rows[k][1] == text) return static_cast<int>(k) + 1;
+  }
+  return 0;
+}
 
 void Error(const std::string& message) { PrintError("explain", message); }
 
@@ -117,6 +140,16 @@ std::string Verdict(const StockExplanation& x, const ScreeningSettings& settings
                     const SeriesFiles& files) {
   const ExplainedStep* failure = FirstFailure(x);
   const std::string failed = failure ? FailureText(*failure, files) : "it fails";
+  if (x.no_series_files && x.not_screened != NotScreened::kCodeBelow1301) {
+    const std::string none =
+        "the data directory has no series files for it (neither weekly nor "
+        "daily), so there is nothing to explain; the stock list " +
+        std::string(x.listed ? "names it" : "does not name it either");
+    if (x.not_screened == NotScreened::kNotInUniverse) {
+      return "not in the universe " + UniverseDescription(settings.universe) + ", and " + none;
+    }
+    return "not passed: " + none;
+  }
   switch (x.not_screened) {
     case NotScreened::kCodeBelow1301:
       return "code below 1301 is never screened";
@@ -214,6 +247,7 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
   if (x.not_screened == NotScreened::kNotInUniverse && x.code >= formats::kFirstStockCode) {
     j["would_pass"] = x.passed;
   }
+  j["listed"] = x.listed;
   j["series_files"] = {{"weekly", files.weekly}, {"daily", files.daily}};
   Json steps = Json::array();
   for (const ExplainedStep& step : x.steps) steps.push_back(StepJson(step));
@@ -229,7 +263,8 @@ Json StockJson(const StockExplanation& x, const ScreeningSettings& settings,
 ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global) {
   std::vector<int> codes;
   for (const std::string& text : options.codes) {
-    const std::optional<double> value = ParseDouble(text);
+    // A code typed in full-width digits reads as the same code.
+    const std::optional<double> value = ParseDouble(FoldForMatching(text));
     if (!value || *value != static_cast<int>(*value) || *value < 1 || *value > 9999) {
       Error(QuoteText(text) + " is not a stock code; a code is a whole number from 1 to 9999");
       return kExitUsage;
@@ -237,7 +272,33 @@ ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global
     codes.push_back(static_cast<int>(*value));
   }
   const std::filesystem::path workdir = Workdir(options.workdir, global);
-  auto opened = OpenMarketAndSettings(workdir, options.settings);
+  std::optional<JudgedResults> judged;
+  if (options.results) {
+    auto read = ReadResultsAndScreen(*options.results);
+    if (!read.ok()) {
+      Error("--results: " + read.status().message());
+      return kExitUsage;
+    }
+    judged = JudgedResults{std::move(*read), ""};
+  }
+  const bool by_screen = judged && judged->read.screen.record;
+  if (by_screen && AnySettingsFlag(options.settings)) {
+    Error("--results " + *options.results +
+          ": judged by the screen recorded beside it; leave out --settings, --screen, "
+          "--universe, --criterion and --no-criterion");
+    return kExitUsage;
+  }
+  // A recorded screen stands for the settings, so the working directory's settings file is not
+  // read then.
+  auto opened = by_screen ? [&]() -> StatusOr<MarketAndSettings> {
+    auto market = OpenMarket(workdir);
+    if (!market.ok()) return market.status();
+    const ScreenRecord& record = *judged->read.screen.record;
+    auto settings = SettingsOfScreen(record, ScreenSidecarPath(judged->read.file).string());
+    if (!settings.ok()) return settings.status();
+    return MarketAndSettings{std::move(*market), std::move(*settings)};
+  }()
+      : OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {
     Error(opened.status().message());
     return kExitUsage;
@@ -255,6 +316,21 @@ ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global
     }
     setup.screen_bar = *bar;
   }
+  if (judged) {
+    const std::string file = judged->read.file.string();
+    auto bar = DailyBarOfDate(market->calendar, judged->read.view.screen_date);
+    if (!bar.ok()) {
+      Error("--results " + file + ": its date " + std::to_string(judged->read.view.screen_date) +
+            " is not in the daily calendar of the data any more: " + bar.status().message());
+      return kExitUsage;
+    }
+    setup.screen_bar = *bar;
+    judged->label = by_screen ? "judged by the screen recorded beside " + file + ":\n" +
+                                    ScreenText(judged->read.screen)
+                              : "judged by the current settings (the working directory's or the "
+                                "flags), not by the screen that made " +
+                                    file + ": " + judged->read.screen.note + "\n";
+  }
 
   ExitStatus exit_code = kExitSuccess;
   ScreeningCallbacks callbacks;
@@ -271,14 +347,30 @@ ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global
   if (options.json) {
     Json all = Json::array();
     for (const StockExplanation& x : *explained) {
-      all.push_back(StockJson(x, *settings, FindSeriesFiles(*market, x.code)));
+      Json j = StockJson(x, *settings, FindSeriesFiles(*market, x.code));
+      if (judged) {
+        const int row = ListedRow(judged->read.view, x.code);
+        j["results"] = {{"file", judged->read.file.string()},
+                        {"judged_by", by_screen ? "screen" : "settings"},
+                        {"note", judged->read.screen.note},
+                        {"listed", row > 0},
+                        {"row", row > 0 ? Json(row) : Json(nullptr)}};
+      }
+      all.push_back(std::move(j));
     }
     std::printf("%s\n", all.dump(2).c_str());
   } else {
+    if (judged) std::printf("%s\n", judged->label.c_str());
     for (size_t k = 0; k < explained->size(); ++k) {
       if (k > 0) std::printf("\n");
       const StockExplanation& x = (*explained)[k];
       PrintText(x, *settings, FindSeriesFiles(*market, x.code));
+      if (judged) {
+        const int row = ListedRow(judged->read.view, x.code);
+        std::printf("  %s\n", row > 0
+                                  ? ("listed in the results, row " + std::to_string(row)).c_str()
+                                  : "not listed in the results");
+      }
     }
   }
   return exit_code;
@@ -302,6 +394,12 @@ void AddExplainCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions
       ->excludes(bar);
   AddSettingsFlags(*command, options->settings);
   command->add_flag("--json", options->json, "Print a JSON array with one object per code");
+  command
+      ->add_option("--results", options->results,
+                   "Judge as the screen that made this results file did (the screen recorded "
+                   "beside it, on its date), and say whether it lists each stock")
+      ->excludes(bar)
+      ->excludes("--date");
   command->callback([options, &exit_code, &global] { exit_code = RunExplain(*options, global); });
 }
 

@@ -20,6 +20,7 @@ void BuildProgram(CLI::App& app, ExitStatus& exit_code, GlobalOptions& global) {
   AddExplainCommand(app, exit_code, global);
   AddShowCommand(app, exit_code, global);
   AddDiffCommand(app, exit_code, global);
+  AddScreensCommand(app, exit_code, global);
   AddBacktestCommand(app, exit_code, global);
   AddBenchCommand(app, exit_code, global);
   AddCompletionCommand(app, exit_code);

@@ -19,6 +19,8 @@
 #include "screening/fixed_periods.h"
 #include "screening/result_table.h"
 #include "screening/screening_run.h"
+#include "settings/named_screens.h"
+#include "settings/screen_description.h"
 #include "settings/settings_file.h"
 
 namespace korvane::cli {
@@ -32,6 +34,7 @@ struct ScreenOptions {
   bool save_settings = false;
   std::optional<std::string> out;
   bool keep_history = false;
+  std::optional<std::string> save_screen;
 };
 
 constexpr const char* kHistoryFolder = "history";
@@ -102,7 +105,8 @@ Status CheckOutPath(const std::filesystem::path& out) {
   return {};
 }
 
-// Keeps a copy of the results in history/YYYYMMDD.TXT, the same bytes as the results file.
+// Keeps a copy of the results in history/YYYYMMDD.TXT, the same bytes as the results file, with
+// the same screen beside it.
 Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutcome& outcome) {
   if (outcome.screen_date == 0) {
     return Status::Error("--keep-history: no screening date, so no copy is kept");
@@ -114,8 +118,9 @@ Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutc
                          ec.message());
   }
   const std::filesystem::path copy = history / (std::to_string(outcome.screen_date) + ".TXT");
-  const Status written =
-      WriteFileAtomically(copy, EncodeResultsFile(outcome.screen_date, outcome.rows));
+  const std::string bytes = EncodeResultsFile(outcome.screen_date, outcome.rows);
+  const Status written = outcome.screen ? WriteResultsWithScreen(copy, bytes, *outcome.screen)
+                                        : WriteFileAtomically(copy, bytes);
   if (!written.ok()) return Status::Error("--keep-history: " + written.message());
   std::fprintf(stderr, "history copy written to %s\n", EscapePath(copy).c_str());
   return {};
@@ -127,6 +132,12 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
   if (options.out) {
     if (Status st = CheckOutPath(*options.out); !st.ok()) {
       Error(st.message());
+      return kExitUsage;
+    }
+  }
+  if (options.save_screen) {
+    if (Status st = CheckScreenName(*options.save_screen); !st.ok()) {
+      Error("--save-screen: " + st.message());
       return kExitUsage;
     }
   }
@@ -148,6 +159,7 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
   setup.market = &*market;
   setup.screen_bar = market->default_screen_bar;
   if (options.out) setup.results_file = *options.out;
+  setup.describe = DescribeScreen;
   if (options.bar) setup.screen_bar = *options.bar;
   if (options.date) {
     auto bar = DailyBarOfDateText(market->calendar, *options.date);
@@ -192,6 +204,17 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
                date.c_str(), setup.screen_bar, UniverseDescription(settings.universe).c_str(),
                criteria.empty() ? "no criterion" : criteria.c_str(), outcome->examined,
                outcome->records, outcome->rows.size(), progress.Elapsed());
+  if (outcome->universe_empty) {
+    // Results of no stock would replace the last good ones: nothing is written, not even the
+    // settings.
+    const std::filesystem::path results =
+        options.out ? std::filesystem::path(*options.out) : workdir / formats::kResultsFile;
+    Error("nothing written: the universe build listed no stock, so " + results.string() +
+          (options.keep_history ? " and the history copies" : "") +
+          " stay as they were; mend the universe's file named above, or choose another with "
+          "--universe");
+    return kExitFailure;
+  }
   WarnAboutSettings(settings, *outcome, setup.screen_bar);
   ExitStatus exit_code = universe_failed ? kExitFailure : kExitSuccess;
   if (!outcome->write_status.ok()) {
@@ -214,6 +237,16 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
       exit_code = kExitFailure;
     }
   }
+  if (options.save_screen) {
+    const Status saved = SaveNamedScreen(workdir, *options.save_screen, settings);
+    if (!saved.ok()) {
+      Error("--save-screen: " + saved.message());
+      exit_code = kExitFailure;
+    } else {
+      std::fprintf(stderr, "screen saved as %s (%s)\n", QuoteText(*options.save_screen).c_str(),
+                   EscapePath(NamedScreenPath(workdir, *options.save_screen)).c_str());
+    }
+  }
   return exit_code;
 }
 
@@ -222,7 +255,8 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
 void AddScreenCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
       "screen",
-      "Screen the chosen universe on one date and write Zarek8.TXT, as the run button does");
+      "Screen the chosen universe on one date and write Zarek8.TXT, as the run button does, with "
+      "the screen that made it beside it (Zarek8.screen.json)");
   auto options = std::make_shared<ScreenOptions>();
   AddWorkdirOption(*command, options->workdir);
   auto* bar = command->add_option("--bar", options->bar, "Screen on daily bar N (1 to 300)")
@@ -239,6 +273,9 @@ void AddScreenCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions&
   command->add_option("--out", options->out,
                       "Write the results to FILE instead of Zarek8.TXT of the working directory "
                       "(which is left alone)");
+  command->add_option("--save-screen", options->save_screen,
+                      "Also save the settings used (the flags included) as the screen NAME, "
+                      "screens/NAME.csv of the working directory, for --screen NAME later");
   command->add_flag("--keep-history", options->keep_history,
                     "Also keep a copy of the results as history/YYYYMMDD.TXT in the working "
                     "directory, by screening date");

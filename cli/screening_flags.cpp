@@ -10,6 +10,7 @@
 #include "data/universe_builder.h"
 #include "screening/criteria_params.h"
 #include "screening/criterion_texts.h"
+#include "settings/named_screens.h"
 #include "settings/settings_file.h"
 
 namespace korvane::cli {
@@ -328,9 +329,15 @@ std::string Footer() {
 }  // namespace
 
 void AddSettingsFlags(CLI::App& command, SettingsFlags& flags) {
-  command.add_option("--settings", flags.settings_file,
-                     "Settings file to start from (default: Zarek8Env.csv of the working "
-                     "directory when it exists, else the window's start-up values)");
+  auto* file = command.add_option("--settings", flags.settings_file,
+                                  "Settings file to start from (default: Zarek8Env.csv of the "
+                                  "working directory when it exists, else the window's start-up "
+                                  "values)");
+  command
+      .add_option("--screen", flags.screen,
+                  "Start from the saved screen NAME (screens/NAME.csv of the working directory; "
+                  "`korvane-cli screens` lists them)")
+      ->excludes(file);
   command.add_option("--universe", flags.universe,
                      "Universe by name or number, e.g. prime, nikkei225, myfund:3 (listed below)");
   command
@@ -382,7 +389,12 @@ StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir
                                             const SettingsFlags& flags) {
   const std::filesystem::path own = workdir / formats::kSettingsFile;
   ScreeningSettings settings;
-  if (flags.settings_file || std::filesystem::exists(own)) {
+  if (flags.screen) {
+    auto named = ReadNamedScreen(workdir, *flags.screen);
+    if (!named.ok())
+      return Status::Error("--screen " + *flags.screen + ": " + named.status().message());
+    settings = *named;
+  } else if (flags.settings_file || std::filesystem::exists(own)) {
     auto restored =
         RestoreSettings(flags.settings_file ? std::filesystem::path(*flags.settings_file) : own);
     if (!restored.ok()) return restored.status();

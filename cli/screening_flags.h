@@ -17,6 +17,7 @@ namespace korvane::cli {
 // them (screen, explain).
 struct SettingsFlags {
   std::optional<std::string> settings_file;
+  std::optional<std::string> screen;  // --screen NAME: screens/NAME.csv of the working directory
   std::optional<std::string> universe;
   std::vector<std::string> criteria;     // --criterion NAME[=VALUE], in the order given
   std::vector<std::string> no_criteria;  // --no-criterion NAME
@@ -26,7 +27,8 @@ struct SettingsFlags {
 // the universe choices and the criteria with their Japanese captions.
 void AddSettingsFlags(CLI::App& command, SettingsFlags& flags);
 
-// The settings of the flags: read from --settings FILE when given, else from Zarek8Env.csv in
+// The settings of the flags: read from --settings FILE or the named screen of --screen NAME when
+// given, else from Zarek8Env.csv in
 // `workdir` when it exists, else the window's start-up values; then the flags applied over them.
 // Fails, naming the file or the flag and saying what to write, on a settings file that cannot be
 // read and on a flag that cannot be applied.

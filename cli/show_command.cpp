@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,12 +52,13 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
     order = *parsed;
   }
 
-  auto view = ReadResults(options.file ? std::filesystem::path(*options.file)
-                                       : Workdir(options.workdir, global));
-  if (!view.ok()) {
-    Error(view.status().message());
+  auto read = ReadResultsAndScreen(options.file ? std::filesystem::path(*options.file)
+                                                : Workdir(options.workdir, global));
+  if (!read.ok()) {
+    Error(read.status().message());
     return kExitUsage;
   }
+  ResultsFileView* view = &read->view;
   if (filter) {
     std::vector<std::vector<std::string>> kept;
     for (auto& row : view->rows) {
@@ -75,13 +77,20 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
       return kExitSuccess;
     }
     case OutputFormat::kJson: {
-      const std::string text = ExportJson(*view);
+      std::string text = "{\"date\": " + std::to_string(view->screen_date) +
+                         ", \"count\": " + std::to_string(view->count) +
+                         ",\n\"screen\": " + ScreenJsonText(read->screen) + ",\n";
+      if (!read->screen.record) {
+        text += "\"screen_note\": " + nlohmann::json(read->screen.note).dump() + ",\n";
+      }
+      text += "\"rows\": " + ExportJson(*view) + "}\n";
       std::fwrite(text.data(), 1, text.size(), stdout);
       return kExitSuccess;
     }
     case OutputFormat::kTable:
       break;
   }
+  std::printf("%s", ScreenText(read->screen).c_str());
   std::printf("検索日付: %s\n合格銘柄数: %d\n", StatusDateText(view->screen_date).c_str(),
               view->count);
   if (filter) {
@@ -104,7 +113,9 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
 
 void AddShowCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& global) {
   auto* command = app.add_subcommand(
-      "show", "Print a results file as a table, or as CSV, TSV or JSON for other programs");
+      "show",
+      "Print a results file as a table, or as CSV, TSV or JSON for other programs; the table and "
+      "JSON begin with the screen that made the file, when it is recorded beside it");
   auto options = std::make_shared<ShowOptions>();
   command->add_option("FILE", options->file,
                       "Results file, or a directory holding Zarek8.TXT (default: Zarek8.TXT of "

@@ -48,7 +48,7 @@ class Build {
   // Adds `entry` to the universe and reports progress.
   void Add(const StockEntry& entry, bool short_name);
   // Reports the failure; returns false, so that a step can return Fail(...).
-  bool Fail(int number, std::string detail);
+  bool Fail(int number, std::string detail, std::filesystem::path file = {});
 
   const DataDir& data_;
   const UniverseCallbacks& callbacks_;
@@ -59,21 +59,25 @@ class Build {
 UniverseResult Build::Run(const std::filesystem::path& workdir, const UniverseRequest& request) {
   result_.file = data_.PathForWrite(formats::kUniverseFile);
   if (!DataDirectoryExists()) {
-    Fail(kUniverseErrorPathNotFound, QuotePath(data_.root()) + ": data directory not found");
+    Fail(kUniverseErrorPathNotFound, QuotePath(data_.root()) + ": data directory not found",
+         data_.root());
+    result_.stopped = true;
     return result_;
   }
   const int choice = request.choice;
+  bool listed = false;
   if (choice < 0 || choice >= kUniverseChoices) {
-    Fail(kUniverseErrorBadChoice, "universe choice " + std::to_string(choice) +
-                                      " is not one of 0 to " +
-                                      std::to_string(kUniverseChoices - 1));
+    listed = Fail(kUniverseErrorBadChoice, "universe choice " + std::to_string(choice) +
+                                               " is not one of 0 to " +
+                                               std::to_string(kUniverseChoices - 1));
   } else if (choice == 0) {
-    AllSlots();
+    listed = AllSlots();
   } else if (choice == kMyFundChoice) {
-    MyFund(workdir, request.my_fund_text);
+    listed = MyFund(workdir, request.my_fund_text);
   } else {
-    Table(UniverseTableName(choice));
+    listed = Table(UniverseTableName(choice));
   }
+  result_.stopped = !listed;
   Publish();
   return result_;
 }
@@ -87,7 +91,9 @@ bool Build::DataDirectoryExists() const {
 bool Build::AllSlots() {
   for (int digit = 1; digit <= 9; ++digit) {
     StatusOr<std::string_view> bytes = index_.Bytes(digit);
-    if (!bytes.ok()) return Fail(kUniverseErrorFileAccess, bytes.status().message());
+    if (!bytes.ok()) {
+      return Fail(kUniverseErrorFileAccess, bytes.status().message(), bytes.status().path());
+    }
     const int records = static_cast<int>(bytes->size() / formats::kStockEntrySize);
     for (int r = 1; r <= records; ++r) {
       const StockEntry entry = IndexRecord(*bytes, r);
@@ -105,11 +111,15 @@ bool Build::MyFund(const std::filesystem::path& workdir, const std::string& text
   }
   const std::filesystem::path path = workdir / *name;
   StatusOr<MyFundList> list = ReadMyFundFile(path);
-  if (!list.ok()) return Fail(kUniverseErrorFileAccess, list.status().message());
-  if (!list->found) return Fail(kUniverseErrorFileNotFound, QuotePath(path) + ": file not found");
+  if (!list.ok()) return Fail(kUniverseErrorFileAccess, list.status().message(), path);
+  if (!list->found) {
+    return Fail(kUniverseErrorFileNotFound, QuotePath(path) + ": file not found", path);
+  }
   for (float code : list->codes) {
     StatusOr<StockEntry> entry = LookupStockEntry(index_, code);
-    if (!entry.ok()) return Fail(kUniverseErrorFileAccess, entry.status().message());
+    if (!entry.ok()) {
+      return Fail(kUniverseErrorFileAccess, entry.status().message(), entry.status().path());
+    }
     if (entry->code != 0.0f) Add(*entry, true);
   }
   return true;
@@ -119,10 +129,11 @@ bool Build::Table(const char* table_name) {
   const std::optional<std::filesystem::path> path = data_.Find(table_name);
   if (!path) {
     return Fail(kUniverseErrorFileNotFound,
-                QuotePath(data_.root() / table_name) + ": code table not found");
+                QuotePath(data_.root() / table_name) + ": code table not found",
+                data_.root() / table_name);
   }
   StatusOr<std::string> bytes = ReadWholeFile(*path, formats::kMaxCodeTableSize);
-  if (!bytes.ok()) return Fail(kUniverseErrorFileAccess, bytes.status().message());
+  if (!bytes.ok()) return Fail(kUniverseErrorFileAccess, bytes.status().message(), *path);
   std::string_view text = *bytes;
   // Text files of the package may end with a DOS end-of-file mark; nothing after it counts.
   text = text.substr(0, text.find('\x1A'));
@@ -131,14 +142,17 @@ bool Build::Table(const char* table_name) {
     if (item->text.empty()) continue;
     const std::optional<float> code = ParseFloat(item->text);
     if (!code) {
-      return Fail(kUniverseErrorNotANumber, QuotePath(*path) + " line " +
-                                                std::to_string(item->line) + ", item " +
-                                                std::to_string(item->column) + ": " +
-                                                QuoteCp932(item->text) + " is not a number");
+      return Fail(kUniverseErrorNotANumber,
+                  QuotePath(*path) + " line " + std::to_string(item->line) + ", item " +
+                      std::to_string(item->column) + ": " + QuoteCp932(item->text) +
+                      " is not a number",
+                  *path);
     }
     if (!(*code > 0.0f)) continue;
     StatusOr<StockEntry> entry = LookupStockEntry(index_, *code);
-    if (!entry.ok()) return Fail(kUniverseErrorFileAccess, entry.status().message());
+    if (!entry.ok()) {
+      return Fail(kUniverseErrorFileAccess, entry.status().message(), entry.status().path());
+    }
     if (entry->code != 0.0f) Add(*entry, false);
   }
   return true;
@@ -161,15 +175,18 @@ void Build::Publish() {
   for (const StockEntry& entry : result_.entries) bytes += entry.ToBytes();
   result_.file_status = WriteFileAtomically(result_.file, bytes);
   if (!result_.file_status.ok()) {
-    Fail(kUniverseErrorFileAccess, result_.file_status.message() + "; this run screens the " +
-                                       std::to_string(result_.count) +
-                                       " stocks it listed all the same");
+    Fail(kUniverseErrorFileAccess,
+         result_.file_status.message() + "; this run screens the " + std::to_string(result_.count) +
+             " stocks it listed all the same",
+         result_.file);
   }
 }
 
-bool Build::Fail(int number, std::string detail) {
+bool Build::Fail(int number, std::string detail, std::filesystem::path file) {
   result_.failed = true;
-  if (callbacks_.failure) callbacks_.failure(MakeUniverseFailure(number, std::move(detail)));
+  if (callbacks_.failure) {
+    callbacks_.failure(MakeUniverseFailure(number, std::move(detail), std::move(file)));
+  }
   return false;
 }
 
@@ -212,8 +229,9 @@ std::string_view UniverseCaption(int choice) {
   return kChoices[choice].caption;
 }
 
-UniverseFailure MakeUniverseFailure(int number, std::string detail) {
+UniverseFailure MakeUniverseFailure(int number, std::string detail, std::filesystem::path file) {
   UniverseFailure failure;
+  failure.file = std::move(file);
   failure.number = number;
   failure.title = "エラー番号　" + Str(static_cast<long long>(number));
   if (number == kUniverseErrorFileNotFound || number == kUniverseErrorPathNotFound) {

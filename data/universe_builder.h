@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,12 @@ inline constexpr int kUniverseAllStocks = 0;
 inline constexpr int kUniversePrime = 2;  // the choice a new window starts with
 inline constexpr int kUniverseMyFund = 13;
 
+// The short name of each choice, as the command line takes it and the screen beside a results file
+// records it: "prime".
+inline constexpr std::array<const char*, kUniverseChoices> kUniverseShortNames = {
+    "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
+    "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
+
 // The code table read by each choice; empty for choice 0 (the INDEX files) and 13 (a my-fund file).
 const char* UniverseTableName(int choice);
 
@@ -50,6 +57,9 @@ struct UniverseFailure {
   std::string title;    // "エラー番号　" + Str(number)
   std::string message;  // first line + "\n\r" + second line
   std::string detail;
+  // The file or folder the failure is about: the my-fund file, the code table, the data directory,
+  // the INDEX file or the work file; empty for a universe choice outside 0..14.
+  std::filesystem::path file;
 };
 
 struct UniverseCallbacks {
@@ -67,6 +77,9 @@ struct UniverseResult {
   std::vector<StockEntry> entries;  // the universe: the records found, in order
   int count = 0;                    // records found
   bool failed = false;              // a failure was reported
+  // The build stopped on a failure before the end of its list (a failure to write the work file
+  // alone does not count): `entries` holds the records found before it.
+  bool stopped = false;
   // Writing the work file. When it failed, the failure was also reported as error 75, the work
   // file is as it was before, and `entries` still holds the universe built.
   Status file_status;
@@ -74,7 +87,8 @@ struct UniverseResult {
 
 // The failure for `number`: 53 and 76 say the stock file is missing, every other number says that
 // reading failed.
-UniverseFailure MakeUniverseFailure(int number, std::string detail);
+UniverseFailure MakeUniverseFailure(int number, std::string detail,
+                                    std::filesystem::path file = {});
 
 // Builds the universe of `request` in memory, then writes it whole as the work file "KENKUBUN.TBL"
 // in `data` (WriteFileAtomically: a run beside it never sees half a list): the StockEntry records

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
 
 #include "base/cp932.h"
 #include "data/formats.h"
+#include "data/price_series.h"
 #include "data/stock_entry.h"
 #include "screening/criteria.h"
 #include "screening/criterion_texts.h"
@@ -290,6 +292,7 @@ class Explainer : public RunObserver {
   const std::vector<int>& codes_;
   std::vector<StockExplanation> explanations_;
   std::vector<bool> taken_;
+  std::set<int> unlisted_;  // codes after the last record that the INDEX files do not list
   ScreeningDates dates_;
   CriteriaParams params_;
   // The explanation of the stock the run has taken, null when it is not one of the codes.
@@ -311,6 +314,7 @@ void Explainer::StockTaken(const StockEntry& entry, int record) {
   x_->code = code;
   x_->name = DecodeCp932(TrimmedName(std::string_view(entry.name.data(), entry.name.size())));
   x_->record = record;
+  x_->listed = unlisted_.count(code) == 0;
   x_->date = dates_.date;
   x_->screen_bar = dates_.bar;
   x_->screen_week_bar = dates_.week;
@@ -360,7 +364,9 @@ std::vector<StockEntry> Explainer::StocksAfterTheLast() {
     if (taken_[k]) continue;
     // The name from the INDEX files when they list the code; a blank name otherwise.
     StatusOr<StockEntry> found = LookupStockEntry(index, static_cast<float>(codes_[k]));
-    StockEntry entry = found.ok() && found->code != 0 ? *found : StockEntry{};
+    const bool listed = found.ok() && found->code != 0;
+    if (!listed) unlisted_.insert(codes_[k]);
+    StockEntry entry = listed ? *found : StockEntry{};
     entry.code = static_cast<float>(codes_[k]);
     if (IsScreenedCode(entry.code)) {
       after.push_back(entry);
@@ -390,10 +396,24 @@ StatusOr<std::vector<StockExplanation>> ExplainStocks(const ScreeningSetup& setu
   if (!outcome.ok()) return outcome.status();
   if (!outcome->completed)
     return Status::Error(StatusKind::kInterrupted, "the explanation was stopped");
+  std::vector<StockExplanation> explained = explainer.explanations();
+  // A code without any series file was screened on zeros (and what the stock before handed on):
+  // its steps would explain nothing of its own, so it gets none.
+  const DataDir& data = setup.market->data;
+  for (StockExplanation& x : explained) {
+    const float code = static_cast<float>(x.code);
+    if (x.not_screened == NotScreened::kCodeBelow1301 || x.passed ||
+        data.Find(SeriesFilePath(formats::kWeekly, code)) ||
+        data.Find(SeriesFilePath(formats::kDaily, code))) {
+      continue;
+    }
+    x.no_series_files = true;
+    x.steps.clear();
+  }
   std::vector<StockExplanation> result;
   for (const int code : codes) {
     const auto at = std::find(unique.begin(), unique.end(), code) - unique.begin();
-    result.push_back(explainer.explanations()[at]);
+    result.push_back(explained[at]);
   }
   return result;
 }

@@ -61,6 +61,11 @@ struct StockExplanation {
   std::vector<ExplainedStep> steps;  // the weekly stage, the daily stage, the criteria in order
   bool passed = false;
   std::optional<ResultRow> row;  // the results line of a passing stock
+  // Whether the stock list (the INDEX files) names the code: always so for a stock in the universe.
+  bool listed = false;
+  // The data directory holds neither a weekly nor a daily series file for the code: the run read
+  // zeros (and what the stock before left), so `steps` is empty rather than made up.
+  bool no_series_files = false;
 };
 
 // The caption of a step: the criterion's ("売買指数") or the check's, in English or Japanese.
@@ -71,7 +76,8 @@ std::string_view StepResultText(StepResult result);
 // Screens as RunScreening does, without writing the results file, and explains the stocks of
 // `codes` (4-digit codes; each explained once, at its first record). A code the universe does not
 // hold is explained after the last record, as if the universe ended with it. The explanations come
-// in the order of `codes`. Fails as RunScreening fails before it starts.
+// in the order of `codes`. A code without any series file gets no steps (no_series_files). Fails
+// as RunScreening fails before it starts.
 StatusOr<std::vector<StockExplanation>> ExplainStocks(const ScreeningSetup& setup,
                                                       const ScreeningInputs& inputs,
                                                       const std::vector<int>& codes,

@@ -5,6 +5,7 @@
 #include "base/blank_text.h"
 #include "base/message_text.h"
 #include "base/number_text.h"
+#include "base/text_fold.h"
 #include "screening/result_table.h"
 #include "screening/results_export.h"
 
@@ -34,24 +35,9 @@ Character CharacterAt(std::string_view s, size_t at) {
   return {code, length};
 }
 
-// Full-width ASCII forms read as ASCII, the ideographic blank as a blank, letters in lower case.
-std::string Folded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    const Character c = CharacterAt(text, at);
-    char32_t code = c.code;
-    if (code >= 0xFF01 && code <= 0xFF5E) code -= 0xFF01 - 0x21;
-    if (code == 0x3000) code = ' ';
-    if (code < 0x80) {
-      out += static_cast<char>(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code);
-    } else {
-      out.append(text.substr(at, c.length));
-    }
-    at += c.length;
-  }
-  return out;
-}
+// Texts and titles compare as a person reads them: full-width and half-width forms alike, letters
+// without regard to case.
+std::string Folded(std::string_view text) { return FoldForMatching(text); }
 
 // The comparison sign a character stands for: '<', '>', '=', '!', '~', or 'L' (<=), 'G' (>=),
 // 'N' (!=) for the one-character forms; 0 for any other character.

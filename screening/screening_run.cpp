@@ -70,6 +70,7 @@ class Run {
         results_file_(setup.results_file.empty() ? market_.workdir / formats::kResultsFile
                                                  : setup.results_file),
         write_results_(setup.write_results),
+        describe_(setup.describe),
         inputs_(inputs),
         callbacks_(callbacks),
         showing_(static_cast<bool>(callbacks.status)),
@@ -108,6 +109,7 @@ class Run {
   const ScreeningDates dates_;
   const std::filesystem::path results_file_;
   const bool write_results_;
+  const std::function<ScreenRecord(const ScreeningSettings&, int32_t, int)> describe_;
   const ScreeningInputs& inputs_;
   const ScreeningCallbacks& callbacks_;
   // Status texts are made only for a caller that shows them.
@@ -134,10 +136,19 @@ ScreeningOutcome Run::Go() {
   if (!ScreenRecords(universe.entries, outcome)) return outcome;
   ScreenStocksAfterTheLast();
   outcome.completed = true;
-  if (!write_results_) return outcome;
+  outcome.universe_empty = UniverseBuildListedNothing(universe);
+  if (!write_results_ || outcome.universe_empty) return outcome;
   outcome.results_file = results_file_;
-  outcome.write_status = WriteFileAtomically(outcome.results_file,
-                                             EncodeResultsFile(outcome.screen_date, outcome.rows));
+  const std::string bytes = EncodeResultsFile(outcome.screen_date, outcome.rows);
+  if (!describe_) {
+    outcome.write_status = WriteFileAtomically(outcome.results_file, bytes);
+    return outcome;
+  }
+  ScreenRecord screen = describe_(inputs_.Current(), outcome.screen_date, dates_.bar);
+  screen.results_size = bytes.size();
+  screen.results_digest = ResultsDigest(bytes);
+  outcome.write_status = WriteResultsWithScreen(outcome.results_file, bytes, screen);
+  outcome.screen = std::move(screen);
   return outcome;
 }
 
@@ -256,6 +267,10 @@ void Run::Warn(const std::string& message, const std::string& named) {
 }
 
 }  // namespace
+
+bool UniverseBuildListedNothing(const UniverseResult& universe) {
+  return universe.stopped && universe.entries.empty();
+}
 
 std::string StatusDateText(int32_t yyyymmdd) {
   const long long value = yyyymmdd;

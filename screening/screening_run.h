@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "screening/result_table.h"
 #include "screening/run_observer.h"
 #include "screening/run_stages.h"
+#include "screening/screen_record.h"
 #include "screening/screening_engine.h"
 #include "screening/screening_settings.h"
 
@@ -53,6 +55,9 @@ struct ScreeningSetup {
   RunObserver* observer = nullptr;
   // Whether the run writes its results file at the end.
   bool write_results = true;
+  // The screen kept beside the results file (ScreenSidecarPath), from the settings as the run
+  // ends; null: none is written (DescribeScreen of settings/ is the one the front ends give).
+  std::function<ScreenRecord(const ScreeningSettings& settings, int32_t date, int bar)> describe;
 };
 
 // The status lines of the window: 0 the screening date, 1 the counts (of the universe build, then
@@ -93,12 +98,22 @@ struct ScreeningOutcome {
   int records = 0;   // universe records
   int examined = 0;  // records with a code of 1301 or above that were loaded
   bool universe_failed = false;
+  // The universe build stopped on a failure before listing any stock: the run screened nothing and
+  // wrote nothing, so the results file stays as it was (results_file is empty).
+  bool universe_empty = false;
   // Writing the universe work file; when it failed, the run screened the universe it built.
   Status universe_file_status;
   std::vector<ResultRow> rows;
   std::filesystem::path results_file;
-  Status write_status;  // writing the results file
+  // The screen written beside it, with the results file's size and digest; none without
+  // ScreeningSetup::describe.
+  std::optional<ScreenRecord> screen;
+  Status write_status;  // writing the results file and its screen
 };
+
+// A universe build that stopped on a failure before it listed any stock: a run on it writes
+// nothing, since a results file of no stock would replace the last good one.
+bool UniverseBuildListedNothing(const UniverseResult& universe);
 
 // A YYYYMMDD date as the status line shows it: "2024/01/15"; 0 gives "0000/00/00".
 std::string StatusDateText(int32_t yyyymmdd);
@@ -108,9 +123,11 @@ std::string StatusDateText(int32_t yyyymmdd);
 // of screening/run_stages.h (weekly stage with the trading index and its criterion, daily stage
 // with the daily criteria), keeps a row for every passing stock and finally writes the results
 // file (setup.results_file, by default "Zarek8.TXT" in the working directory) in one pass, unless
-// setup.write_results is false. Fails without doing anything when a parameter text is unusable or
-// the screening bar lies outside 0..300. Saving the settings and what follows a run are the
-// caller's.
+// setup.write_results is false, with the screen beside it when setup.describe is given
+// (WriteResultsWithScreen). A build that stopped on a failure before listing any stock ends the
+// run there: nothing is written (ScreeningOutcome::universe_empty), so yesterday's results stay.
+// Fails without doing anything when a parameter text is unusable or the screening bar lies outside
+// 0..300. Saving the settings and what follows a run are the caller's.
 StatusOr<ScreeningOutcome> RunScreening(const ScreeningSetup& setup, const ScreeningInputs& inputs,
                                         const ScreeningCallbacks& callbacks);
 

@@ -34,9 +34,7 @@ inline constexpr std::array<Criterion, 9> kDailyCriteriaOrder = {
 // The names the command line gives the universe choices, which its JSON outputs (and the
 // window's exports of them) also write: "prime" (choice 2); a criterion's is its text's name
 // (criterion_texts.h).
-inline constexpr std::array<const char*, kUniverseChoices> kUniverseNames = {
-    "all", "tokyo",     "prime",  "standard", "osaka",   "growth", "osaka2", "nagoya",
-    "otc", "nikkei225", "jpx400", "margin",   "lending", "myfund", "hidden"};
+inline constexpr const auto& kUniverseNames = kUniverseShortNames;
 // The name of a universe request: its choice's name, with ":" and the list number for a my-fund
 // list ("myfund:3"); the choice's number outside 0..14.
 std::string UniverseName(const UniverseRequest& universe);

@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic clang-format
-  nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
+  nlohmann-json3-dev libicu-dev libcurl4-openssl-dev libcpp-httplib-dev
   xvfb xauth librsvg2-bin man-db
 )
 for extra in "$@"; do

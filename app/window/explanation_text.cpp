@@ -124,6 +124,13 @@ QString ExplanationHtml(const StockExplanation& x, bool listed) {
       html += QStringLiteral("<p>銘柄コード 1301 未満（指数など）は検索されません。</p>");
       break;
   }
+  if (x.no_series_files && x.not_screened != NotScreened::kCodeBelow1301) {
+    html += QStringLiteral(
+                "<p>データのフォルダーにこの銘柄の価格データのファイル（週足・日足とも）がない"
+                "ため、判定の説明はありません。銘柄ファイル（INDEX）には%1。</p>")
+                .arg(x.listed ? QStringLiteral("載っています") : QStringLiteral("載っていません"));
+    return html;
+  }
   if (listed && !x.passed) {
     html += QStringLiteral(
         "<p style='color:#c62828'>この銘柄は結果ファイルにありますが、表示している設定では合格"

@@ -218,6 +218,31 @@ QString ResultsUnreadableText(const std::filesystem::path& results_file, const S
       .arg(Path(results_file), ReadProblem(failure.kind()));
 }
 
+QString UniverseEmptyText(const UniverseFailure& failure,
+                          const std::filesystem::path& results_file) {
+  QString text =
+      failure.file.empty()
+          ? QStringLiteral("検索対象の銘柄を一つも読み込めなかったため、検索を行いませんでした。")
+          : QStringLiteral(
+                "検索対象の銘柄ファイル「%1」から銘柄を一つも読み込めなかったため、"
+                "検索を行いませんでした。")
+                .arg(Path(failure.file));
+  text += QStringLiteral("前回の検索結果「%1」はそのまま残っています。\n").arg(Path(results_file));
+  if (failure.number == kUniverseErrorFileNotFound ||
+      failure.number == kUniverseErrorPathNotFound) {
+    text += failure.file.empty()
+                ? QStringLiteral(
+                      "マイファンドの番号を半角数字で入力し直してから、もう一度実行して下さい。")
+                : QStringLiteral(
+                      "検索対象（マイファンドの番号）の選択を確かめるか、そのファイルを置いてから、"
+                      "もう一度実行して下さい。");
+  } else {
+    text += QStringLiteral(
+        "ファイルを読み取れるか、中身が正しいかを確かめてから、もう一度実行して下さい。");
+  }
+  return text;
+}
+
 QString UniverseFileNotWrittenText(const std::filesystem::path& data_dir, int records) {
   return QStringLiteral(
              "検索銘柄の作業ファイル「%1」を書き込めませんでした。この検索は、作り直した %2 "

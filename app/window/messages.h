@@ -43,11 +43,16 @@ QString ResultsNotWrittenText(const std::filesystem::path& results_file, const S
 // The results file could not be read (ReadWholeFile's `failure`): missing, or why not.
 QString ResultsUnreadableText(const std::filesystem::path& results_file, const Status& failure);
 
-// Series files that exist but could not be read during a run: at most `listed` are named.
+// The universe build stopped on `failure` before listing any stock: the run wrote nothing, and
+// `results_file` holds the last results still. Names the file the build stopped on and what to do.
+QString UniverseEmptyText(const UniverseFailure& failure,
+                          const std::filesystem::path& results_file);
+
 // The universe work file KENKUBUN.TBL in `data_dir` could not be written: the run screened the
 // `records` records it built all the same.
 QString UniverseFileNotWrittenText(const std::filesystem::path& data_dir, int records);
 
+// Series files that exist but could not be read during a run: at most `listed` are named.
 QString UnreadableSeriesText(const std::filesystem::path& data_dir,
                              const std::vector<SeriesWarning>& warnings, size_t listed = 10);
 

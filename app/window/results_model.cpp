@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/window/settings_summary.h"
+#include "base/text_fold.h"
 #include "screening/result_table.h"
 #include "screening/results_display.h"
 #include "screening/results_export.h"
@@ -104,16 +105,16 @@ ResultsFilterModel::ResultsFilterModel(QObject* parent) : QSortFilterProxyModel(
 }
 
 void ResultsFilterModel::SetFilterText(const QString& text) {
-  filter_ = text.trimmed();
+  filter_ = FoldForMatching(text.trimmed().toStdString());
   invalidateFilter();
 }
 
 bool ResultsFilterModel::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
-  if (filter_.isEmpty()) return true;
+  if (filter_.empty()) return true;
   for (const int column : {kCodeColumn, kNameColumn}) {
     const QString cell =
         sourceModel()->index(source_row, column, source_parent).data(Qt::DisplayRole).toString();
-    if (cell.contains(filter_, Qt::CaseInsensitive)) return true;
+    if (FoldForMatching(cell.toStdString()).find(filter_) != std::string::npos) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <string>
 
 #include "screening/result_table.h"
 
@@ -47,13 +48,15 @@ class ResultsFilterModel : public QSortFilterProxyModel {
 
  public:
   explicit ResultsFilterModel(QObject* parent = nullptr);
+  // Keeps the rows whose code or name contains `text`, both folded by FoldForMatching (full-width
+  // and half-width forms alike, letters without regard to case).
   void SetFilterText(const QString& text);
 
  protected:
   bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
 
  private:
-  QString filter_;
+  std::string filter_;  // folded
 };
 
 // The rows of `view` that `proxy` shows, in its order: what the grid exports.

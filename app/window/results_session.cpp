@@ -9,7 +9,9 @@
 #include "data/formats.h"
 #include "screening/criteria_params.h"
 #include "screening/fixed_periods.h"
+#include "screening/screen_record.h"
 #include "screening/screening_run.h"
+#include "settings/screen_description.h"
 
 namespace korvane {
 namespace {
@@ -22,6 +24,15 @@ constexpr AveragePair kWeeklyChartAverages{13, 26};
 constexpr AveragePair kMonthlyChartAverages{12, 24};
 
 }  // namespace
+
+std::optional<ScreeningSettings> ResultsSession::RecordedSettings(std::string_view bytes) const {
+  const ResultsScreen screen = ReadResultsScreen(source_.results_file, bytes);
+  if (!screen.record) return std::nullopt;
+  StatusOr<ScreeningSettings> settings =
+      SettingsOfScreen(*screen.record, ScreenSidecarPath(source_.results_file).string());
+  if (!settings.ok()) return std::nullopt;
+  return std::move(*settings);
+}
 
 bool ResultsSession::Open(ResultsSource source) {
   source_ = std::move(source);
@@ -56,6 +67,9 @@ bool ResultsSession::Open(ResultsSource source) {
   if (source_.settings) {
     settings_ = *source_.settings;
     origin_ = SettingsOrigin::kRun;
+  } else if (std::optional<ScreeningSettings> recorded = RecordedSettings(*bytes)) {
+    settings_ = std::move(*recorded);
+    origin_ = SettingsOrigin::kRecordedScreen;
   } else {
     const SavedSettings saved = ReadSavedSettings(source_.workdir / formats::kSettingsFile);
     if (saved.settings) {
@@ -115,7 +129,7 @@ bool ResultsSession::ExplainAll(const std::vector<int>& codes, QString* failure)
     *failure = UnusableSettingText(*problem, QStringLiteral("判定を説明できません"));
     return false;
   }
-  const ScreeningSetup setup{&*market_, screen_bar_, nullptr, {}};
+  const ScreeningSetup setup{&*market_, screen_bar_, nullptr, {}, nullptr, true, {}};
   ++explanation_runs_;
   StatusOr<std::vector<StockExplanation>> explained =
       ExplainStocks(setup, FixedScreeningInputs(settings_), codes);
@@ -188,10 +202,14 @@ QString SettingsOriginText(SettingsOrigin origin, const std::filesystem::path& s
   switch (origin) {
     case SettingsOrigin::kRun:
       return QStringLiteral("この検索の設定です。");
+    case SettingsOrigin::kRecordedScreen:
+      return QStringLiteral(
+          "この結果ファイルを作った検索の設定です（横に記録された検索条件から）。");
     case SettingsOrigin::kSavedFile:
       return QStringLiteral(
-                 "作業フォルダーに保存された設定（%1）です。この結果ファイルを作った検索の設定と"
-                 "は違う場合があります。")
+                 "この結果ファイルには検索条件の記録がないため、作業フォルダーに保存された設定（%"
+                 "1）"
+                 "です。この結果ファイルを作った検索の設定とは違う場合があります。")
           .arg(Path(settings_file));
     case SettingsOrigin::kDesignValues:
       return QStringLiteral(

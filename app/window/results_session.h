@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "data/market.h"
 #include "screening/explain.h"
@@ -16,13 +17,15 @@ namespace korvane {
 // Where the criteria shown with a results file come from.
 enum class SettingsOrigin {
   kRun,             // the run that has just written the file
+  kRecordedScreen,  // the screen recorded beside the file (<stem>.screen.json), read with it
   kSavedFile,       // the working directory's settings file, read when the file was opened alone
   kDesignValues,    // no settings file: the window's start-up values
   kUnreadableFile,  // the settings file could not be read: the start-up values
 };
 
 // What the results window is opened with. After a run everything is given; for a results file
-// opened alone only the paths are, and the rest is read from the working directory.
+// opened alone only the paths are: the settings are the screen recorded beside the file, or, when
+// none is, the working directory's; the market is the working directory's.
 struct ResultsSource {
   std::filesystem::path workdir;
   std::filesystem::path results_file;
@@ -69,6 +72,9 @@ class ResultsSession {
   int explanation_runs() const { return explanation_runs_; }
 
  private:
+  // The settings of the screen recorded beside the results file whose bytes are `bytes`; nothing
+  // when none is recorded for these bytes or it cannot be read.
+  std::optional<ScreeningSettings> RecordedSettings(std::string_view bytes) const;
   // Explains `codes` in one run and keeps the explanations.
   bool ExplainAll(const std::vector<int>& codes, QString* failure);
   // Why nothing can be charted or explained, or nothing when both can.

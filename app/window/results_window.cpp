@@ -34,6 +34,7 @@
 #include "app/window/settings_summary.h"
 #include "app/window/stock_chart_view.h"
 #include "base/file_io.h"
+#include "base/text_fold.h"
 #include "data/formats.h"
 #include "screening/result_table.h"
 #include "screening/results_display.h"
@@ -527,7 +528,8 @@ void ResultsWindow::FollowFilter() {
 
 void ResultsWindow::ShowCode(const QString& text) {
   bool number = false;
-  const int code = text.trimmed().toInt(&number);
+  const int code =
+      QString::fromStdString(FoldForMatching(text.trimmed().toStdString())).toInt(&number);
   if (!number || code < 1 || code > 9999) {
     explanation_->setHtml(
         QStringLiteral("<p>銘柄コードは4桁までの数字で入力して下さい（例: 7203）。</p>"));

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "app/window/messages.h"
+#include "data/formats.h"
 #include "screening/criteria_params.h"
 #include "screening/screening_run.h"
+#include "settings/screen_description.h"
 
 namespace korvane {
 namespace {
@@ -33,12 +35,15 @@ RunOutcome RunWindowScreening(RunHost& host) {
   setup.market = &*session.market;
   const int position = host.SelectedDatePosition();
   setup.screen_bar = position < 0 ? 0 : position + 1;
+  setup.describe = DescribeScreen;
 
   std::vector<SeriesWarning> warnings;
   ScreeningCallbacks callbacks;
   callbacks.status = [&host](int line, const std::string& text) { host.SetStatusLine(line, text); };
   callbacks.yield = [&host](int, int) { return host.Yield(); };
-  callbacks.universe_failure = [&host](const UniverseFailure& failure) {
+  std::vector<UniverseFailure> universe_failures;
+  callbacks.universe_failure = [&host, &universe_failures](const UniverseFailure& failure) {
+    universe_failures.push_back(failure);
     host.ShowUniverseBuildFailure(failure.title, failure.message);
   };
   callbacks.warning = [&warnings](const SeriesWarning& warning) { warnings.push_back(warning); };
@@ -55,6 +60,16 @@ RunOutcome RunWindowScreening(RunHost& host) {
     return RunOutcome::kRefused;
   }
   if (!outcome->completed) return RunOutcome::kAbandoned;
+  if (outcome->universe_empty) {
+    // Nothing was written: the window stays as it was, yesterday's results with it.
+    const std::filesystem::path results_file =
+        setup.results_file.empty() ? session.workdir / formats::kResultsFile : setup.results_file;
+    host.ShowError(
+        UniverseEmptyText(universe_failures.empty() ? UniverseFailure{} : universe_failures.front(),
+                          results_file)
+            .toStdString());
+    return RunOutcome::kRefused;
+  }
 
   if (!outcome->universe_file_status.ok()) {
     host.ShowError(

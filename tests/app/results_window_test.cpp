@@ -90,7 +90,7 @@ class ResultsWindowTest : public QObject {
         Label("lblResultsCriteria").contains("売買指数 0～50 ／ 出来高増加 5日平均の1.3倍以上"),
         qPrintable(Label("lblResultsCriteria")));
     QVERIFY(Label("lblResultsCriteria").contains("検索銘柄: 東証プライム"));
-    QVERIFY(Label("lblSettingsOrigin").startsWith("作業フォルダーに保存された設定"));
+    QVERIFY(Label("lblSettingsOrigin").contains("作業フォルダーに保存された設定"));
     QCOMPARE(window_->model()->rowCount(), 3);
     QCOMPARE(window_->model()->columnCount(), 14);
     QCOMPARE(window_->shown_code(), 1301);

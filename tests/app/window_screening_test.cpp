@@ -221,57 +221,78 @@ class WindowScreeningTest : public QObject {
   }
 
   // A universe choice whose code table is missing: the builder's critical box with its title and
-  // two lines and one OK button; the run then goes on with no stocks and ends as usual.
-  void universe_failure_shows_box_and_run_completes() {
+  // two lines and one OK button, then a box that names the file and says that nothing was
+  // written; yesterday's results and the settings stay, and the program does not end (no results
+  // window follows).
+  void universe_failure_shows_boxes_and_writes_nothing() {
     Start(false);
     ClickRestore();
     window_->controls().optKubun[3]->setChecked(true);  // T2Code.Tbl is not there
+    WriteFile(Workdir(kResultsFile), "earlier results");
 
     struct Seen {
-      int boxes = 0;
       QString title, text;
       QMessageBox::Icon icon = QMessageBox::NoIcon;
       QMessageBox::StandardButtons buttons;
-    } seen;
+    };
+    std::vector<Seen> seen;
     int attempts = 0;
     std::function<void()> close_box = [&] {
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
-          ++seen.boxes;
-          seen.title = box->windowTitle();
-          seen.text = box->text();
-          seen.icon = box->icon();
-          seen.buttons = box->standardButtons();
+          seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
           box->button(QMessageBox::Ok)->click();
-          return;
+          break;
         }
       }
-      if (++attempts < 500) QTimer::singleShot(10, close_box);
+      if (seen.size() < 2 && ++attempts < 500) QTimer::singleShot(10, close_box);
     };
     QTimer::singleShot(0, close_box);
     window_->controls().cmdExe->click();
 
-    QCOMPARE(seen.boxes, 1);
-    QCOMPARE(seen.title, QString("エラー番号　 53"));
-    QCOMPARE(seen.text,
+    QCOMPARE(seen.size(), size_t{2});
+    QCOMPARE(seen[0].title, QString("エラー番号　 53"));
+    QCOMPARE(seen[0].text,
              QString("検索対象の銘柄ファイルがありません。\nもう一度選択し直して下さい。"));
-    QCOMPARE(seen.icon, QMessageBox::Critical);
-    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    const std::string results = ReadFile(Workdir(kResultsFile));
-    QVERIFY(results.starts_with(Head("20240112", 0)));
-    QCOMPARE(LineCount(results), 3);
-    QCOMPARE(ended_, 1);
-    QVERIFY(ReadFile(Workdir(kSettingsFile)).ends_with("\r\n3,\"\"\r\n"));
+    QCOMPARE(seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(seen[1].text.contains("T2Code.Tbl」から銘柄を一つも読み込めなかったため、"
+                                   "検索を行いませんでした。"),
+             qPrintable(seen[1].text));
+    QCOMPARE(seen[1].icon, QMessageBox::Critical);
+    QCOMPARE(ReadFile(Workdir(kResultsFile)), std::string("earlier results"));
+    QCOMPARE(ended_, 0);
+    QVERIFY(!window_->running());
+    QVERIFY(!std::filesystem::exists(Workdir(kSettingsFile)));  // not saved
   }
 
-  // The message the builder's box gets, as the run passes it on.
-  void universe_failure_message() {
+  // A my-fund list that does not exist: the builder's box, then one that names INPTMP7 and what to
+  // do; nothing written, the window stays, and a run on another universe then works.
+  void missing_my_fund_list_writes_nothing() {
     StartWithMarketSettings();
-    window_->controls().optKubun[10]->setChecked(true);  // 300Code.Tbl is not there
+    WriteFile(Workdir(kResultsFile), "earlier results");
+    window_->controls().optKubun[13]->setChecked(true);
+    window_->controls().txtUserShtNo->setText("7");
     window_->controls().cmdExe->click();
-    QCOMPARE(messages_, QStringList{"エラー番号　 53|検索対象の銘柄ファイルがありません。\n\r"
-                                    "もう一度選択し直して下さい。"});
-    QVERIFY(ReadFile(Workdir(kResultsFile)).starts_with(Head("20240112", 0)));
+    QCOMPARE(messages_.size(), 2);
+    QCOMPARE(messages_[0], QString("エラー番号　 53|検索対象の銘柄ファイルがありません。\n\r"
+                                   "もう一度選択し直して下さい。"));
+    QVERIFY2(messages_[1].contains("INPTMP7」から銘柄を一つも読み込めなかったため"),
+             qPrintable(messages_[1]));
+    QVERIFY2(messages_[1].contains("前回の検索結果「" +
+                                   QString::fromStdString(Workdir(kResultsFile).string()) +
+                                   "」はそのまま残っています。"),
+             qPrintable(messages_[1]));
+    QVERIFY2(messages_[1].contains("マイファンドの番号"), qPrintable(messages_[1]));
+    QCOMPARE(ReadFile(Workdir(kResultsFile)), std::string("earlier results"));
+    QCOMPARE(ended_, 0);
+
+    messages_.clear();
+    window_->controls().optKubun[2]->setChecked(true);
+    window_->controls().cmdExe->click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(ReadFile(Workdir(kResultsFile)),
+             ReadFile(korvane::testing::ScreeningMarketResultsFile()));
     QCOMPARE(ended_, 1);
   }
 

@@ -108,6 +108,9 @@ TEST_F(ExplainCommand, JsonReadBackStepByStep) {
   EXPECT_EQ(all[3]["record"], nullptr);
   EXPECT_NE(all[3]["reason"].get<std::string>().find("not in the universe 東証プライム (prime)"),
             std::string::npos);
+  EXPECT_NE(all[3]["reason"].get<std::string>().find("no series files"), std::string::npos);
+  EXPECT_EQ(all[3]["listed"], false);
+  EXPECT_TRUE(all[3]["steps"].empty());
 }
 
 TEST_F(ExplainCommand, PassesExactlyWhenScreenListsTheStockWithTheSameFlags) {
@@ -136,11 +139,13 @@ TEST_F(ExplainCommand, PlainTextSaysFirstWhetherAndWhy) {
            "7203 トヨタ自動車 on 2024/01/12 (bar 300): passed\n",
            "1332 ニッスイ on 2024/01/12 (bar 300): not passed: weekly history failed: first bar "
            "with a close 260, screening bar 300, bars between 40; needs at least 52 bars\n",
-           "9984 ソフトバンクＧ on 2024/01/12 (bar 300): not passed: no weekly series file, so no "
-           "weekly history\n",
+           "9984 ソフトバンクＧ on 2024/01/12 (bar 300): not passed: the data directory has no "
+           "series files for it (neither weekly nor daily), so there is nothing to explain; the "
+           "stock list names it\n",
            "1001 日経平均 on 2024/01/12 (bar 300): code below 1301 is never screened\n",
-           "4502 on 2024/01/12 (bar 300): not in the universe 東証プライム (prime) (the INDEX "
-           "files do not list it)",
+           "4502 on 2024/01/12 (bar 300): not in the universe 東証プライム (prime), and the data "
+           "directory has no series files for it (neither weekly nor daily), so there is nothing "
+           "to explain; the stock list does not name it either\n",
            "  pass         出来高増加: volume ratio 1.730769; threshold: at least 1.3 times the "
            "mean of the 5 days before\n",
            "  results row: 銘柄コード 7203, 銘柄名 トヨタ自動車, 終値 1005,",

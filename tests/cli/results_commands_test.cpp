@@ -96,7 +96,10 @@ TEST_F(ResultsCommands, ShowCsvAndTsvGiveBackEveryColumn) {
 TEST_F(ResultsCommands, ShowJsonGivesBackEveryColumnWithTypedNumbers) {
   const CliResult r = Run("show " + ShellQuote(file_) + " --format json");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const nlohmann::json rows = nlohmann::json::parse(r.out);
+  const nlohmann::json shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["date"], view_.screen_date);
+  EXPECT_EQ(shown["count"], view_.count);
+  const nlohmann::json& rows = shown["rows"];
   ASSERT_EQ(rows.size(), view_.rows.size());
   for (size_t n = 0; n < view_.rows.size(); ++n) {
     for (int k = 0; k < kResultsColumns; ++k) {
@@ -140,7 +143,7 @@ TEST_F(ResultsCommands, ShowSortsAndFiltersInEveryFormat) {
 
     r = Run("show " + ShellQuote(file_) + " --format json " + c.options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const nlohmann::json rows = nlohmann::json::parse(r.out);
+    const nlohmann::json rows = nlohmann::json::parse(r.out)["rows"];
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t n = 0; n < expected.size(); ++n) {
       EXPECT_EQ(rows[n].at("銘柄コード").get<int>(), std::stoi(expected[n][1]));
@@ -203,8 +206,13 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
         "show -C " + ShellQuote(dir.path()), "-C " + ShellQuote(dir.path()) + " show"}) {
     const CliResult r = testing::RunCli(dir.path(), args);
     EXPECT_EQ(r.exit_code, 0) << args << ": " << r.err;
-    // "①" to "③" are narrow (ambiguous width), so the change columns are 7 wide.
-    EXPECT_EQ(r.out, expected) << args;
+    // "①" to "③" are narrow (ambiguous width), so the change columns are 7 wide. No screen is
+    // recorded beside this file, and the first line says so.
+    EXPECT_EQ(r.out,
+              "screen: not recorded (no screen recorded beside Zarek8.TXT "
+              "(Zarek8.screen.json is missing))\n" +
+                  expected)
+        << args;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/cp932.h"
@@ -135,15 +136,50 @@ TEST(ScreenCommand, UnreadableInputs) {
   EXPECT_NE(r.err.find("driver"), std::string::npos) << r.err;
 }
 
-TEST(ScreenCommand, UniverseFailureReportedAndResultsWritten) {
+// A universe build that fails before listing any stock (a missing my-fund list, a missing code
+// table) ends the run with nothing written: yesterday's results, the --out file, the history copy
+// and the settings stay; exit 1. A build that fails after listing some stocks screens those.
+TEST(ScreenCommand, UniverseFailureWithNoStockListedWritesNothing) {
   MarketFixture m;
   testing::WriteScreeningMarket(m);
-  std::filesystem::remove(m.data() / "T1Code.Tbl");
+  WriteFile(m.workdir() / "Zarek8Env.csv", testing::ScreeningMarketSettingsFile());
+  const auto out = m.workdir() / "out.TXT";
+  const struct {
+    std::string options;
+    std::string named;
+  } cases[] = {
+      {"--universe myfund:7", "INPTMP7"},
+      {"--universe standard", "T2Code.Tbl"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& where : {std::string(), " --out " + testing::ShellQuote(out)}) {
+      WriteFile(m.workdir() / "Zarek8.TXT", "earlier results");
+      WriteFile(out, "earlier out");
+      std::filesystem::create_directories(m.workdir() / "history");
+      WriteFile(m.workdir() / "history" / "20240112.TXT", "earlier copy");
+      const CliResult r =
+          RunCli(m, "screen -C " + Dir(m) + " --keep-history --save-settings " + c.options + where);
+      EXPECT_EQ(r.exit_code, 1) << c.options << where;
+      EXPECT_NE(r.err.find("エラー番号　 53"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("nothing written: the universe build listed no stock"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), "earlier results") << c.options << where;
+      EXPECT_EQ(ReadFile(out), "earlier out") << c.options << where;
+      EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240112.TXT"), "earlier copy");
+      EXPECT_EQ(testing::ListFiles(m.workdir() / "history"), "20240112.TXT\n");
+      EXPECT_EQ(ReadFile(m.workdir() / "Zarek8Env.csv"), testing::ScreeningMarketSettingsFile());
+    }
+  }
+
+  // Failing after two stocks were listed: those two are screened and written, exit 1.
+  m.WriteCodeTable("T1Code.Tbl", "1301,7203,abc,8306");
   const CliResult r = RunCli(m, "screen -C " + Dir(m));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("エラー番号　 53"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("検索対象の銘柄ファイルがありません。"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT").substr(0, 17), " 20240112 \r\n 0 \r\n");
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("エラー番号　 13"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 listed"), std::string::npos) << r.err;
+  EXPECT_NE(ReadFile(m.workdir() / "Zarek8.TXT"), "earlier results");
 }
 
 TEST(ScreenCommand, FlagsOverTheSettingsItemByItem) {
@@ -234,7 +270,8 @@ TEST(ScreenCommand, OutWritesTheSameBytesElsewhereAndKeepHistoryKeepsACopyPerDat
   const std::string day_before = ReadFile(m.workdir() / "Zarek8.TXT");
   EXPECT_EQ(day_before.substr(0, 12), " 20240111 \r\n");
   EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240111.TXT"), day_before);
-  EXPECT_EQ(testing::ListFiles(m.workdir() / "history"), "20240111.TXT\n20240112.TXT\n");
+  EXPECT_EQ(testing::ListFiles(m.workdir() / "history"),
+            "20240111.TXT\n20240111.screen.json\n20240112.TXT\n20240112.screen.json\n");
 
   // --out naming a folder, or a file in a folder that does not exist: refused before screening.
   for (const auto& bad : {m.workdir() / "elsewhere", m.workdir() / "missing" / "x.TXT"}) {
@@ -283,6 +320,151 @@ TEST(ScreenCommand, ARunThatFailsBeforeScreeningReplacesNoResultsFile) {
       EXPECT_FALSE(std::filesystem::exists(m.workdir() / "history")) << c.options << where;
     }
   }
+}
+
+// Every results file screen writes gets the screen beside it; show, explain --results and diff read
+// it, and judge a file by its own screen after today's settings have changed. A file without a
+// recorded screen says so and falls back to the current settings.
+TEST(ScreenCommand, ScreenRecordedBesideEveryResultsFileAndReadBack) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  WriteFile(m.workdir() / "Zarek8Env.csv", testing::ScreeningMarketSettingsFile());
+  const auto w = m.workdir();
+  const auto out = w / "today.TXT";
+  CliResult r = RunCli(m, "screen -C " + Dir(m) + " --keep-history");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = RunCli(m, "screen -C " + Dir(m) + " --out " + testing::ShellQuote(out));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The results files themselves are as before.
+  for (const auto& file : {w / "Zarek8.TXT", w / "history" / "20240112.TXT", out}) {
+    EXPECT_EQ(ReadFile(file), ReadFile(kExpected)) << file;
+  }
+  EXPECT_EQ(testing::ListFiles(w / "history"), "20240112.TXT\n20240112.screen.json\n");
+  for (const auto& sidecar : {w / "Zarek8.screen.json", w / "history" / "20240112.screen.json",
+                              w / "today.screen.json"}) {
+    const nlohmann::json j = nlohmann::json::parse(ReadFile(sidecar));
+    EXPECT_EQ(j["date"], 20240112) << sidecar;
+    EXPECT_EQ(j["universe"]["name"], "prime");
+    ASSERT_EQ(j["criteria"].size(), 2u);
+    EXPECT_EQ(j["criteria"][1]["caption"], "出来高増加");
+    EXPECT_EQ(j["criteria"][1]["parameters"]["M"], "1.3");
+    EXPECT_EQ(j["settings_lines"][0], "1,0,0,0,1,0,0,0,0,0");
+  }
+
+  // Today's settings tick nothing: a history file is still judged by its own screen.
+  std::filesystem::remove(w / "Zarek8Env.csv");
+  const std::string history = testing::ShellQuote(w / "history" / "20240112.TXT");
+  r = RunCli(m, "explain -C " + Dir(m) + " --json --results " + history + " 7203 7974");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  nlohmann::json all = nlohmann::json::parse(r.out);
+  EXPECT_EQ(all[0]["passed"], true);
+  EXPECT_EQ(all[0]["results"]["listed"], true);
+  EXPECT_EQ(all[0]["results"]["judged_by"], "screen");
+  EXPECT_EQ(all[1]["passed"], false);  // the trading index of the file's screen fails it
+  EXPECT_EQ(all[1]["results"]["listed"], false);
+  r = RunCli(m, "explain -C " + Dir(m) + " --json 7974");
+  EXPECT_EQ(nlohmann::json::parse(r.out)[0]["passed"], true);  // today's settings pass it
+  r = RunCli(m, "explain -C " + Dir(m) + " --results " + history + " 7203");
+  EXPECT_EQ(r.out.rfind("judged by the screen recorded beside " +
+                            (w / "history" / "20240112.TXT").string() +
+                            ":\nscreen: 東証プライム (prime) on 2024/01/12 (bar 300), korvane ",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("  listed in the results, row 2\n"), std::string::npos) << r.out;
+  r = RunCli(m, "explain -C " + Dir(m) + " --results " + history + " --criterion year-high 7203");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("judged by the screen recorded beside it"), std::string::npos) << r.err;
+
+  // show prints the screen above the table, and JSON gives it as "screen".
+  r = RunCli(m, "show " + history);
+  EXPECT_EQ(r.out.rfind("screen: 東証プライム (prime) on 2024/01/12 (bar 300), korvane ", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("\n  出来高増加: at least 1.3 times the mean of the 5 days before\n"),
+            std::string::npos)
+      << r.out;
+  r = RunCli(m, "show " + history + " --format json");
+  nlohmann::json shown = nlohmann::json::parse(r.out);
+  EXPECT_EQ(shown["screen"]["universe"]["caption"], "東証プライム");
+  EXPECT_EQ(shown["rows"].size(), 3u);
+
+  // A copy without its sidecar: labelled, and judged by the current settings.
+  WriteFile(w / "copy.TXT", ReadFile(kExpected));
+  r = RunCli(m, "show " + testing::ShellQuote(w / "copy.TXT") + " --format json");
+  shown = nlohmann::json::parse(r.out);
+  EXPECT_TRUE(shown["screen"].is_null());
+  EXPECT_EQ(shown["screen_note"],
+            "no screen recorded beside copy.TXT (copy.screen.json is missing)");
+  r = RunCli(
+      m, "explain -C " + Dir(m) + " --results " + testing::ShellQuote(w / "copy.TXT") + " 7974");
+  EXPECT_EQ(r.out.rfind("judged by the current settings", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("7974 任天堂 on 2024/01/12 (bar 300): passed"), std::string::npos) << r.out;
+
+  // diff says whether the screens differ.
+  r = RunCli(m, "screen -C " + Dir(m) + " --no-criterion all --universe all");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  r = RunCli(m, "diff " + history + " -C " + Dir(m));
+  EXPECT_NE(r.out.find("screens differ:\n  universe 東証プライム (prime) -> 全銘柄 (all)\n  "
+                       "売買指数 ticked in the old screen only\n"),
+            std::string::npos)
+      << r.out;
+  r = RunCli(m, "diff " + history + " " + testing::ShellQuote(out) + " --format json");
+  EXPECT_EQ(nlohmann::json::parse(r.out)["screens"]["same"], true);
+  r = RunCli(m, "diff " + history + " " + testing::ShellQuote(w / "copy.TXT"));
+  EXPECT_NE(r.out.find("screens: not compared: new: no screen recorded beside copy.TXT"),
+            std::string::npos)
+      << r.out;
+}
+
+// --save-screen keeps the settings used under a name, --screen starts from it in screen, explain
+// and backtest, and screens lists and removes them.
+TEST(ScreenCommand, NamedScreensRoundTrip) {
+  MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  const auto w = m.workdir();
+  const std::string flags = " --criterion trading-index=0..50 --criterion volume=5x1.3";
+  CliResult r = RunCli(m, "screen -C " + Dir(m) + flags + " --save-screen evening --save-settings");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(w / "Zarek8.TXT"), ReadFile(kExpected));
+  // The very bytes of the settings file for the same settings.
+  EXPECT_EQ(ReadFile(w / "screens" / "evening.csv"), ReadFile(w / "Zarek8Env.csv"));
+  EXPECT_EQ(ReadFile(w / "screens" / "evening.csv"), testing::ScreeningMarketSettingsFile());
+  std::filesystem::remove(w / "Zarek8Env.csv");
+  std::filesystem::remove(w / "Zarek8.TXT");
+
+  r = RunCli(m, "screen -C " + Dir(m) + " --screen evening --save-screen copy");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFile(w / "Zarek8.TXT"), ReadFile(kExpected));
+  EXPECT_EQ(ReadFile(w / "screens" / "copy.csv"), ReadFile(w / "screens" / "evening.csv"));
+  r = RunCli(m, "explain -C " + Dir(m) + " --screen evening 7974");
+  EXPECT_NE(r.out.find("7974 任天堂 on 2024/01/12 (bar 300): not passed"), std::string::npos)
+      << r.out;
+  r = RunCli(m, "backtest -C " + Dir(m) + " --screen evening --from 2024-01-11 --to 2024-01-12");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+
+  r = RunCli(m, "screens -C " + Dir(m));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("copy: 東証プライム (prime)\n  売買指数: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("evening: 東証プライム (prime)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  出来高増加: at least 1.3 times the mean of the 5 days before\n"),
+            std::string::npos)
+      << r.out;
+  r = RunCli(m, "screens -C " + Dir(m) + " rm copy");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testing::ListFiles(w / "screens"), "evening.csv\n");
+
+  // Names that are refused, screens that do not exist, and --screen with --settings.
+  for (const std::string bad : {"screen --save-screen ../up", "screen --save-screen a/b",
+                                "screen --screen nope", "explain 7203 --screen nope",
+                                "screens rm nope", "screen --screen evening --settings x.csv"}) {
+    const std::string command = bad.substr(0, bad.find(' '));
+    r = RunCli(m, command + " -C " + Dir(m) + bad.substr(bad.find(' ')));
+    EXPECT_EQ(r.exit_code, 2) << bad;
+    EXPECT_FALSE(r.err.empty()) << bad;
+  }
+  EXPECT_FALSE(std::filesystem::exists(w / "up.csv"));
+  r = RunCli(m, "screen -C " + Dir(m) + " --screen nope");
+  EXPECT_NE(r.err.find("--screen nope: no screen named \"nope\""), std::string::npos) << r.err;
 }
 
 }  // namespace

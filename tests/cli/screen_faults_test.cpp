@@ -166,7 +166,8 @@ TEST_F(ScreenFaults, SpecialFilesInPlaceOfFiles) {
       message.replace(message.find('@'), 1, root);
       EXPECT_EQ(r.exit_code, c.exit_code) << c.file << " " << fifo << ": " << r.err;
       EXPECT_TRUE(Contains(r.err, message)) << r.err;
-      if (c.exit_code == 2) {
+      // A code table that cannot be read lists no stock: the run writes nothing either.
+      if (c.exit_code == 2 || std::string(c.file) == "data/T1Code.Tbl") {
         EXPECT_EQ(ReadFile(Work("Zarek8.TXT")), "previous results\r\n") << c.file;
       } else {
         EXPECT_TRUE(ReadFile(Work("Zarek8.TXT")).starts_with(" 20240112 \r\n")) << c.file;

@@ -568,8 +568,10 @@ TEST(ImportCommand, ExitStatusAndSummary) {
   }
   EXPECT_EQ(ReadFile(dir / "driver"), "\"data/\"\r\n");
   r = testing::RunCliIn(dir.path(), "screen");
-  EXPECT_EQ(r.exit_code, 1) << r.err;  // no stock list: no table for the default universe
-  EXPECT_TRUE(std::filesystem::exists(dir / "Zarek8.TXT"));
+  // No stock list: no table for the default universe, so the run lists no stock and writes
+  // nothing.
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "Zarek8.TXT"));
 
   r = testing::RunCliIn(dir.path(), "import prices.csv --to data2 --strict");
   EXPECT_EQ(r.exit_code, 2);

@@ -79,7 +79,7 @@ void ExpectAgreement(const std::filesystem::path& workdir, const std::vector<int
   for (const NamedSettings& named : SettingsToCompare()) {
     for (const int bar : bars) {
       SCOPED_TRACE(named.name + ", bar " + std::to_string(bar));
-      const ScreeningSetup setup{&*market, bar, nullptr, {}};
+      const ScreeningSetup setup{&*market, bar, nullptr, {}, nullptr, true, {}};
       const FixedScreeningInputs inputs(named.settings);
       auto run = RunScreening(setup, inputs, ScreeningCallbacks{});
       ASSERT_TRUE(run.ok()) << run.status().message();
@@ -142,7 +142,7 @@ TEST(ExplainAgreesWithTheRun, StocksAtTheEdgesOfTheChecks) {
   ScreeningSettings settings;
   settings.switches.Tick(Criterion::kTradingIndex);
   settings.parameters[Parameter::kTradingIndexHigh] = "100";
-  const ScreeningSetup setup{&*market, 300, nullptr, {}};
+  const ScreeningSetup setup{&*market, 300, nullptr, {}, nullptr, true, {}};
   auto explained =
       ExplainStocks(setup, FixedScreeningInputs(settings), {1301, 1302, 1304, 1305, 1307, 1308});
   ASSERT_TRUE(explained.ok());
@@ -183,7 +183,8 @@ class ExplainOnTheScreeningMarket : public ::testing::Test {
   }
 
   StockExplanation Explain(int code) {
-    const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}};
+    const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}, nullptr, true,
+                               {}};
     auto explained = ExplainStocks(setup, FixedScreeningInputs(settings_), {code});
     EXPECT_TRUE(explained.ok()) << explained.status().message();
     return explained.ok() ? explained->front() : StockExplanation{};
@@ -279,13 +280,14 @@ TEST_F(ExplainOnTheScreeningMarket, FailingStepsStopTheRunAndTheRestIsNotReached
 }
 
 TEST_F(ExplainOnTheScreeningMarket, StocksTheRunDoesNotScreen) {
-  // A stock without any series file: no bar with a close, so no weekly history.
+  // A stock without any series file: the run reads zeros and fails it, and the explanation says
+  // there are no files instead of steps made of zeros and what the stock before left.
   const StockExplanation no_file = Explain(9984);
   EXPECT_EQ(no_file.not_screened, NotScreened::kNo);
   EXPECT_FALSE(no_file.passed);
-  ASSERT_FALSE(no_file.steps.empty());
-  EXPECT_EQ(no_file.steps.front().result, R::kFail);
-  EXPECT_EQ(no_file.steps.front().values[0].value, 301);  // first bar with a close: none
+  EXPECT_TRUE(no_file.no_series_files);
+  EXPECT_TRUE(no_file.listed);
+  EXPECT_TRUE(no_file.steps.empty());
 
   // An index code in the universe is listed but never screened.
   const StockExplanation index = Explain(1001);
@@ -298,10 +300,19 @@ TEST_F(ExplainOnTheScreeningMarket, StocksTheRunDoesNotScreen) {
   EXPECT_EQ(absent.not_screened, NotScreened::kNotInUniverse);
   EXPECT_EQ(absent.record, 0);
   EXPECT_FALSE(absent.passed);
+  EXPECT_FALSE(absent.listed);
+  EXPECT_TRUE(absent.no_series_files);
+  EXPECT_TRUE(absent.steps.empty());
+  // A stock with its files keeps its steps.
+  const StockExplanation with_files = Explain(7203);
+  EXPECT_FALSE(with_files.no_series_files);
+  EXPECT_TRUE(with_files.listed);
+  EXPECT_FALSE(with_files.steps.empty());
 }
 
 TEST_F(ExplainOnTheScreeningMarket, CodesComeBackInTheOrderAsked) {
-  const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}};
+  const ScreeningSetup setup{&*opened_, opened_->default_screen_bar, nullptr, {}, nullptr, true,
+                             {}};
   auto explained = ExplainStocks(setup, FixedScreeningInputs(settings_), {8306, 1301, 8306, 4502});
   ASSERT_TRUE(explained.ok());
   std::vector<int> codes;

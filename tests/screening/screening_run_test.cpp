@@ -184,19 +184,49 @@ TEST(ScreeningRun, EmptyUniverse) {
   EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
 }
 
-TEST(ScreeningRun, UniverseFailureStillWritesTheResults) {
-  MarketFixture m;
-  testing::WriteScreeningMarket(m);
-  std::filesystem::remove(m.data() / "T1Code.Tbl");
-  StartedUp start(m);
-  Recorder rec;
-  auto outcome =
-      RunScreening(start.Setup(m), FixedScreeningInputs(MarketSettings()), rec.Callbacks());
-  ASSERT_TRUE(outcome.ok());
-  EXPECT_TRUE(outcome->universe_failed);
-  ASSERT_EQ(rec.failures.size(), 1u);
-  EXPECT_EQ(rec.failures[0].number, 53);
-  EXPECT_EQ(ResultsFile(m), " 20240112 \r\n 0 \r\n" + kHeader);
+// A build that stops before listing any stock writes nothing, so the last results stay; one that
+// stops after listing some screens those; an empty list without a failure writes a results file
+// of no stock (EmptyUniverse above).
+TEST(ScreeningRun, UniverseFailureWritesNothingWhenNoStockWasListed) {
+  const struct {
+    const char* name;
+    std::string table;  // T1Code.Tbl; empty: no such file
+    int number;
+    bool written;
+    std::vector<int> codes;
+  } cases[] = {
+      {"missing table", "", 53, false, {}},
+      {"not a number first", "abc,1301", 13, false, {}},
+      {"not a number after two", "1301,7203,abc,8306", 13, true, {1301, 7203}},
+  };
+  for (const auto& c : cases) {
+    MarketFixture m;
+    testing::WriteScreeningMarket(m);
+    if (c.table.empty()) {
+      std::filesystem::remove(m.data() / "T1Code.Tbl");
+    } else {
+      m.WriteCodeTable("T1Code.Tbl", c.table);
+    }
+    testing::WriteFile(m.workdir() / "Zarek8.TXT", "earlier results");
+    StartedUp start(m);
+    Recorder rec;
+    auto outcome =
+        RunScreening(start.Setup(m), FixedScreeningInputs(NothingTicked()), rec.Callbacks());
+    ASSERT_TRUE(outcome.ok()) << c.name;
+    EXPECT_TRUE(outcome->universe_failed) << c.name;
+    EXPECT_TRUE(outcome->completed) << c.name;
+    EXPECT_EQ(outcome->universe_empty, !c.written) << c.name;
+    ASSERT_EQ(rec.failures.size(), 1u) << c.name;
+    EXPECT_EQ(rec.failures[0].number, c.number) << c.name;
+    EXPECT_EQ(rec.failures[0].file.filename(), "T1Code.Tbl") << c.name;
+    EXPECT_EQ(Codes(*outcome), c.codes) << c.name;
+    if (c.written) {
+      EXPECT_EQ(ResultsFile(m).substr(0, 17), " 20240112 \r\n 2 \r\n") << c.name;
+    } else {
+      EXPECT_EQ(ResultsFile(m), "earlier results") << c.name;
+      EXPECT_TRUE(outcome->results_file.empty()) << c.name;
+    }
+  }
 }
 
 const std::filesystem::path kExpectedResults = korvane::testing::ScreeningMarketResultsFile();

@@ -43,7 +43,7 @@ class StockChartTest : public ::testing::Test {
     settings.switches.ticked.fill(true);
     settings.switches.band_fell_below_one_sigma = true;
     settings.parameters[Parameter::kTradingIndexHigh] = "100";
-    const ScreeningSetup setup{&*opened_, 300, nullptr, {}};
+    const ScreeningSetup setup{&*opened_, 300, nullptr, {}, nullptr, true, {}};
     auto explained = ExplainStocks(setup, FixedScreeningInputs(settings), {code});
     EXPECT_TRUE(explained.ok());
     return explained.ok() ? explained->front() : StockExplanation{};

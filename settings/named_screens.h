@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+#include "screening/screening_settings.h"
+
+namespace korvane {
+
+// Named screens: settings kept under a name in the working directory, one settings file each,
+// "screens/NAME.csv", in the format of Zarek8Env.csv (so a saved screen reads back as the very
+// settings, and its bytes are those SaveSettings writes for them).
+
+inline constexpr const char* kScreensFolder = "screens";
+inline constexpr size_t kMaxScreenNameBytes = 64;
+
+// A name a screen may have: 1 to 64 bytes of UTF-8, no "/" or "\", not "." or "..", not
+// starting with "." or "-", no control character. Fails with a message that says what to change.
+Status CheckScreenName(std::string_view name);
+
+// "WORKDIR/screens/NAME.csv"; the name is not checked.
+std::filesystem::path NamedScreenPath(const std::filesystem::path& workdir, std::string_view name);
+
+// Saves `settings` as the screen `name` (replacing one of that name), making the folder.
+Status SaveNamedScreen(const std::filesystem::path& workdir, std::string_view name,
+                       const ScreeningSettings& settings);
+
+// The settings of the screen `name`; a missing one fails naming it and saying how to list them.
+StatusOr<ScreeningSettings> ReadNamedScreen(const std::filesystem::path& workdir,
+                                            std::string_view name);
+
+// The names of the saved screens, sorted; none when the folder does not exist.
+std::vector<std::string> ListNamedScreens(const std::filesystem::path& workdir);
+
+// Removes the screen `name`; a missing one fails naming it.
+Status RemoveNamedScreen(const std::filesystem::path& workdir, std::string_view name);
+
+}  // namespace korvane
