@@ -69,7 +69,7 @@ void PrintHeadline(const ImportSummary& s) {
               s.updated             ? "Added the new days to the import in"
               : s.replaced_previous ? "Wrote over the earlier import in"
                                     : "Imported into",
-              EscapePath(s.data_dir).c_str(), s.files_read, s.files_read == 1 ? "" : "s",
+              QuotePath(s.data_dir).c_str(), s.files_read, s.files_read == 1 ? "" : "s",
               passed > 0 ? (" (" + std::to_string(passed) + " passed over)").c_str() : "");
 }
 

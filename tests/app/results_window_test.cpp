@@ -379,8 +379,11 @@ class ResultsWindowTest : public QObject {
       const size_t last = chart.bars.size() - 1;
       const korvane::StockChartLayout layout = Chart()->Layout();
       QVERIFY(layout.first <= last - 1);
-      const auto explained = korvane::ExplainStocks(
-          {&*market, 300, nullptr, {}}, korvane::FixedScreeningInputs(settings), {code});
+      korvane::ScreeningSetup setup;
+      setup.market = &*market;
+      setup.screen_bar = 300;
+      const auto explained =
+          korvane::ExplainStocks(setup, korvane::FixedScreeningInputs(settings), {code});
       QVERIFY(explained.ok());
       const korvane::StockExplanation& x = explained->front();
       const auto value = [&x](korvane::Criterion criterion, std::string_view name) {
