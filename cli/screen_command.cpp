@@ -126,25 +126,68 @@ Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutc
   return {};
 }
 
-ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
-  const std::filesystem::path workdir = Workdir(options.workdir, global);
-  const std::filesystem::path history = workdir / kHistoryFolder;
+// Refuses outputs that cannot be written before anything runs: the --out folder, the name of
+// --save-screen, a history path that is not a folder.
+Status CheckOutputs(const ScreenOptions& options, const std::filesystem::path& history) {
   if (options.out) {
-    if (Status st = CheckOutPath(*options.out); !st.ok()) {
-      Error(st.message());
-      return kExitUsage;
-    }
+    if (Status st = CheckOutPath(*options.out); !st.ok()) return st;
   }
   if (options.save_screen) {
     if (Status st = CheckScreenName(*options.save_screen); !st.ok()) {
-      Error("--save-screen: " + st.message());
-      return kExitUsage;
+      return Status::Error(st.kind(), "--save-screen: " + st.message(), st.path());
     }
   }
   std::error_code ec;
   if (options.keep_history && std::filesystem::exists(history, ec) &&
       !std::filesystem::is_directory(history, ec)) {
-    Error("--keep-history: " + QuotePath(history) + " is not a directory");
+    return Status::Error("--keep-history: " + QuotePath(history) + " is not a directory");
+  }
+  return {};
+}
+
+// Reports the results file written, then keeps its history copy, saves the settings and the named
+// screen as asked; false when one of them failed.
+bool WriteOutputs(const ScreenOptions& options, const std::filesystem::path& workdir,
+                  const ScreeningSettings& settings, const ScreeningOutcome& outcome) {
+  bool all_written = true;
+  if (!outcome.write_status.ok()) {
+    Error(outcome.write_status.message());
+    all_written = false;
+  } else {
+    std::fprintf(stderr, "results written to %s\n", EscapePath(outcome.results_file).c_str());
+    if (options.keep_history) {
+      const Status kept = KeepHistoryCopy(workdir / kHistoryFolder, outcome);
+      if (!kept.ok()) {
+        Error(kept.message());
+        all_written = false;
+      }
+    }
+  }
+  if (options.save_settings) {
+    const Status saved = SaveSettings(workdir / formats::kSettingsFile, settings);
+    if (!saved.ok()) {
+      Error(saved.message());
+      all_written = false;
+    }
+  }
+  if (options.save_screen) {
+    const Status saved = SaveNamedScreen(workdir, *options.save_screen, settings);
+    if (!saved.ok()) {
+      Error("--save-screen: " + saved.message());
+      all_written = false;
+    } else {
+      std::fprintf(stderr, "screen saved as %s (%s)\n", QuoteText(*options.save_screen).c_str(),
+                   EscapePath(NamedScreenPath(workdir, *options.save_screen)).c_str());
+    }
+  }
+  return all_written;
+}
+
+ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) {
+  const std::filesystem::path workdir = Workdir(options.workdir, global);
+  const std::filesystem::path history = workdir / kHistoryFolder;
+  if (Status st = CheckOutputs(options, history); !st.ok()) {
+    Error(st.message());
     return kExitUsage;
   }
   auto opened = OpenMarketAndSettings(workdir, options.settings);
@@ -216,38 +259,8 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
     return kExitFailure;
   }
   WarnAboutSettings(settings, *outcome, setup.screen_bar);
-  ExitStatus exit_code = universe_failed ? kExitFailure : kExitSuccess;
-  if (!outcome->write_status.ok()) {
-    Error(outcome->write_status.message());
-    exit_code = kExitFailure;
-  } else {
-    std::fprintf(stderr, "results written to %s\n", EscapePath(outcome->results_file).c_str());
-    if (options.keep_history) {
-      const Status kept = KeepHistoryCopy(history, *outcome);
-      if (!kept.ok()) {
-        Error(kept.message());
-        exit_code = kExitFailure;
-      }
-    }
-  }
-  if (options.save_settings) {
-    const Status saved = SaveSettings(workdir / formats::kSettingsFile, settings);
-    if (!saved.ok()) {
-      Error(saved.message());
-      exit_code = kExitFailure;
-    }
-  }
-  if (options.save_screen) {
-    const Status saved = SaveNamedScreen(workdir, *options.save_screen, settings);
-    if (!saved.ok()) {
-      Error("--save-screen: " + saved.message());
-      exit_code = kExitFailure;
-    } else {
-      std::fprintf(stderr, "screen saved as %s (%s)\n", QuoteText(*options.save_screen).c_str(),
-                   EscapePath(NamedScreenPath(workdir, *options.save_screen)).c_str());
-    }
-  }
-  return exit_code;
+  const bool all_written = WriteOutputs(options, workdir, settings, *outcome);
+  return universe_failed || !all_written ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace
