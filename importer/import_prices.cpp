@@ -388,6 +388,18 @@ StatusOr<std::optional<std::vector<ListedStock>>> ReadListFile(const ImportOptio
   return std::optional<std::vector<ListedStock>>(std::move(*list));
 }
 
+// How the rows of an import are read: past the earlier import's last day on an update, with the
+// target's strictness and row memory, and the prices as given.
+ReadingOptions ReadingOf(const ImportTarget& target, const TargetState& state,
+                         PriceAdjustment prices) {
+  ReadingOptions reading;
+  reading.after_day = state.earlier ? state.earlier->last_day : 0;
+  reading.strict = target.strict;
+  reading.budget_bytes = target.row_memory;
+  reading.prices = prices;
+  return reading;
+}
+
 }  // namespace
 
 int64_t ImportSummary::rows_skipped() const {
@@ -409,12 +421,8 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
   ImportSummary summary = StartSummary(options, *state);
   summary.stock_list = listed->has_value();
   summary.listed = *listed ? static_cast<int>((*listed)->size()) : 0;
-  ReadingOptions reading;
-  reading.after_day = state->earlier ? state->earlier->last_day : 0;
-  reading.strict = options.strict;
-  reading.budget_bytes = options.row_memory;
-  reading.prices = options.prices;
-  auto rows = ReadCsvSources(options, reading, summary, callbacks);
+  auto rows =
+      ReadCsvSources(options, ReadingOf(options, *state, options.prices), summary, callbacks);
   if (!rows.ok()) return InputFailure(rows.status());
   StageContext context{options,
                        callbacks,
@@ -434,12 +442,7 @@ ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& t
   ImportSummary summary = StartSummary(target, *state);
   summary.stock_list = input.stocks.has_value();
   summary.listed = input.stocks ? static_cast<int>(input.stocks->size()) : 0;
-  ReadingOptions reading;
-  reading.after_day = state->earlier ? state->earlier->last_day : 0;
-  reading.strict = target.strict;
-  reading.budget_bytes = target.row_memory;
-  reading.prices = input.prices;
-  auto rows = ReadDailyRows(input, reading, summary, callbacks);
+  auto rows = ReadDailyRows(input, ReadingOf(target, *state, input.prices), summary, callbacks);
   if (!rows.ok()) return InputFailure(rows.status());
   StageContext context{target,       callbacks,        *state,       *rows,
                        input.stocks, "the stock list", input.source, summary};
