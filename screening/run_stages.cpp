@@ -39,6 +39,13 @@ Status LoadForRun(const DataDir& data, int period, float code, float& last_bar, 
   return status;
 }
 
+void LoadReadForRun(std::string_view bytes, float& last_bar, PriceSeries& series) {
+  series.LastBar = last_bar;
+  ParsePriceSeries(bytes, series);
+  AdjustForSplits(series);
+  last_bar = series.LastBar;
+}
+
 BarSpan TradingIndexWeeks(const PriceSeries& weekly) {
   return TradingIndexBars(LastWrittenBar(weekly));
 }

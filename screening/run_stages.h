@@ -136,6 +136,9 @@ RunCarry CarryAtRunStart(const Market& market);
 // LoadPriceSeries says.
 Status LoadForRun(const DataDir& data, int period, float code, float& last_bar, PriceSeries& series,
                   SeriesLoadNotes* notes = nullptr);
+// LoadForRun from the bytes of the series file, read whole beforehand (as SeriesReadAhead hands
+// them over): the same series and LastBar a load of that file gives.
+void LoadReadForRun(std::string_view bytes, float& last_bar, PriceSeries& series);
 
 // The weeks at which a weekly series writes the trading index: 31 to its LastBar, at most 300.
 BarSpan TradingIndexWeeks(const PriceSeries& weekly);

@@ -9,6 +9,7 @@
 #include "base/number_text.h"
 #include "data/formats.h"
 #include "data/price_series.h"
+#include "data/series_read_ahead.h"
 #include "screening/criteria_params.h"
 #include "screening/result_columns.h"
 
@@ -122,6 +123,9 @@ class Run {
   float ratio_period_ = 0;
   ParamText low_text_, high_text_, ratio_period_text_;
   std::unordered_set<std::string> warned_;
+  // The records' files read ahead on a second core, and the record taken now (its index there).
+  std::optional<SeriesReadAhead> read_ahead_;
+  size_t taking_ = 0;
 };
 
 ScreeningOutcome Run::Go() {
@@ -174,7 +178,12 @@ bool Run::ScreenRecords(const std::vector<StockEntry>& entries, ScreeningOutcome
   // Room for every record at once: growing the rows step by step would touch fresh memory again at
   // every step.
   outcome.rows.reserve(entries.size());
+  std::vector<float> codes;
+  codes.reserve(entries.size());
+  for (const StockEntry& entry : entries) codes.push_back(entry.code);
+  read_ahead_.emplace(market_.data.root(), std::move(codes));
   for (int i = 1; i <= total; ++i) {
+    taking_ = static_cast<size_t>(i - 1);
     if (callbacks_.yield && !callbacks_.yield(i, total)) return false;
     const StockEntry& entry = entries[i - 1];
     if (showing_) {
@@ -199,6 +208,7 @@ bool Run::ScreenRecords(const std::vector<StockEntry>& entries, ScreeningOutcome
 }
 
 void Run::ScreenStocksAfterTheLast() {
+  read_ahead_.reset();  // these stocks are not in the universe's order
   for (const StockEntry& entry : observer_.StocksAfterTheLast()) {
     observer_.StockTaken(entry, 0);
     if (!IsScreenedCode(entry.code)) continue;
@@ -253,6 +263,12 @@ ResultRow Run::MakeRow(const StockEntry& entry, float index_value, const Screeni
 }
 
 void Run::Load(int period, float code) {
+  if (read_ahead_) {
+    if (const std::optional<std::string_view> bytes = read_ahead_->Take(taking_, period, code)) {
+      LoadReadForRun(*bytes, carry_.last_bar, state_->series);
+      return;
+    }
+  }
   SeriesLoadNotes notes;
   const Status status =
       LoadForRun(market_.data, period, code, carry_.last_bar, state_->series, &notes);
