@@ -251,9 +251,53 @@ std::optional<int> FindResultsColumn(std::string_view name) {
   }
   const std::string folded = Folded(text);
   for (int k = 0; k < kResultsColumns; ++k) {
-    if (Folded(ResultsColumnTitle(k)) == folded) return k;
+    if (Folded(ResultsColumnTitle(k)) == folded || ResultsColumnShortName(k) == folded) return k;
   }
   return std::nullopt;
+}
+
+std::string_view ResultsColumnShortName(int column) {
+  static constexpr std::string_view kNames[kResultsColumns] = {
+      "no",     "code",          "name",      "close", "change-mark", "change",       "change-pct",
+      "volume", "trading-index", "deviation", "ma5",   "ma25",        "volume-ratio", "tovin"};
+  return column >= 0 && column < kResultsColumns ? kNames[column] : std::string_view();
+}
+
+StatusOr<std::vector<int>> ParseResultsColumns(std::string_view list) {
+  std::string text(list);
+  for (size_t at = text.find("，"); at != std::string::npos; at = text.find("，", at)) {
+    text.replace(at, std::string("，").size(), ",");
+  }
+  std::vector<int> columns;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view item = TrimBlanks(std::string_view(text).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (item.empty()) {
+      return Status::Error(StatusKind::kInvalidArgument,
+                           "an empty item; name the columns one by one, joined by \",\"");
+    }
+    const std::optional<int> column = FindResultsColumn(item);
+    if (!column) {
+      std::string names;
+      for (int k = 0; k < kResultsColumns; ++k) {
+        names += std::string(k ? ", " : "") + std::string(ResultsColumnTitle(k)) + " (" +
+                 std::string(ResultsColumnShortName(k)) + ")";
+      }
+      return Status::Error(StatusKind::kInvalidArgument, "no column " + QuoteText(item) +
+                                                             "; the columns are " + names +
+                                                             ", or their numbers 1 to 14");
+    }
+    if (std::find(columns.begin(), columns.end(), *column) != columns.end()) {
+      return Status::Error(StatusKind::kInvalidArgument,
+                           QuoteText(item) + " names the column " +
+                               std::string(ResultsColumnTitle(*column)) + " a second time");
+    }
+    columns.push_back(*column);
+    if (comma == std::string::npos) return columns;
+    start = comma + 1;
+  }
 }
 
 std::string ResultsColumnList() {

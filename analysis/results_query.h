@@ -26,11 +26,21 @@ namespace korvane {
 // their ASCII forms. A value may be written in double quotes, with a quote doubled inside, to
 // hold a comma or blanks at its ends: 銘柄名="A,B".
 
-// The 0-based column named by `name`, or nothing.
+// The 0-based column named by `name` (its title, its short name or its number), or nothing.
 std::optional<int> FindResultsColumn(std::string_view name);
+
+// A column's short name, for typing without Japanese input: "no", "code", "name", "close",
+// "change-mark", "change", "change-pct", "volume", "trading-index", "deviation", "ma5", "ma25",
+// "volume-ratio", "tovin".
+std::string_view ResultsColumnShortName(int column);
 
 // The column titles for a message: "Ｎｏ．, 銘柄コード, ..., Tovin".
 std::string ResultsColumnList();
+
+// The columns of a list, in its order: titles, short names or numbers joined by "," (or "，"),
+// e.g. "銘柄コード,name,売買指数,9". Fails, naming the item, on an empty item, a name that is no
+// column (listing the titles and short names) and a column named twice.
+StatusOr<std::vector<int>> ParseResultsColumns(std::string_view list);
 
 enum class Comparison {
   kLess,

@@ -141,4 +141,8 @@ std::string EscapePath(const std::filesystem::path& path) {
   return EscapeText(path.native(), kShownPathBytes);
 }
 
+std::string Counted(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 }  // namespace korvane

@@ -36,4 +36,7 @@ std::string EscapeLines(std::string_view text, size_t max_line_bytes = kShownPat
 std::string QuotePath(const std::filesystem::path& path);
 std::string EscapePath(const std::filesystem::path& path);
 
+// A count with its noun: "1 line", "3 lines".
+std::string Counted(long long count, std::string_view one, std::string_view many);
+
 }  // namespace korvane

@@ -35,6 +35,11 @@ bool IsWide(char32_t c) {
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
 std::string Pad(const std::string& text, int width, bool right) {
   const std::string blanks(std::max(0, width - DisplayWidth(text)), ' ');
   return right ? blanks + text : text + blanks;
@@ -158,13 +163,73 @@ std::string ScreenJsonText(const ResultsScreen& screen) {
   return j.dump();
 }
 
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string NearestWord(const std::string& typed, const std::vector<std::string>& words) {
+  const std::string word = Lower(typed);
+  // Two letters ("-x") are a step from too many words to guess.
+  if (word.size() <= 2) return "";
+  std::string closest;
+  size_t best = word.size();
+  for (const std::string& candidate : words) {
+    const std::string name = Lower(candidate);
+    const size_t distance = EditDistance(word, name);
+    // A word that starts with the typed one counts as near too ("exp" for "explain").
+    const bool prefix = name.rfind(word, 0) == 0;
+    if ((distance < best && distance <= std::max<size_t>(2, name.size() / 3)) ||
+        (prefix && closest.empty())) {
+      best = prefix ? 0 : distance;
+      closest = candidate;
+    }
+  }
+  return closest;
+}
+
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& words) {
+  const std::string nearest = NearestWord(word, words);
+  return nearest.empty() ? "" : " (did you mean \"" + nearest + "\"?)";
+}
+
+CLI::Validator OneOf(const std::vector<std::string>& words, const std::string& kind,
+                     const std::string& kinds) {
+  std::string list;
+  for (const std::string& word : words) list += (list.empty() ? "" : ", ") + word;
+  return CLI::Validator(
+      [words, kind, kinds, list](std::string& value) -> std::string {
+        for (const std::string& word : words) {
+          if (Lower(value) == Lower(word)) {
+            value = word;
+            return "";
+          }
+        }
+        return QuoteText(value) + " is not a " + kind + DidYouMean(value, words) + "; the " +
+               kinds + " are " + list;
+      },
+      list);
+}
+
 void AddFormatOption(CLI::App& command, OutputFormat& format) {
   const std::map<std::string, OutputFormat> formats = {{"table", OutputFormat::kTable},
                                                        {"csv", OutputFormat::kCsv},
                                                        {"tsv", OutputFormat::kTsv},
                                                        {"json", OutputFormat::kJson}};
   command.add_option("--format", format, "Output: table (default), csv, tsv or json (UTF-8)")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+      ->transform(CLI::CheckedTransformer(formats))
+      // Runs first (a transform goes in front): the word in its case, or a message that helps.
+      ->transform(OneOf({"table", "csv", "tsv", "json"}, "format", "formats"));
 }
 
 }  // namespace korvane::cli

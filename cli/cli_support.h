@@ -62,6 +62,24 @@ std::string ScreenText(const ResultsScreen& screen);
 // The screen as JSON text (the sidecar's object), or null when none is recorded.
 std::string ScreenJsonText(const ResultsScreen& screen);
 
+// The number of single-character insertions, deletions and substitutions that turn `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b);
+
+// The word of `words` nearest to a mistyped `word`: one a few edits away, or one that starts with
+// it ("exp" for "explain"); empty when none is near or the word has two letters or fewer. Letter
+// case is ignored.
+std::string NearestWord(const std::string& word, const std::vector<std::string>& words);
+
+// " (did you mean \"trading-index\"?)" for the nearest word, or nothing.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& words);
+
+// A check for an option that takes one of a few words, ignoring letter case; anything else is
+// refused as "\"yaml\" is not a format; the formats are table, csv, tsv, json" with the nearest
+// word. `kind` names what a word is ("format") and `kinds` the list ("formats"). The word that
+// reaches the option is the one in the list, in its case.
+CLI::Validator OneOf(const std::vector<std::string>& words, const std::string& kind,
+                     const std::string& kinds);
+
 // The output formats of the commands that print results rows.
 enum class OutputFormat { kTable, kCsv, kTsv, kJson };
 

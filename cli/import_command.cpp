@@ -86,6 +86,20 @@ void PrintDays(const ImportSummary& s) {
                 DateText(s.last_date).c_str());
   }
   std::printf("\n");
+  if (s.days_before_daily > 0) {
+    std::printf(
+        "  older days       the oldest %d lie before the 300 daily bars, which start on %s; the "
+        "weekly and monthly bars take them in",
+        s.days_before_daily, DateText(s.first_daily_date).c_str());
+    if (s.days_before_weekly > 0) {
+      std::printf(" (%d of them the monthly bars only", s.days_before_weekly);
+      if (s.days_before_monthly > 0) {
+        std::printf(", %d left out, before the monthly bars too", s.days_before_monthly);
+      }
+      std::printf(")");
+    }
+    std::printf("\n");
+  }
   for (const HeldBackDay& day : s.held_back) {
     std::printf(
         "  held back        %s: %d code%s a row, %d on the day before; a partial download? "
@@ -275,7 +289,7 @@ void AddImportCommand(CLI::App& app, ExitStatus& exit_code) {
                    "Whether the prices take their splits in already: raw (as traded: the "
                    "splits are recorded), adjusted (the splits are not recorded) or auto (per "
                    "file, from the close on each split's day against the day before)")
-      ->check(CLI::IsMember({"raw", "adjusted", "auto"}))
+      ->check(OneOf({"raw", "adjusted", "auto"}, "way to read prices", "ways"))
       ->default_str("auto");
   command->add_flag("--keep-partial-days", args->keep_partial_days,
                     "Import the last days even when fewer than half of the codes have a row on "

@@ -12,41 +12,39 @@
 
 namespace {
 
-// The number of single-character insertions, deletions and substitutions that turn `a` into `b`.
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // The message for a word that is not a command: the closest command when one is near.
 std::string UnknownCommand(CLI::App& app, const std::string& word) {
-  std::string closest, names;
-  size_t best = word.size();
+  std::vector<std::string> names;
+  std::string list;
   for (const CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
-    const std::string& name = command->get_name();
-    names += (names.empty() ? "" : ", ") + name;
-    const size_t distance = EditDistance(word, name);
-    // A command that starts with the word counts as near too ("exp" for "explain").
-    const bool prefix = name.rfind(word, 0) == 0;
-    if ((distance < best && distance <= std::max<size_t>(2, name.size() / 3)) ||
-        (prefix && closest.empty())) {
-      best = prefix ? 0 : distance;
-      closest = name;
-    }
+    names.push_back(command->get_name());
+    list += (list.empty() ? "" : ", ") + command->get_name();
   }
   std::string message = "korvane-cli: " + korvane::QuoteText(word) + " is not a command";
+  const std::string closest = korvane::cli::NearestWord(word, names);
   if (!closest.empty()) message += "; did you mean \"" + closest + "\"?";
-  return message + "\nThe commands: " + names + " (korvane-cli --help describes them)";
+  return message + "\nThe commands: " + list + " (korvane-cli --help describes them)";
+}
+
+// The message for an option the command does not have ("--univers"), with the nearest of its
+// options; empty when no word left over looks like an option.
+std::string UnknownOption(const CLI::App& command, const std::vector<std::string>& rest) {
+  for (const std::string& word : rest) {
+    if (word.size() < 2 || word.front() != '-' || word == "--") continue;
+    const std::string name = word.substr(0, word.find('='));
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+      if (!option->nonpositional()) continue;
+      for (const std::string& s : option->get_snames()) names.push_back("-" + s);
+      for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
+    }
+    const std::string closest = korvane::cli::NearestWord(name, names);
+    return "korvane-cli " + command.get_name() + ": " + korvane::QuoteText(name) +
+           " is not an option of this command" +
+           (closest.empty() ? "" : "; did you mean \"" + closest + "\"?") + "\nkorvane-cli " +
+           command.get_name() + " --help lists its options";
+  }
+  return "";
 }
 
 // The words of the command line, with "--name=" (an empty value after the sign, which the parser
@@ -89,6 +87,18 @@ int main(int argc, char** argv) {
         rest.front().front() != '-') {
       std::fprintf(stderr, "%s\n", UnknownCommand(app, rest.front()).c_str());
       return korvane::cli::kExitUsage;
+    }
+    // An option the command lacks: name it and suggest the closest option.
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+      const CLI::App* command = &app;
+      while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+      const std::vector<std::string> words = command->remaining();
+      const std::string message = UnknownOption(*command, words);
+      if (!message.empty()) {
+        const std::string shown = korvane::EscapeLines(message);
+        std::fprintf(stderr, "%s\n", shown.c_str());
+        return korvane::cli::kExitUsage;
+      }
     }
     // The parser's own messages echo the words they refuse: shown with escapes, as ours are.
     std::ostringstream refused;

@@ -6,6 +6,7 @@
 
 #include "base/blank_text.h"
 #include "base/message_text.h"
+#include "cli/cli_support.h"
 #include "data/formats.h"
 #include "data/universe_builder.h"
 #include "screening/criteria_params.h"
@@ -218,7 +219,10 @@ Status ApplyCriterion(const std::string& text, ScreeningSettings& s) {
   const size_t equals = text.find('=');
   const CriterionFlag* flag = FindCriterionFlag(std::string_view(text).substr(0, equals));
   if (flag == nullptr) {
-    return Status::Error(where + ": not a criterion; the criteria are " + CriterionNameList() +
+    return Status::Error(where + ": not a criterion" +
+                         DidYouMean(std::string(TrimBlanks(text.substr(0, equals))),
+                                    CriterionWords(/*with_all=*/false)) +
+                         "; the criteria are " + CriterionNameList() +
                          " (korvane-cli screen --help shows what each takes)");
   }
   if (equals != std::string::npos) {
@@ -244,8 +248,9 @@ Status UntickCriterion(const std::string& text, ScreeningSettings& s) {
   }
   const CriterionFlag* flag = FindCriterionFlag(text);
   if (flag == nullptr || text.find('=') != std::string::npos) {
-    return Status::Error("--no-criterion " + EscapeText(text) + ": not a criterion; write one of " +
-                         CriterionNameList() + ", or all");
+    return Status::Error("--no-criterion " + EscapeText(text) + ": not a criterion" +
+                         DidYouMean(std::string(TrimBlanks(text)), CriterionWords(true)) +
+                         "; write one of " + CriterionNameList() + ", or all");
   }
   switch (flag->target) {
     case Target::kCriterion:
@@ -299,8 +304,10 @@ StatusOr<UniverseRequest> ParseUniverse(const std::string& text, const UniverseR
     choices += std::string(k ? ", " : "") + kUniverseNames[k] +
                (k == kUniverseMyFund ? "[:N]" : "") + " (" + std::to_string(k) + ")";
   }
-  return Status::Error("--universe " + EscapeText(text) + ": not a universe; the choices are " +
-                       choices);
+  std::vector<std::string> names(kUniverseNames.begin(), kUniverseNames.end());
+  names.push_back(kTokyoAlias);
+  return Status::Error("--universe " + EscapeText(text) + ": not a universe" +
+                       DidYouMean(lower, names) + "; the choices are " + choices);
 }
 
 std::string Footer() {
@@ -397,7 +404,11 @@ StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir
   } else if (flags.settings_file || std::filesystem::exists(own)) {
     auto restored =
         RestoreSettings(flags.settings_file ? std::filesystem::path(*flags.settings_file) : own);
-    if (!restored.ok()) return restored.status();
+    if (!restored.ok()) {
+      // The messages start with the file's name; say which file it is and who named it.
+      return restored.status().WithMessage(std::string(flags.settings_file ? "--settings: " : "") +
+                                           "settings file " + restored.status().message());
+    }
     settings = *restored;
   }
   if (Status st = ApplySettingsFlags(flags, settings); !st.ok()) return st;
@@ -438,15 +449,10 @@ std::vector<std::string> UniverseWords() {
   return words;
 }
 
-std::vector<std::string> CriterionWords(bool with_values) {
+std::vector<std::string> CriterionWords(bool with_all) {
   std::vector<std::string> words;
-  for (const CriterionFlag& flag : CriterionFlags()) {
-    words.emplace_back(flag.name);
-    if (with_values && flag.form.find('=') != std::string_view::npos) {
-      words.push_back(std::string(flag.name) + "=");
-    }
-  }
-  if (!with_values) words.push_back("all");
+  for (const CriterionFlag& flag : CriterionFlags()) words.emplace_back(flag.name);
+  if (with_all) words.push_back("all");
   return words;
 }
 

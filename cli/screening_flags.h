@@ -60,8 +60,9 @@ std::string CriterionName(Criterion criterion);
 // none.
 std::string TickedCaptions(const CriteriaSwitches& switches);
 
-// Words for shell completion: the universe names and numbers, the criterion forms.
+// Words for shell completion and for "did you mean": the universe names and numbers, the criterion
+// names (and "all", which --no-criterion takes).
 std::vector<std::string> UniverseWords();
-std::vector<std::string> CriterionWords(bool with_values);
+std::vector<std::string> CriterionWords(bool with_all);
 
 }  // namespace korvane::cli

@@ -24,6 +24,7 @@ struct ShowOptions {
   bool bom = false;
   std::optional<std::string> sort;
   std::optional<std::string> filter;
+  std::optional<std::string> columns;
 };
 
 void Error(const std::string& message) { PrintError("show", message); }
@@ -50,6 +51,22 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
       return kExitUsage;
     }
     order = *parsed;
+  }
+
+  std::vector<int> columns;  // the table's columns, 0-based
+  if (options.columns) {
+    if (options.format != OutputFormat::kTable) {
+      Error("--columns chooses the columns of the table; csv, tsv and json keep all 14");
+      return kExitUsage;
+    }
+    auto parsed = ParseResultsColumns(*options.columns);
+    if (!parsed.ok()) {
+      Error("--columns " + QuoteText(*options.columns) + ": " + parsed.status().message());
+      return kExitUsage;
+    }
+    columns = std::move(*parsed);
+  } else {
+    for (int k = 0; k < kResultsColumns; ++k) columns.push_back(k);
   }
 
   auto read = ReadResultsAndScreen(options.file ? std::filesystem::path(*options.file)
@@ -100,12 +117,18 @@ ExitStatus RunShow(const ShowOptions& options, const GlobalOptions& global) {
   if (view->rows.empty()) return kExitSuccess;
   // Numbers are right-aligned, texts left-aligned.
   // Each column at its own precision for people; csv, tsv and json keep the file's digits.
+  std::vector<std::string> titles;
   std::vector<bool> right;
-  for (int k = 0; k < kResultsColumns; ++k) right.push_back(!IsTextColumn(k));
-  for (auto& row : view->rows) {
-    for (size_t k = 0; k < row.size(); ++k) row[k] = DisplayCell(static_cast<int>(k), row[k]);
+  for (const int k : columns) {
+    titles.push_back(view->titles[k]);
+    right.push_back(!IsTextColumn(k));
   }
-  std::printf("\n%s", FormatTable(view->titles, view->rows, right).c_str());
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& row : view->rows) {
+    std::vector<std::string>& shown = rows.emplace_back();
+    for (const int k : columns) shown.push_back(DisplayCell(k, row[k]));
+  }
+  std::printf("\n%s", FormatTable(titles, rows, right).c_str());
   return kExitSuccess;
 }
 
@@ -125,20 +148,27 @@ void AddShowCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& g
   command->add_flag("--bom", options->bom,
                     "Start CSV or TSV with a UTF-8 byte-order mark, for spreadsheet programs");
   command->add_option("--sort", options->sort,
-                      "Sort by a column title or number (1 to 14); a leading - sorts descending, "
+                      "Sort by a column's title, short name or number (1 to 14); a leading - sorts "
+                      "descending, "
                       "e.g. -売買指数 or -9");
   command->add_option("--filter", options->filter,
                       "Keep the rows that match, e.g. \"売買指数<30,出来倍>=1.5\" (see below)");
+  command->add_option(
+      "--columns", options->columns,
+      "The table's columns, in this order: titles, short names or numbers joined "
+      "by \",\", e.g. 銘柄コード,name,売買指数 or code,name,trading-index (see below)");
   command->footer(
       "Filter: conditions joined by \",\", all of which must hold. A condition is a column (its\n"
-      "title or number), a comparison and a value:\n"
+      "title, short name or number), a comparison and a value:\n"
       "  < <= > >=   numbers: 売買指数<30, 出来倍>=1.5, 9<30\n"
       "  = !=        numbers as numbers (銘柄コード=7203), texts as texts (５移平=∨)\n"
       "  ~ !~        contains, does not contain: 銘柄名~トヨタ\n"
       "Titles and texts match with full-width letters and digits read as ASCII and without\n"
       "regard to letter case (No., 5移平, tovin). Quote a value holding a comma: 銘柄名=\"A,B\".\n"
       "Columns: Ｎｏ． 銘柄コード 銘柄名 終値 前日比① 前日比② 前日比③ 出来高 売買指数 カイリ\n"
-      "         ５移平 ２５移平 出来倍 Tovin (1 to 14)");
+      "         ５移平 ２５移平 出来倍 Tovin (1 to 14)\n"
+      "Short names: no code name close change-mark change change-pct volume trading-index\n"
+      "         deviation ma5 ma25 volume-ratio tovin");
   command->callback([options, &exit_code, &global] { exit_code = RunShow(*options, global); });
 }
 

@@ -7,6 +7,7 @@
 #include "base/message_text.h"
 #include "cli/commands.h"
 #include "data/market.h"
+#include "screening/screening_run.h"
 
 namespace korvane::cli {
 namespace {
@@ -22,8 +23,8 @@ ExitStatus RunSummary(const std::filesystem::path& workdir) {
   std::printf("daily calendar: %d to %d\n", calendar.yyyymmdd[1], calendar.yyyymmdd[300]);
   std::printf("reference index 1001: last bar %d\n", RoundHalfEven(market->reference_last_bar));
   if (const int bar = market->default_screen_bar; bar > 0) {
-    std::printf("screening date at start-up: %s (bar %d)\n", market->date_texts[bar - 1].c_str(),
-                bar);
+    std::printf("screening date at start-up: %s (bar %d)\n",
+                StatusDateText(calendar.yyyymmdd[bar]).c_str(), bar);
   }
   return kExitSuccess;
 }

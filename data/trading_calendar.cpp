@@ -131,8 +131,8 @@ StatusOr<std::array<float, 301>> ParseCalendarFile(std::string_view bytes,
     auto item = reader.Next();
     if (!item) {
       return Status::Error(StatusKind::kBadContent,
-                           "calendar file " + QuotePath(file) + " holds " + std::to_string(k - 1) +
-                               " dates; 300 are needed",
+                           "calendar file " + QuotePath(file) + " holds " +
+                               Counted(k - 1, "date", "dates") + "; 300 are needed",
                            file);
     }
     const auto at_line = [&] {

@@ -147,6 +147,19 @@ std::string ReferenceText(const StageContext& c, bool equal_weighted) {
   return "from the rows of 1001 in the sources";
 }
 
+// The oldest days of a new import that lie before the daily, weekly and monthly bars.
+void CountDaysBeforeTheBars(const ImportPlan& plan, ImportSummary& s) {
+  for (const int32_t day : plan.days) {
+    if (plan.calendars[0].SlotOf(day) >= 0) {
+      if (s.first_daily_date == 0) s.first_daily_date = Yyyymmdd(day);
+      continue;
+    }
+    ++s.days_before_daily;
+    if (plan.calendars[1].SlotOf(day) < 0) ++s.days_before_weekly;
+    if (plan.calendars[2].SlotOf(day) < 0) ++s.days_before_monthly;
+  }
+}
+
 // Plans the days and calendars and puts what the plan says into the summary.
 StatusOr<ImportPlan> Plan(StageContext& c) {
   const std::vector<DayCount> days = c.rows.days.Days();
@@ -173,6 +186,7 @@ StatusOr<ImportPlan> Plan(StageContext& c) {
   } else {
     s.first_date = Yyyymmdd(plan->days.front());
     s.last_date = Yyyymmdd(plan->days.back());
+    CountDaysBeforeTheBars(*plan, s);
   }
   return plan;
 }

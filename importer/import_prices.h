@@ -82,7 +82,12 @@ struct ImportSummary {
   int codes_outside_window = 0;       // codes left out: no bar in any of the 300-bar windows
   int days = 0;                       // trading days imported (update: the new days)
   int first_date = 0, last_date = 0;  // YYYYMMDD of the trading days in the directory's data
-  int splits = 0;                     // rows imported with a split
+  // A new import of more days than the bars hold: the oldest days that lie before the 300 daily
+  // bars (taken in by the weekly and monthly bars only), before the weekly bars too (monthly
+  // only), and before all three (left out); the first day on the daily bars.
+  int days_before_daily = 0, days_before_weekly = 0, days_before_monthly = 0;
+  int first_daily_date = 0;
+  int splits = 0;  // rows imported with a split
   PriceReadings prices;
   std::vector<HeldBackDay> held_back;  // partial last days held back (day numbers)
   int no_trading_days = 0;             // days with rows on which no code traded

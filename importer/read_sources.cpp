@@ -16,6 +16,10 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kKiB = 1 << 10;
 
+// Bytes in KB for the progress lines, rounded up: a file of a few hundred bytes reads "1 of 1 KB",
+// never "0 of 0 KB".
+int64_t KiB(int64_t bytes) { return (bytes + kKiB - 1) / kKiB; }
+
 // What every reading step counts into, and reports through.
 struct ReadState {
   SourceRows& rows;
@@ -229,8 +233,8 @@ Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int6
   callbacks.note = [&state](const std::string& text) { Note(state, text); };
   callbacks.progress = [&](uint64_t bytes) {
     if (state.callbacks.progress) {
-      state.callbacks.progress("reading", "KB", (done + static_cast<int64_t>(bytes)) / kKiB,
-                               total / kKiB);
+      state.callbacks.progress("reading", "KB", KiB(done + static_cast<int64_t>(bytes)),
+                               KiB(total));
     }
   };
   auto read = ReadPriceFile(stream, options, callbacks);
@@ -333,12 +337,12 @@ StatusOr<SourceRows> ReadCsvSources(const ImportOptions& options, const ReadingO
   int64_t total = 0, done = 0;
   std::error_code ec;
   for (const SourceFile& f : *files) total += static_cast<int64_t>(fs::file_size(f.path, ec));
-  if (callbacks.progress) callbacks.progress("reading", "KB", 0, total / kKiB);
+  if (callbacks.progress) callbacks.progress("reading", "KB", 0, KiB(total));
   for (const SourceFile& file : *files) {
     if (Status st = ReadOneFile(file, state, done, total); !st.ok()) return st;
     if (rows.first_bad) break;
   }
-  if (callbacks.progress) callbacks.progress("reading", "KB", total / kKiB, total / kKiB);
+  if (callbacks.progress) callbacks.progress("reading", "KB", KiB(total), KiB(total));
   return rows;
 }
 

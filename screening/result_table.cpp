@@ -302,8 +302,8 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   if (lines.size() < 3) {
     return Status::Error(StatusKind::kBadContent,
                          "results file " + QuotePath(file_name) + " holds " +
-                             std::to_string(lines.size()) +
-                             " lines; the date, count and header lines are needed",
+                             Counted(static_cast<long long>(lines.size()), "line", "lines") +
+                             "; the date, count and header lines are needed",
                          file_name);
   }
   ResultsFileView view;
@@ -322,8 +322,9 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
   };
   const auto header = items(lines[2]);
   if (header.size() != kHeaderTitles.size()) {
-    return error(3,
-                 "the header holds " + std::to_string(header.size()) + " titles; 14 are expected");
+    return error(3, "the header holds " +
+                        Counted(static_cast<long long>(header.size()), "title", "titles") +
+                        "; 14 are expected");
   }
   for (size_t k = 0; k < header.size(); ++k) {
     if (header[k].text != kHeaderTitles[k]) {
@@ -337,7 +338,9 @@ StatusOr<ResultsFileView> ParseResultsFile(std::string_view bytes, const std::st
     const auto cells = items(lines[n]);
     if (cells.size() != kHeaderTitles.size()) {
       return error(static_cast<int>(n + 1),
-                   "the row holds " + std::to_string(cells.size()) + " items; 14 are expected");
+                   "the row holds " +
+                       Counted(static_cast<long long>(cells.size()), "item", "items") +
+                       "; 14 are expected");
     }
     std::vector<std::string> row;
     for (size_t k = 0; k < cells.size(); ++k) {

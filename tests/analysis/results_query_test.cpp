@@ -38,9 +38,30 @@ TEST(FindResultsColumn, TitlesAsTypedAndNumbers) {
     const char* name;
     int column;  // -1: none
   } cases[] = {
-      {"売買指数", 8}, {" 売買指数 ", 8}, {"Ｎｏ．", 0}, {"No.", 0}, {"no.", 0},   {"5移平", 10},
-      {"25移平", 11},  {"tovin", 13},     {"TOVIN", 13}, {"1", 0},   {"14", 13},   {"9", 8},
-      {"0", -1},       {"15", -1},        {"価格", -1},  {"", -1},   {"売買", -1}, {"-9", -1},
+      {"売買指数", 8},
+      {" 売買指数 ", 8},
+      {"Ｎｏ．", 0},
+      {"No.", 0},
+      {"no.", 0},
+      {"5移平", 10},
+      {"25移平", 11},
+      {"tovin", 13},
+      {"TOVIN", 13},
+      {"1", 0},
+      {"14", 13},
+      {"9", 8},
+      {"0", -1},
+      {"15", -1},
+      {"価格", -1},
+      {"", -1},
+      {"売買", -1},
+      {"-9", -1},
+      // Short names, for typing without Japanese input.
+      {"code", 1},
+      {"ＣＯＤＥ", 1},
+      {"trading-index", 8},
+      {"ma25", 11},
+      {"price", -1},
   };
   for (const auto& c : cases) {
     const std::optional<int> column = FindResultsColumn(c.name);

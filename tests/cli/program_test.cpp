@@ -51,6 +51,47 @@ TEST(Program, AWordThatIsNotACommandIsNamedWithTheClosestCommand) {
   EXPECT_EQ(testing::RunCli(dir.path(), "").exit_code, 2);
 }
 
+// A mistyped option or value is named with the nearest one, and the settings file as such.
+TEST(Program, MistypedOptionsAndValuesAreNamedWithTheNearestOne) {
+  testing::MarketFixture m;
+  testing::WriteScreeningMarket(m);
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"show --format yaml",
+       "--format: \"yaml\" is not a format; the formats are table, csv, tsv, json"},
+      {"show --format JSN", "\"JSN\" is not a format (did you mean \"json\"?)"},
+      {"screen --univers prime",
+       "korvane-cli screen: \"--univers\" is not an option of this command; did you mean "
+       "\"--universe\"?"},
+      {"explain --jsn 7203", "did you mean \"--json\"?"},
+      {"screen -x", "\"-x\" is not an option of this command\n"},
+      {"screen --universe prim", "--universe prim: not a universe (did you mean \"prime\"?)"},
+      {"explain --criterion trading-indx 7203",
+       "--criterion trading-indx: not a criterion (did you mean \"trading-index\"?); the "
+       "criteria are"},
+      {"screen --criterion volme=5x1.3", "(did you mean \"volume\"?)"},
+      {"screen --no-criterion volum", "(did you mean \"volume\"?)"},
+      {"screen --settings nope.csv", "--settings: settings file \"nope.csv\": file not found"},
+      {"import --prices rwa a.csv --to d",
+       "\"rwa\" is not a way to read prices (did you mean "
+       "\"raw\"?); the ways are raw, adjusted, auto"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = testing::RunCliIn(m.workdir(), c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  // A value in another case is taken.
+  EXPECT_EQ(testing::RunCliIn(m.workdir(), "screen").exit_code, 0);
+  EXPECT_EQ(testing::RunCliIn(m.workdir(), "show --format CSV").exit_code, 0);
+  // Dates as every other command writes them.
+  const CliResult r = testing::RunCliIn(m.workdir(), "summary");
+  EXPECT_NE(r.out.find("screening date at start-up: 2024/01/12 (bar 300)"), std::string::npos)
+      << r.out;
+}
+
 TEST(Program, WorkingDirectoryBeforeTheCommandAndTheCommandsOwnWins) {
   testing::MarketFixture m;
   testing::WriteScreeningMarket(m);
@@ -96,6 +137,15 @@ TEST(Program, BashCompletionFromTheOptions) {
       {"korvane-cli screen --universe ni", "nikkei225\n"},
       {"korvane-cli show --bom Zar", "Zarek8.TXT\n"},
       {"korvane-cli -C . show Zar", "Zarek8.TXT\n"},
+      // explain's --json is a flag; backtest's takes a file.
+      {"korvane-cli explain --json Zar", "\n"},
+      {"korvane-cli backtest --json Zar", "Zarek8.TXT\n"},
+      {"korvane-cli import Zar", "Zarek8.TXT\n"},
+      {"korvane-cli import a.csv --stocks Zar", "Zarek8.TXT\n"},
+      {"korvane-cli sample-data --stocks Zar", "\n"},
+      // --criterion refuses "all"; --no-criterion takes it.
+      {"korvane-cli screen --criterion al", "\n"},
+      {"korvane-cli screen --no-criterion al", "all\n"},
   };
   for (const auto& c : cases) {
     const std::string words = c.words;

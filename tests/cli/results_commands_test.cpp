@@ -216,6 +216,38 @@ TEST(ShowCommand, PrintsAnAlignedTable) {
   }
 }
 
+// The table's columns chosen by titles, short names and numbers, in the order given; a name that is
+// no column is refused with the list.
+TEST(ShowCommand, ColumnsChosenByTitleShortNameOrNumber) {
+  TempDir dir;
+  std::filesystem::copy_file(kFixture, dir / "Zarek8.TXT");
+  CliResult r = testing::RunCli(dir.path(), "show -C " + ShellQuote(dir.path()) +
+                                                " --columns 'name,銘柄コード，9' --sort -code");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\n銘柄名        銘柄コード  売買指数\n"
+                       "三菱ＵＦＪ          8306        43\n"
+                       "トヨタ自動車        7203        32\n"
+                       "極洋                1301        43\n"),
+            std::string::npos)
+      << r.out;
+  const struct {
+    const char* args;
+    const char* message;
+  } refused[] = {
+      {"--columns code,price",
+       "--columns \"code,price\": no column \"price\"; the columns are "
+       "Ｎｏ． (no), 銘柄コード (code),"},
+      {"--columns code,", "an empty item"},
+      {"--columns code,2", "\"2\" names the column 銘柄コード a second time"},
+      {"--columns code --format json", "csv, tsv and json keep all 14"},
+  };
+  for (const auto& c : refused) {
+    r = testing::RunCli(dir.path(), "show -C " + ShellQuote(dir.path()) + " " + c.args);
+    EXPECT_EQ(r.exit_code, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
 TEST(ShowCommand, MissingOrMalformedFile) {
   TempDir dir;
   const auto file = dir / "Zarek8.TXT";

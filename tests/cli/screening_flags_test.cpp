@@ -233,7 +233,9 @@ TEST(SettingsFlags, FlagsThatCannotBeAppliedNameTheFlagAndChangeNothing) {
     SettingsFlags flags;
     const char* message;
   } cases[] = {
-      {Flags({"volum"}), "--criterion volum: not a criterion; the criteria are trading-index,"},
+      {Flags({"volum"}),
+       "--criterion volum: not a criterion (did you mean \"volume\"?); the criteria are "
+       "trading-index,"},
       {Flags({"trading-index=30"}), "\"30\" is not a range; write LOW..HIGH"},
       {Flags({"trading-index=a..30"}), "\"a\" is not a number"},
       {Flags({"trading-index=30..0"}), "the range 30..0 is empty"},
@@ -254,7 +256,8 @@ TEST(SettingsFlags, FlagsThatCannotBeAppliedNameTheFlagAndChangeNothing) {
       {Flags({"volume"}, {"volume"}), "--criterion volume and --no-criterion volume contradict"},
       {Flags({}, {"volum"}), "--no-criterion volum: not a criterion"},
       {Flags({}, {"volume=5x2"}), "--no-criterion volume=5x2: not a criterion"},
-      {Flags({}, {}, "tokio"), "--universe tokio: not a universe; the choices are all (0),"},
+      {Flags({}, {}, "tokio"),
+       "--universe tokio: not a universe (did you mean \"tokyo\"?); the choices are all (0),"},
       {Flags({}, {}, "15"), "not a universe"},
       {Flags({}, {}, "myfund:x"), "the my-fund number is written in digits"},
       {Flags({}, {}, "prime:3"), "not a universe"},

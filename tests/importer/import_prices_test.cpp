@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
@@ -567,6 +568,10 @@ TEST(ImportCommand, ExitStatusAndSummary) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
   EXPECT_EQ(ReadFile(dir / "driver"), "\"data/\"\r\n");
+  // A small file's reading is counted in whole KB, never as "0 of 0 KB".
+  EXPECT_NE(r.err.find("reading: 1 of 1 KB"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("0 of 0 KB"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("older days"), std::string::npos) << r.out;  // eight days only
   r = testing::RunCliIn(dir.path(), "screen");
   // No stock list: no table for the default universe, so the run lists no stock and writes
   // nothing.
@@ -579,6 +584,35 @@ TEST(ImportCommand, ExitStatusAndSummary) {
   EXPECT_FALSE(std::filesystem::exists(dir / "data2"));
   r = testing::RunCliIn(dir.path(), "import prices.csv");
   EXPECT_EQ(r.exit_code, 2);  // --to is needed
+}
+
+// More weekdays than the daily bars hold: the summary says how many of the oldest lie before them.
+TEST(ImportCommand, SaysWhichOldestDaysLieBeforeTheDailyBars) {
+  TempDir dir;
+  std::string csv = "Date,Code,Open,High,Low,Close,Volume\n";
+  std::tm day{};
+  day.tm_year = 2024 - 1900;
+  day.tm_mon = 0;
+  day.tm_mday = 1;  // a Monday
+  for (int weekdays = 0; weekdays < 320; ++day.tm_mday) {
+    std::tm normal = day;
+    std::mktime(&normal);
+    if (normal.tm_wday == 0 || normal.tm_wday == 6) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "%04d-%02d-%02d,1301,100,101,99,100,1000\n",
+                  normal.tm_year + 1900, normal.tm_mon + 1, normal.tm_mday);
+    csv += line;
+    ++weekdays;
+  }
+  WriteFile(dir / "prices.csv", csv);
+  const auto r = testing::RunCliIn(dir.path(), "import prices.csv --to data");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* line :
+       {"  trading days     320, data from 2024-01-01 to 2025-03-21",
+        "  older days       the oldest 20 lie before the 300 daily bars, which start on "
+        "2024-01-29; the weekly and monthly bars take them in\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
 }
 
 }  // namespace
