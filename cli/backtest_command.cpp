@@ -11,6 +11,9 @@
 #include <tuple>
 #include <vector>
 
+#include "analysis/backtest.h"
+#include "analysis/backtest_export.h"
+#include "analysis/backtest_summary.h"
 #include "base/file_io.h"
 #include "base/message_text.h"
 #include "cli/cli_support.h"
@@ -21,9 +24,6 @@
 #include "data/formats.h"
 #include "data/market.h"
 #include "data/trading_calendar.h"
-#include "screening/backtest.h"
-#include "screening/backtest_export.h"
-#include "screening/backtest_summary.h"
 #include "screening/criteria_params.h"
 #include "screening/screening_run.h"
 

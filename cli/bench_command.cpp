@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/backtest.h"
 #include "base/cp932.h"
 #include "base/file_io.h"
 #include "base/message_text.h"
@@ -21,7 +22,6 @@
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
 #include "reference/screening.h"
-#include "screening/backtest.h"
 #include "screening/screening_run.h"
 #include "settings/settings_file.h"
 

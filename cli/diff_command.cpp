@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/results_export.h"
 #include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {

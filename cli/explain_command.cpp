@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/explain.h"
+#include "analysis/results_export.h"
 #include "base/message_text.h"
 #include "base/number_text.h"
 #include "base/text_fold.h"
@@ -15,9 +17,7 @@
 #include "data/market.h"
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
-#include "screening/explain.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 #include "screening/screening_run.h"
 #include "settings/screen_description.h"
 

@@ -3,6 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # `cmake -DSOURCE_DIR=... -DCLANG_FORMAT=... -P check_format.cmake`; fails listing the files that
 # clang-format would change. `clang-format -i FILE` formats one.
 file(GLOB_RECURSE files
+  ${SOURCE_DIR}/analysis/*.cpp ${SOURCE_DIR}/analysis/*.h
   ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.h
   ${SOURCE_DIR}/base/*.cpp ${SOURCE_DIR}/base/*.h
   ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that every file of a core layer includes headers of its own layer and the layers below it
 # only. Run as `cmake -DSOURCE_DIR=... -P check_layers.cmake`; fails listing each wrong include.
-set(order base data indicators tradingindex screening settings)
+set(order base data indicators tradingindex screening settings analysis)
 # Beside the core: the file writers, the generator and the importer may use data and base (the
 # latter two the writers too), the data API's fetch the importer and what it uses, the plain
 # reference the whole core.

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screening/results_query.h"
+#include "analysis/results_query.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "base/csv_writer.h"
 #include "base/message_text.h"
 #include "base/number_text.h"
-#include "screening/results_export.h"
 
 namespace korvane {
 namespace {
@@ -276,6 +275,8 @@ bool IsPlainDecimal(std::string_view text) {
 bool IsResultsNumber(std::string_view text) {
   return IsPlainDecimal(text) || text == "Infinity" || text == "-Infinity" || text == "NaN";
 }
+
+bool IsTextColumn(int column) { return column == 2 || column == 4 || column == 10 || column == 11; }
 
 std::optional<double> ResultsNumber(std::string_view text) {
   if (text == "Infinity") return std::numeric_limits<double>::infinity();

@@ -73,6 +73,9 @@ std::string FormatDoubleColumn(double value);
 // volume comes out).
 bool IsPlainDecimal(std::string_view text);
 bool IsResultsNumber(std::string_view text);
+// Whether column `column` (0 to 13) of the results file holds text (the name, the change symbol
+// and the two direction symbols) rather than a number.
+bool IsTextColumn(int column);
 // The value of a number cell for sorting and comparing: ±infinity for the infinite texts, nothing
 // for "NaN" and for a text that is not a number.
 std::optional<double> ResultsNumber(std::string_view text);

@@ -3,9 +3,9 @@
 #include <QString>
 #include <vector>
 
+#include "analysis/backtest_summary.h"
 #include "app/window/chart_painting.h"
 #include "app/window/chart_pane.h"
-#include "screening/backtest_summary.h"
 
 class QPainter;
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "screening/backtest_summary.h"
+#include "analysis/backtest_summary.h"
 
 namespace korvane {
 

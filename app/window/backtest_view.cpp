@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/backtest.h"
+#include "analysis/backtest_export.h"
 #include "app/window/backtest_chart_view.h"
 #include "app/window/backtest_text.h"
 #include "app/window/chart_painting.h"
 #include "app/window/messages.h"
-#include "screening/backtest.h"
-#include "screening/backtest_export.h"
 #include "screening/criteria_params.h"
 
 namespace korvane {

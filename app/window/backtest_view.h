@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/backtest_summary.h"
 #include "data/market.h"
-#include "screening/backtest_summary.h"
 #include "screening/screening_settings.h"
 
 class QComboBox;

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "screening/stock_chart.h"
+#include "analysis/stock_chart.h"
 
 namespace korvane {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "screening/explain.h"
+#include "analysis/explain.h"
 
 namespace korvane {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/results_export.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 
 namespace korvane {
 namespace {

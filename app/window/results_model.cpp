@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "analysis/results_display.h"
+#include "analysis/results_export.h"
 #include "app/window/settings_summary.h"
 #include "base/text_fold.h"
 #include "screening/result_table.h"
-#include "screening/results_display.h"
-#include "screening/results_export.h"
 
 namespace korvane {
 namespace {

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string_view>
 
+#include "analysis/explain.h"
+#include "analysis/stock_chart.h"
 #include "data/market.h"
-#include "screening/explain.h"
 #include "screening/result_table.h"
 #include "screening/screening_settings.h"
-#include "screening/stock_chart.h"
 
 namespace korvane {
 

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "analysis/results_display.h"
+#include "analysis/results_export.h"
 #include "app/window/artwork.h"
 #include "app/window/backtest_view.h"
 #include "app/window/chart_readout.h"
@@ -37,8 +39,6 @@
 #include "base/text_fold.h"
 #include "data/formats.h"
 #include "screening/result_table.h"
-#include "screening/results_display.h"
-#include "screening/results_export.h"
 #include "screening/screening_run.h"
 
 namespace korvane {

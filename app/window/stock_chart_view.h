@@ -5,10 +5,10 @@
 #include <array>
 #include <optional>
 
+#include "analysis/stock_chart.h"
 #include "app/window/chart_painting.h"
 #include "app/window/chart_pane.h"
 #include "app/window/chart_readout.h"
-#include "screening/stock_chart.h"
 
 class QPainter;
 

@@ -17,14 +17,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "analysis/backtest.h"
+#include "analysis/backtest_summary.h"
 #include "app/window/backtest_chart_view.h"
 #include "app/window/backtest_text.h"
 #include "app/window/backtest_view.h"
 #include "app/window/results_window.h"
 #include "data/market.h"
 #include "samplemarket/sample_market.h"
-#include "screening/backtest.h"
-#include "screening/backtest_summary.h"
 #include "settings/settings_file.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/run_cli.h"

@@ -30,15 +30,15 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/explain.h"
+#include "analysis/results_export.h"
 #include "app/window/chart_readout.h"
 #include "app/window/results_grid.h"
 #include "app/window/results_model.h"
 #include "app/window/stock_chart_view.h"
 #include "base/cp932.h"
 #include "data/market.h"
-#include "screening/explain.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/settings_cases.h"
 #include "tests/support/temp_dir.h"

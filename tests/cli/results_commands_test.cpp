@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/results_export.h"
 #include "base/cp932.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/separated_text.h"

@@ -1,7 +1,7 @@
 // Choosing and ordering results rows: columns by title or number, the filter expressions and their
 // messages, and a sort that compares numbers as numbers and keeps ties in file order.
 
-#include "screening/results_query.h"
+#include "analysis/results_query.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The rows of a results file written as CSV, TSV and JSON read back to the same cells, column by
 // column; and the reader refuses a number column that does not hold a number.
 
-#include "screening/results_export.h"
+#include "analysis/results_export.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/results_query.h"
 #include "base/cp932.h"
 #include "screening/result_table.h"
-#include "screening/results_query.h"
 #include "tests/support/separated_text.h"
 
 namespace korvane {

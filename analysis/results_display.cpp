@@ -1,4 +1,4 @@
-#include "screening/results_display.h"
+#include "analysis/results_display.h"
 
 #include <array>
 #include <cstddef>

@@ -8,10 +8,6 @@ namespace korvane {
 
 // A results file's rows for other programs, in UTF-8. The results file itself stays CP932.
 
-// Whether column `column` (0 to 13) of the results file holds text (the name, the change symbol
-// and the two direction symbols) rather than a number.
-bool IsTextColumn(int column);
-
 // Comma-separated (or, with '\t', tab-separated) text: a header row of the 14 column titles, then
 // one row per stock, lines ending in CR LF. Numbers as the results file writes them; a text is
 // quoted when it holds the separator, a quote or a line break (quotes doubled). `bom` puts a UTF-8

@@ -3,7 +3,7 @@
 // and on stocks whose weekly file has no bar (their LastBar is the load's before). And its forward
 // returns follow the split-adjusted closes.
 
-#include "screening/backtest.h"
+#include "analysis/backtest.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "screening/backtest_summary.h"
+#include "analysis/backtest_summary.h"
 
 #include <gtest/gtest.h>
 

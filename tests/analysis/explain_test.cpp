@@ -2,7 +2,7 @@
 // with the run itself: a stock is in the results exactly when its explanation says it passes, with
 // the same results line, on whole markets and on stocks that read values the stock before left.
 
-#include "screening/explain.h"
+#include "analysis/explain.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // from the decimal text so that no binary noise comes back; the symbol meanings and the column
 // descriptions.
 
-#include "screening/results_display.h"
+#include "analysis/results_display.h"
 
 #include <gtest/gtest.h>
 

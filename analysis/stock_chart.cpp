@@ -1,4 +1,4 @@
-#include "screening/stock_chart.h"
+#include "analysis/stock_chart.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "screening/results_export.h"
+#include "analysis/results_export.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +27,6 @@ std::string Line(const std::vector<std::string>& cells, char separator) {
 }
 
 }  // namespace
-
-bool IsTextColumn(int column) { return column == 2 || column == 4 || column == 10 || column == 11; }
 
 std::string ExportSeparated(const ResultsFileView& view, char separator, bool bom) {
   std::string out = bom ? "\xEF\xBB\xBF" : "";

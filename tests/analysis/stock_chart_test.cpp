@@ -1,7 +1,7 @@
 // The chart of one stock: split-adjusted bars up to the screening date, the averages and bands the
 // criteria read and the weekly trading index the run reads, on the end-to-end screening market.
 
-#include "screening/stock_chart.h"
+#include "analysis/stock_chart.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/explain.h"
 #include "data/market.h"
-#include "screening/explain.h"
 #include "screening/screening_run.h"
 #include "tests/screening/market_fixture.h"
 

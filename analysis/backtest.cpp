@@ -1,4 +1,4 @@
-#include "screening/backtest.h"
+#include "analysis/backtest.h"
 
 #include <algorithm>
 #include <chrono>

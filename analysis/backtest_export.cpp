@@ -1,4 +1,4 @@
-#include "screening/backtest_export.h"
+#include "analysis/backtest_export.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/results_export.h"
 #include "base/number_text.h"
 #include "data/universe_builder.h"
 #include "screening/criterion_texts.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 
 namespace korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "screening/explain.h"
+#include "analysis/explain.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
-#include "screening/results_query.h"
+#include "analysis/results_query.h"
 
 #include <algorithm>
 
+#include "analysis/results_export.h"
 #include "base/blank_text.h"
 #include "base/message_text.h"
 #include "base/number_text.h"
 #include "base/text_fold.h"
 #include "screening/result_table.h"
-#include "screening/results_export.h"
 
 namespace korvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "screening/backtest.h"
+#include "analysis/backtest.h"
 
 namespace korvane {
 

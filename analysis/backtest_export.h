@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "screening/backtest.h"
-#include "screening/backtest_summary.h"
+#include "analysis/backtest.h"
+#include "analysis/backtest_summary.h"
 #include "screening/screening_settings.h"
 
 namespace korvane {
