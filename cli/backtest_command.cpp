@@ -338,6 +338,7 @@ ExitStatus RunBacktestCommand(const BacktestCommandOptions& options, const Globa
     return kExitUsage;
   }
   const Market& market = opened->market;
+  PrintMarketWarnings("backtest", opened->market);
   const ScreeningSettings& settings = opened->settings;
   auto params = ConvertCriteriaParams(settings);
   if (!params.ok()) {

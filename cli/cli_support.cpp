@@ -65,6 +65,10 @@ void PrintError(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "korvane-cli %s: %s\n", command.c_str(), EscapeLines(message).c_str());
 }
 
+void PrintMarketWarnings(const std::string& command, const Market& market) {
+  for (const std::string& warning : market.warnings) PrintError(command, "warning: " + warning);
+}
+
 std::string UniverseFailureText(const UniverseFailure& failure) {
   std::string message = failure.message;
   for (size_t at = message.find("\n\r"); at != std::string::npos; at = message.find("\n\r", at)) {

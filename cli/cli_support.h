@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "data/market.h"
 #include "data/universe_builder.h"
 #include "screening/result_table.h"
 #include "screening/screen_record.h"
@@ -27,6 +28,9 @@ std::filesystem::path Workdir(const std::optional<std::string>& own, const Globa
 
 // Prints "korvane-cli COMMAND: MESSAGE" on stderr.
 void PrintError(const std::string& command, const std::string& message);
+
+// Prints each of the market's warnings as "korvane-cli COMMAND: warning: ..." on stderr.
+void PrintMarketWarnings(const std::string& command, const Market& market);
 
 // A failure of the universe builder on one line: its title, its two lines and the detail.
 std::string UniverseFailureText(const UniverseFailure& failure);

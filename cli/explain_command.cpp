@@ -305,6 +305,7 @@ ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global
   }
   const Market* market = &opened->market;
   const ScreeningSettings* settings = &opened->settings;
+  PrintMarketWarnings("explain", opened->market);
   ScreeningSetup setup;
   setup.market = &*market;
   setup.screen_bar = options.bar ? *options.bar : market->default_screen_bar;

@@ -26,6 +26,7 @@ struct ImportArgs {
   bool driver = false;
   bool update = false;
   bool strict = false;
+  bool wait = false;
   bool keep_partial_days = false;
 };
 
@@ -216,6 +217,7 @@ ExitStatus RunImport(const ImportArgs& args) {
   if (args.driver) options.driver_workdir = ".";
   options.update = args.update;
   options.strict = args.strict;
+  options.wait = args.wait;
   options.keep_partial_days = args.keep_partial_days;
   options.prices = args.prices == "raw"        ? PriceAdjustment::kRaw
                    : args.prices == "adjusted" ? PriceAdjustment::kAdjusted
@@ -284,6 +286,8 @@ void AddImportCommand(CLI::App& app, ExitStatus& exit_code) {
   command->add_flag("--update", args->update,
                     "Add the days after the last one imported to an earlier import in --to");
   command->add_flag("--strict", args->strict, "Stop at the first bad row, writing nothing");
+  command->add_flag("--wait", args->wait,
+                    "Wait for another import or fetch into --to to end, instead of refusing");
   command
       ->add_option("--prices", args->prices,
                    "Whether the prices take their splits in already: raw (as traded: the "

@@ -197,6 +197,7 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
   }
   const Market* market = &opened->market;
   const ScreeningSettings& settings = opened->settings;
+  PrintMarketWarnings("screen", opened->market);
 
   ScreeningSetup setup;
   setup.market = &*market;

@@ -18,6 +18,7 @@ ExitStatus RunSummary(const std::filesystem::path& workdir) {
     PrintError("summary", market.status().message());
     return kExitUsage;
   }
+  PrintMarketWarnings("summary", *market);
   const TradingCalendar& calendar = market->calendar;
   std::printf("data directory: %s\n", QuotePath(market->data.root()).c_str());
   std::printf("daily calendar: %d to %d\n", calendar.yyyymmdd[1], calendar.yyyymmdd[300]);

@@ -30,14 +30,22 @@ StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
                               const std::filesystem::path& data_dir, MarketPart* failed) {
   DataDir data(data_dir);
   PriceSeries reference;
-  if (Status loaded = LoadReferenceSeries(data, formats::kDaily, reference); !loaded.ok()) {
+  std::string warning;
+  if (Status loaded = LoadReferenceSeries(data, formats::kDaily, reference, &warning);
+      !loaded.ok()) {
     return Failed(failed, MarketPart::kReferenceSeries, loaded);
   }
   StatusOr<CalendarLoad> load = ReadCalendars(data, formats::kDaily, reference.last_bar());
   if (!load.ok()) return Failed(failed, MarketPart::kCalendar, load.status());
-  return Market{workdir,           std::move(data),
-                load->calendar,    std::move(load->list_texts),
-                reference.LastBar, load->selected_position + 1};
+  Market market{workdir,
+                std::move(data),
+                load->calendar,
+                std::move(load->list_texts),
+                reference.LastBar,
+                load->selected_position + 1,
+                {}};
+  if (!warning.empty()) market.warnings.push_back(std::move(warning));
+  return market;
 }
 
 }  // namespace korvane

@@ -23,6 +23,9 @@ struct Market {
   // The daily bar selected at start-up: the last bar of the reference series; 0 when that lies
   // outside the calendar (no date selected).
   int default_screen_bar = 0;
+  // Things to say about the market that do not stop it opening: the reference series shorter
+  // than its 300 bars, naming the file. Each front end shows them.
+  std::vector<std::string> warnings;
 };
 
 // The part of a market that could not be opened, for a front end that words its own message.

@@ -294,6 +294,11 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
           QuotePath(opened_path()) + " ends inside a bar (" + std::to_string(size) +
           " bytes, not a whole number of " + std::to_string(formats::kPriceBarSize) +
           "-byte bars): it was cut short; its bars past the last whole one read as zeros";
+    } else if (notes != nullptr && status.ok() && size < sizeof buffer) {
+      notes->short_file = QuotePath(opened_path()) + " holds " +
+                          std::to_string(size / formats::kPriceBarSize) + " of " +
+                          std::to_string(formats::kPriceBarsPerFile) +
+                          " bars: it was cut short or emptied; the bars past its end read as zeros";
     }
   }
   ParsePriceSeries(std::string_view(buffer, size), series);

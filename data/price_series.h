@@ -43,6 +43,9 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& series);
 struct SeriesLoadNotes {
   // A message naming a file that ends inside a bar (cut short); empty otherwise.
   std::string truncated;
+  // A message naming a file that ends after a whole bar, or holds nothing, short of its 300 bars
+  // (cut short at a bar, or emptied); empty otherwise.
+  std::string short_file;
   // When the status names a failure: what it names, below the data directory, "/"-separated: the
   // file ("d/7/d7203"), or the folder on its way that cannot be read ("d/7").
   std::string failed;

@@ -184,14 +184,24 @@ StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int peri
   return ReadCalendarFile(dir, CalendarFileName(period));
 }
 
-Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series) {
+Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series,
+                           std::string* warning) {
   // The reference index's file may be missing: it then reads as zeros and selects no date. One
-  // that is there but cannot be read would select a wrong date.
-  const Status reference = LoadPriceSeries(dir, period, formats::kReferenceCode, series);
+  // that is there but cannot be read, or ends inside a bar, would select a wrong date.
+  SeriesLoadNotes notes;
+  const Status reference = LoadPriceSeries(dir, period, formats::kReferenceCode, series, &notes);
   if (!reference.ok()) {
     return reference.WithMessage("the series of the reference index 1001 cannot be read: " +
                                  reference.message());
   }
+  if (!notes.truncated.empty()) {
+    return Status::Error(StatusKind::kBadContent,
+                         "the series of the reference index 1001 decides the screening date and " +
+                             notes.truncated +
+                             "; import the data again, or put the whole file back",
+                         dir.root() / SeriesFilePath(period, formats::kReferenceCode));
+  }
+  if (warning) *warning = notes.short_file;
   return Status();
 }
 
@@ -204,7 +214,7 @@ StatusOr<CalendarLoad> ReadCalendars(const DataDir& dir, int period, int referen
 }
 
 StatusOr<CalendarLoad> LoadTradingCalendar(const DataDir& dir, int period, PriceSeries& series) {
-  if (Status reference = LoadReferenceSeries(dir, period, series); !reference.ok()) {
+  if (Status reference = LoadReferenceSeries(dir, period, series, nullptr); !reference.ok()) {
     return reference;
   }
   return ReadCalendars(dir, period, series.last_bar());

@@ -67,8 +67,11 @@ CalendarLoad MakeCalendarLoad(const std::array<float, 301>& dates,
 StatusOr<std::array<float, 301>> ReadPeriodCalendar(const DataDir& dir, int period);
 
 // Loads the reference series 1001 of `period` into `series`, to learn its LastBar. A missing file
-// reads as zeros; one that exists but cannot be read fails with LoadPriceSeries's kind and path.
-Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series);
+// reads as zeros; one that exists but cannot be read fails with LoadPriceSeries's kind and path,
+// and one that ends inside a bar fails (kBadContent, naming it). `warning`, when given, receives
+// a message naming a file that holds fewer than its 300 bars, or nothing, and is empty otherwise.
+Status LoadReferenceSeries(const DataDir& dir, int period, PriceSeries& series,
+                           std::string* warning = nullptr);
 
 // Reads the calendar file of `period` and "DATE.WEK" into a CalendarLoad whose selection follows
 // `reference_last_bar`. Fails as LoadTradingCalendar does for a calendar file, with its path: kind

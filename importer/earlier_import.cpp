@@ -1,6 +1,7 @@
 #include "importer/earlier_import.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "data/trading_calendar.h"
 #include "importer/price_text.h"
 #include "importer/stage_files.h"
+#include "importer/stock_list.h"
 #include "marketfiles/calendar_dates.h"
 #include "marketfiles/series_bars.h"
 
@@ -24,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The most the import reads of each kind of file whole: far above any real file of its kind.
-constexpr size_t kMaxManifestSize = size_t{1} << 20;
+constexpr size_t kMaxManifestSize = size_t{4} << 20;  // lists up to 30,000 series files
 constexpr size_t kMaxSeriesFileSize = size_t{16} << 20;
 constexpr int kPeriods[] = {formats::kDaily, formats::kWeekly, formats::kMonthly};
 
@@ -99,9 +101,35 @@ EarlierManifest ReadEarlierManifest(const fs::path& data_dir) {
     const size_t blank = line.find(' ');
     const std::string key = line.substr(0, blank);
     if (key == kManifestIncomplete) manifest.incomplete = true;
+    if (key == kManifestFile) {
+      manifest.lists_files = true;
+      if (blank != std::string::npos) manifest.files.insert(line.substr(blank + 1));
+      continue;
+    }
     manifest.values[key] = blank == std::string::npos ? "" : line.substr(blank + 1);
   }
   return manifest;
+}
+
+std::set<std::string> EarlierImportFiles(const fs::path& data_dir,
+                                         const EarlierManifest& manifest) {
+  if (!manifest.found) return {};
+  if (manifest.lists_files) return manifest.files;
+  std::vector<std::string> named = {formats::kDailyCalendar, formats::kWeekDatesFile,
+                                    formats::kMonthlyCalendar};
+  for (int digit = 1; digit <= 9; ++digit) named.push_back(IndexFileName(digit));
+  for (int t = 0; t < kImportTables; ++t) named.push_back(ImportTableFile(t));
+  for (int code : EarlierCodes(data_dir)) {
+    for (int period : kPeriods) named.push_back(SeriesFileOf(code, period));
+  }
+  std::set<std::string> files;
+  for (const std::string& relative : named) {
+    struct stat info;
+    if (::lstat((data_dir / relative).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      files.insert(relative);
+    }
+  }
+  return files;
 }
 
 StatusOr<EarlierDays> ReadEarlierDays(const fs::path& data_dir) {
@@ -145,11 +173,18 @@ std::set<int> EarlierCodes(const fs::path& data_dir) {
   return codes;
 }
 
-EarlierSeries ReadEarlierSeries(const fs::path& data_dir, int code) {
+StatusOr<EarlierSeries> ReadEarlierSeries(const fs::path& data_dir, int code) {
   EarlierSeries series;
   for (size_t p = 0; p < 3; ++p) {
     auto bytes = ReadWholeFile(data_dir / SeriesFileOf(code, kPeriods[p]), kMaxSeriesFileSize);
-    if (bytes.ok()) series.bytes[p] = std::move(*bytes);
+    if (bytes.ok()) {
+      series.bytes[p] = std::move(*bytes);
+    } else if (bytes.status().kind() != StatusKind::kNotFound) {
+      return bytes.status().WithMessage(
+          bytes.status().message() +
+          "\n--update adds days to the earlier import's files and cannot read this one: make it "
+          "a readable file again, or import afresh without --update; nothing was written");
+    }
     series.bars[p] = DecodeSeriesFile(series.bytes[p] ? *series.bytes[p] : std::string());
   }
   return series;

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -56,6 +56,23 @@ int ReadAllAt(int fd, char* data, size_t size, uint64_t offset) {
     offset += static_cast<uint64_t>(n);
   }
   return 0;
+}
+
+// Whether `relative` names a regular file inside `dir` reached through folders alone: no "..", no
+// absolute path, no link on the way (a manifest is text anyone can edit).
+bool IsOwnFile(const fs::path& dir, const std::string& relative) {
+  const fs::path path(relative);
+  if (relative.empty() || path.is_absolute()) return false;
+  fs::path reached = dir;
+  for (const fs::path& part : path) {
+    if (part.empty() || part == "." || part == "..") return false;
+    reached /= part;
+    struct stat info;
+    if (::lstat(reached.c_str(), &info) != 0) return false;
+    const bool last = reached == dir / path;
+    if (last ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -170,9 +187,19 @@ Status ImportCommit::WriteInPlace() {
   return Status();
 }
 
-Status ImportCommit::Commit(const std::string& manifest, const std::string& incomplete_manifest,
-                            const std::string& old_manifest, bool remove_stale) {
+Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest,
+                            const std::set<std::string>& earlier_files, bool replace,
+                            const std::vector<fs::path>& sources) {
   const fs::path manifest_path = dir_ / kImportManifestFile;
+  facts.files = kept_;
+  if (!replace) {
+    for (const std::string& relative : earlier_files) {
+      if (IsOwnFile(dir_, relative)) facts.files.insert(relative);
+    }
+  }
+  const std::string manifest = ManifestText(facts);
+  facts.files.insert(earlier_files.begin(), earlier_files.end());
+  const std::string incomplete_manifest = ManifestText(facts, true);
   if (files_.size() > 0 || !in_place_.empty() || old_manifest != manifest) {
     // While the files are put into place the manifest says so: an interrupted import leaves a
     // folder that an import may write over but --update refuses.
@@ -190,26 +217,32 @@ Status ImportCommit::Commit(const std::string& manifest, const std::string& inco
     if (Status st = WriteFileAtomically(manifest_path, manifest); !st.ok()) return st;
   }
   committed_ = true;
-  if (remove_stale) RemoveStale();
+  if (replace) RemoveStale(earlier_files, sources);
   return Status();
 }
 
-// Writing over an earlier import: its files that the new one does not hold go.
-void ImportCommit::RemoveStale() {
-  std::error_code ec;
-  std::vector<fs::path> stale;
-  for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string relative = fs::relative(it->path(), dir_, ec).generic_string();
-    std::string lower = relative;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string universe = formats::kUniverseFile;
-    for (char& c : universe) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (kept_.count(relative) || relative == kImportManifestFile || lower == universe) continue;
-    stale.push_back(it->path());
+// Writing over an earlier import: its own files that the new one does not hold go; a source of
+// this import stays even when the earlier one listed it.
+void ImportCommit::RemoveStale(const std::set<std::string>& earlier_files,
+                               const std::vector<fs::path>& sources) {
+  std::set<std::pair<dev_t, ino_t>> source_ids;
+  for (const fs::path& source : sources) {
+    struct stat info;
+    if (::stat(source.c_str(), &info) == 0) source_ids.insert({info.st_dev, info.st_ino});
   }
-  for (const fs::path& path : stale) {
-    if (fs::remove(path, ec)) ++removed_;
+  auto is_source = [&source_ids](const fs::path& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && source_ids.count({info.st_dev, info.st_ino}) > 0;
+  };
+  std::error_code ec;
+  for (const std::string& relative : earlier_files) {
+    if (kept_.count(relative) || !IsOwnFile(dir_, relative)) continue;
+    bool inside_source = false;
+    for (fs::path p = dir_ / relative; !inside_source && p != dir_ && p.has_relative_path();
+         p = p.parent_path()) {
+      inside_source = is_source(p);
+    }
+    if (!inside_source && fs::remove(dir_ / relative, ec)) ++removed_;
   }
 }
 
@@ -217,6 +250,10 @@ void ImportCommit::Discard() {
   files_.Discard();
   in_place_.clear();
   std::error_code ec;
+  // The longest paths first: a folder goes once the folders made in it have gone.
+  std::sort(
+      created_folders_.begin(), created_folders_.end(),
+      [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
   for (const fs::path& folder : created_folders_) fs::remove(folder, ec);
   created_folders_.clear();
   if (!dir_existed_ && !committed_) fs::remove_all(dir_, ec);

@@ -38,13 +38,17 @@ class ImportCommit {
   Status Stage(const StagedFile& file, const std::optional<std::string>* old = nullptr);
   // Marks a file of the earlier import that stays as it is.
   void Keep(const std::string& relative);
-  // Puts the staged files into place: the manifest is written as `incomplete_manifest` first,
-  // then the files, one flush of the file system, then `manifest`. Nothing is written when no
-  // file changed and the manifest is the same as `old_manifest`. With `remove_stale`, the files
-  // below the directory that this import neither wrote nor kept, apart from the universe work
-  // file, are removed afterwards (writing over an earlier import).
-  Status Commit(const std::string& manifest, const std::string& incomplete_manifest,
-                const std::string& old_manifest, bool remove_stale);
+  // Puts the staged files into place: the manifest of `facts` is written marked incomplete
+  // first, then the files, one flush of the file system, then the manifest itself. Nothing is
+  // written when no file changed and the manifest is the same as `old_manifest`. The manifest
+  // lists as the import's files those staged, unchanged or kept, and when adding to the earlier
+  // import (`replace` false) the earlier import's own files (`earlier_files`) that are still
+  // there; while incomplete it lists both. With `replace`, the earlier import's own files that
+  // this one neither wrote nor kept are removed afterwards; nothing else is, and never a file of
+  // `sources` or one inside a source folder, nor a path through a link.
+  Status Commit(ManifestFacts facts, const std::string& old_manifest,
+                const std::set<std::string>& earlier_files, bool replace,
+                const std::vector<std::filesystem::path>& sources);
   // Removes what was staged, and the folders made (the directory too, when it was made).
   void Discard();
 
@@ -61,7 +65,8 @@ class ImportCommit {
   };
   Status StageInPlace(const std::filesystem::path& path, const std::string& bytes);
   Status WriteInPlace();
-  void RemoveStale();
+  void RemoveStale(const std::set<std::string>& earlier_files,
+                   const std::vector<std::filesystem::path>& sources);
 
   std::filesystem::path dir_;
   bool earlier_import_;

@@ -1,6 +1,7 @@
 #include "importer/import_prices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <system_error>
 
@@ -8,9 +9,11 @@
 #include "base/file_io.h"
 #include "base/message_text.h"
 #include "data/formats.h"
+#include "data/stock_entry.h"
 #include "importer/earlier_import.h"
 #include "importer/form_bars.h"
 #include "importer/import_commit.h"
+#include "importer/import_lock.h"
 #include "importer/read_sources.h"
 #include "marketfiles/calendar_dates.h"
 
@@ -25,6 +28,15 @@ constexpr size_t kMaxListSize = size_t{2} << 30;
 ImportOutcome InputFailure(const Status& status) {
   ImportOutcome outcome;
   outcome.status = status;
+  return outcome;
+}
+
+// The data directory could not be locked: held by another import, or not a folder. Not a fault
+// of the input; nothing was written.
+ImportOutcome LockFailure(const Status& status) {
+  ImportOutcome outcome;
+  outcome.status = status;
+  outcome.writing = status.kind() == StatusKind::kBusy;
   return outcome;
 }
 
@@ -63,6 +75,29 @@ Status CheckDriver(const ImportTarget& target) {
                        path);
 }
 
+// The first entry of `dir` that bears the name of a file or folder an import writes (in any case,
+// as the readers find them), if any: without a manifest, such a folder holds a data directory of
+// someone else's that the import would write over. Other files (a working directory's) are no
+// matter: the import leaves them alone.
+std::optional<std::string> ForeignDataFile(const fs::path& dir) {
+  std::set<std::string> names = {
+      "d", "w", "m", formats::kDailyCalendar, formats::kWeeklyCalendar, formats::kMonthlyCalendar};
+  for (int digit = 1; digit <= 9; ++digit) names.insert(IndexFileName(digit));
+  for (int t = 0; t < kImportTables; ++t) names.insert(ImportTableFile(t));
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  std::set<std::string> lowered;
+  for (const std::string& name : names) lowered.insert(lower(name));
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (lowered.count(lower(name))) return name;
+  }
+  return std::nullopt;
+}
+
 // Refuses a directory the import may not write, and reads what an update starts from.
 StatusOr<TargetState> ExamineTarget(const ImportTarget& target) {
   const fs::path& dir = target.data_dir;
@@ -75,13 +110,14 @@ StatusOr<TargetState> ExamineTarget(const ImportTarget& target) {
   }
   TargetState state;
   state.manifest = ReadEarlierManifest(dir);
-  const bool empty = !exists || fs::directory_iterator(dir, ec) == fs::directory_iterator();
-  if (!state.manifest.found && !empty) {
-    return Status::Error(StatusKind::kInvalidArgument,
-                         QuotePath(dir) +
-                             " already holds files that Korvane did not import; choose an empty "
-                             "folder or one an earlier import wrote",
-                         dir);
+  if (!state.manifest.found && exists) {
+    if (auto foreign = ForeignDataFile(dir)) {
+      return Status::Error(StatusKind::kInvalidArgument,
+                           QuotePath(dir) + " already holds " + QuoteItem(*foreign) +
+                               " of a data directory that Korvane did not import; choose another "
+                               "folder or one an earlier import wrote",
+                           dir);
+    }
   }
   if (target.update && !state.manifest.found) {
     return Status::Error(
@@ -116,6 +152,7 @@ struct StageContext {
   std::string list_name;        // how messages name the stock list
   std::string reference_given;  // how the summary names a reference index given on its own
   ImportSummary& summary;
+  std::vector<fs::path> sources = {};  // files and folders read, which the import never removes
 };
 
 // Whether the reference index 1001 is formed from the stocks; fails when the rows of 1001 come
@@ -221,7 +258,11 @@ bool ReportDuplicates(Forming& f, const std::vector<BadRow>& duplicates) {
 Status FormCode(Forming& f, int code, const std::vector<PriceRow>& rows) {
   const bool had_files = f.c.state.old_codes.count(code) > 0;
   EarlierSeries old;
-  if (had_files) old = ReadEarlierSeries(f.c.target.data_dir, code);
+  if (had_files) {
+    auto read = ReadEarlierSeries(f.c.target.data_dir, code);
+    if (!read.ok()) return read.status();
+    old = std::move(*read);
+  }
   bool any = false;
   const CodeBars bars = FormCodeBars(rows, f.plan, had_files ? &old.bars : nullptr, any);
   if (f.index && code >= kFirstStockCode) {
@@ -289,8 +330,9 @@ Status FormAllCodes(Forming& f) {
   // last bar (an update).
   float start = kIndexBaseLevel;
   if (f.c.target.update) {
-    const SeriesBar last =
-        ReadEarlierSeries(f.c.target.data_dir, kReferenceIndexCode).bars[0].back();
+    auto read = ReadEarlierSeries(f.c.target.data_dir, kReferenceIndexCode);
+    if (!read.ok()) return read.status();
+    const SeriesBar last = read->bars[0].back();
     if (last.traded()) start = last.close;
   }
   return FormCode(f, kReferenceIndexCode, f.index->Rows(start, f.c.target.update));
@@ -354,8 +396,9 @@ ImportOutcome Write(StageContext& c, const ImportPlan& plan, bool equal_weighted
   facts.codes = static_cast<int>(forming.written.size());
   facts.stock_list = c.listed || c.state.manifest.Value("stock-list") == "yes";
   if (status.ok()) {
-    status = commit.Commit(ManifestText(facts), ManifestText(facts, true), c.state.manifest.text,
-                           c.state.manifest.found && !c.target.update);
+    status = commit.Commit(facts, c.state.manifest.text,
+                           EarlierImportFiles(c.target.data_dir, c.state.manifest),
+                           !c.target.update, c.sources);
   }
   if (status.ok() && c.target.driver_workdir) status = WriteDriver(c.target, c.summary);
   if (!status.ok()) {
@@ -428,6 +471,8 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
         Status::Error(StatusKind::kInvalidArgument,
                       "no sources given: name CSV files or folders of per-code CSV files"));
   }
+  auto lock = ImportLock::Acquire(options.data_dir, options.wait);
+  if (!lock.ok()) return LockFailure(lock.status());
   auto state = ExamineTarget(options);
   if (!state.ok()) return InputFailure(state.status());
   auto listed = ReadListFile(options, callbacks);
@@ -445,12 +490,17 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
                        *listed,
                        options.stock_list ? options.stock_list->string() : "",
                        options.index_file ? options.index_file->string() : "",
-                       summary};
+                       summary,
+                       options.sources};
+  if (options.stock_list) context.sources.push_back(*options.stock_list);
+  if (options.index_file) context.sources.push_back(*options.index_file);
   return RunStages(context);
 }
 
 ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& target,
                               const ImportCallbacks& callbacks) {
+  auto lock = ImportLock::Acquire(target.data_dir, target.wait);
+  if (!lock.ok()) return LockFailure(lock.status());
   auto state = ExamineTarget(target);
   if (!state.ok()) return InputFailure(state.status());
   ImportSummary summary = StartSummary(target, *state);

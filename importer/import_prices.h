@@ -33,6 +33,9 @@ struct ImportTarget {
   std::optional<std::filesystem::path> driver_workdir;
   bool update = false;  // add the days after the last one imported to an earlier import
   bool strict = false;  // stop at the first bad row, writing nothing
+  // Another import or fetch into the same directory is waited for; otherwise the import refuses
+  // at once (import_lock.h).
+  bool wait = false;
   // Import a last day on which fewer than half of the codes of the day before have a row, which
   // is otherwise held back (a partial download).
   bool keep_partial_days = false;

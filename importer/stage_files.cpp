@@ -101,6 +101,8 @@ std::string ManifestText(const ManifestFacts& facts, bool incomplete) {
           (facts.equal_weighted_index ? "equal-weighted" : "given") + "\r\n";
   text += "codes " + std::to_string(facts.codes) + "\r\n";
   text += std::string("stock-list ") + (facts.stock_list ? "yes" : "no") + "\r\n";
+  for (const std::string& file : facts.files)
+    text += std::string(kManifestFile) + " " + file + "\r\n";
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct ManifestFacts {
   bool equal_weighted_index = false;
   int codes = 0;
   bool stock_list = false;
+  // The files of the import ("/"-separated, inside the folder): what a later import may replace
+  // or remove. Nothing else in the folder is the import's.
+  std::set<std::string> files;
 };
 
 // The manifest's text, and the same while the files are renamed into place ("incomplete").
@@ -59,5 +63,7 @@ inline constexpr char kImportManifestFile[] = "import-manifest.txt";
 inline constexpr std::string_view kManifestTitle = "# Korvane import.";
 // The line of a manifest that marks an import whose files were being renamed.
 inline constexpr char kManifestIncomplete[] = "incomplete";
+// The word of a manifest's line that names a file of the import.
+inline constexpr char kManifestFile[] = "file";
 
 }  // namespace korvane

@@ -127,6 +127,36 @@ TEST_F(ScreenFaults, WorkFileIsAFolder) {
   EXPECT_EQ(Temporaries(m_.workdir()), "");
 }
 
+// The reference series decides the screening date: cut inside a bar, the run does not start; cut
+// at a bar or emptied, it runs with a warning naming the file.
+TEST_F(ScreenFaults, CutReferenceSeries) {
+  const std::string whole = ReadFile(Data("d/1/d1001"));
+  ASSERT_EQ(whole.size() % 26, 0u);
+  const std::string root = m_.workdir().string();
+  const struct {
+    size_t size;
+    int exit_code;
+    const char* message;
+  } cases[] = {
+      {whole.size() - 13, 2, "\"@/data/d/1/d1001\" ends inside a bar"},
+      {26, 0, "warning: \"@/data/d/1/d1001\" holds 1 of 300 bars"},
+      {0, 0, "warning: \"@/data/d/1/d1001\" holds 0 of 300 bars"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(Data("d/1/d1001"), whole.substr(0, c.size));
+    WriteFile(Work("Zarek8.TXT"), "previous results\r\n");
+    const CliResult r = Screen();
+    std::string message = c.message;
+    message.replace(message.find('@'), 1, root);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.size << ": " << r.err;
+    EXPECT_TRUE(Contains(r.err, message)) << r.err;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(ReadFile(Work("Zarek8.TXT")), "previous results\r\n");
+    }
+  }
+  WriteFile(Data("d/1/d1001"), whole);
+}
+
 // A FIFO (nobody writing to it) or a link to an endless device where an input belongs: a message
 // naming the file at once, never a hang, never a read without end; the previous results stay when
 // the run cannot start.

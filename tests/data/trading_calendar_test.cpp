@@ -116,6 +116,40 @@ TEST_F(LoadTradingCalendarTest, UnreadableReferenceSeriesFails) {
       << load.status().message();
 }
 
+// The reference series decides the screening date: one cut inside a bar fails naming it; one cut
+// at a bar, or emptied, loads with a warning naming it; a whole one loads without a word.
+TEST_F(LoadTradingCalendarTest, CutReferenceSeriesFailsInsideABarAndIsWarnedAboutAtABar) {
+  const std::string whole = testing::EncodeSeriesFile(
+      std::vector<testing::BarRecord>(300, testing::BarRecord{10, 11, 9, 10, 100, 0}));
+  const std::filesystem::path file = dir_ / "d/1/d1001";
+  const struct {
+    size_t size;
+    bool fails;
+    const char* says;  // in the failure or the warning; nothing: no warning
+  } cases[] = {
+      {whole.size(), false, nullptr},
+      {whole.size() - 13, true, "ends inside a bar (7787 bytes"},
+      {1, true, "ends inside a bar (1 bytes"},
+      {whole.size() - 26, false, "holds 299 of 300 bars"},
+      {0, false, "holds 0 of 300 bars"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    WriteFile(file, whole.substr(0, c.size));
+    DataDir data(dir_.path());
+    std::string warning = "not set";
+    const Status status = LoadReferenceSeries(data, formats::kDaily, series_, &warning);
+    EXPECT_EQ(!status.ok(), c.fails) << status.message();
+    const std::string& said = c.fails ? status.message() : warning;
+    if (c.says) {
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+      EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
 TEST_F(LoadTradingCalendarTest, CalendarThatIsNotARegularFileOrTooLargeIsRefused) {
   std::filesystem::remove(dir_ / "date.day");
   std::filesystem::create_symlink("/dev/zero", dir_ / "date.day");

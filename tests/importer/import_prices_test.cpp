@@ -1,13 +1,18 @@
 #include "importer/import_prices.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/cp932.h"
@@ -15,6 +20,7 @@
 #include "data/market.h"
 #include "data/price_series.h"
 #include "data/stock_entry.h"
+#include "importer/import_lock.h"
 #include "marketfiles/series_bars.h"
 #include "tests/support/run_cli.h"
 #include "tests/support/temp_dir.h"
@@ -451,6 +457,165 @@ TEST(ImportDirectory, RefusesOtherDataAndWritesOverAnEarlierImport) {
   EXPECT_FALSE(outcome.status.ok());
   EXPECT_NE(outcome.status.message().find("already names"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "work/driver"), "\"/somewhere/else/\"\r\n");
+}
+
+// A working directory holding the user's files is imported into and imported over again: the
+// files the import did not write stay byte for byte (the sources inside it too), and what it
+// removes is only what its manifest lists as its own, never through a link or out of the folder.
+TEST(ImportDirectory, RemovesOnlyWhatAnEarlierImportListedAsItsOwn) {
+  TempDir dir;
+  const std::filesystem::path work = dir / "work";
+  const std::map<std::string, std::string> user_files = {
+      {"Zarek8.TXT", "results"},
+      {"Zarek8Env.csv", "settings"},
+      {"INPTMP1", "my fund"},
+      {"history/20240105.TXT", "old results"},
+      {"notes.txt", "notes"},
+      {"mine/a.csv", "Date,Code,Open,High,Low,Close,Volume\n"},
+      {"p.csv", kLongCsv},
+      {"q.csv",
+       "Date,Code,Open,High,Low,Close,Volume\n"
+       "2024-01-08,1305,1,1,1,1,1\n"}};
+  for (const auto& [name, bytes] : user_files) WriteFile(work / name, bytes);
+  WriteFile(dir / "outside.txt", "outside");
+  ImportOptions options;
+  options.sources = {work / "p.csv"};
+  options.data_dir = work;
+  options.driver_workdir = work;
+  MustImport(options);
+  EXPECT_TRUE(std::filesystem::exists(work / "d/1/d1304"));
+  EXPECT_NE(ReadFile(work / "import-manifest.txt").find("\r\nfile d/1/d1304\r\n"),
+            std::string::npos);
+
+  // Over an earlier import, with its manifest made to claim a source, a user file, a path out of
+  // the folder and a path through a link.
+  std::filesystem::create_directory_symlink(dir.path(), work / "link");
+  WriteFile(work / "import-manifest.txt",
+            ReadFile(work / "import-manifest.txt") +
+                "file q.csv\r\nfile ../outside.txt\r\nfile link/outside.txt\r\n");
+  options.sources = {work / "q.csv"};
+  const ImportSummary again = MustImport(options);
+  EXPECT_GT(again.files_removed, 0);
+  EXPECT_FALSE(std::filesystem::exists(work / "d/1/d1304"));
+  EXPECT_TRUE(std::filesystem::exists(work / "d/1/d1305"));
+  for (const auto& [name, bytes] : user_files) EXPECT_EQ(ReadFile(work / name), bytes) << name;
+  EXPECT_EQ(ReadFile(dir / "outside.txt"), "outside");
+  const std::string manifest = ReadFile(work / "import-manifest.txt");
+  EXPECT_EQ(manifest.find("file d/1/d1304"), std::string::npos);
+  EXPECT_EQ(manifest.find("outside"), std::string::npos);
+
+  // A manifest of an import that listed no files: only files named as an import names its own go.
+  std::string unlisted;
+  for (size_t at = 0, end; at < manifest.size(); at = end + 2) {
+    end = manifest.find("\r\n", at);
+    if (manifest.compare(at, 5, "file ") != 0) unlisted += manifest.substr(at, end + 2 - at);
+  }
+  WriteFile(work / "import-manifest.txt", unlisted);
+  WriteFile(work / "d/1/d1399", "a stale series file");
+  options.sources = {work / "p.csv"};
+  MustImport(options);
+  EXPECT_FALSE(std::filesystem::exists(work / "d/1/d1399"));
+  EXPECT_TRUE(std::filesystem::exists(work / "d/1/d1304"));
+  for (const auto& [name, bytes] : user_files) EXPECT_EQ(ReadFile(work / name), bytes) << name;
+}
+
+// Every regular file below `root` with its bytes.
+std::map<std::string, std::string> FolderBytes(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  std::istringstream names(ListFiles(root));
+  for (std::string name; std::getline(names, name);) files[name] = ReadFile(root / name);
+  return files;
+}
+
+// --update over an earlier series file it cannot read stops, naming the file, and writes nothing:
+// taking the file as empty would drop its bars. A missing file is taken as empty, as before.
+TEST(ImportDirectory, AnUpdateStopsAtAnEarlierFileItCannotRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> spoil;  // given the series file
+  };
+  const Case cases[] = {
+      {"no permission",
+       [](const std::filesystem::path& file) {
+         std::filesystem::permissions(file, std::filesystem::perms::none);
+       }},
+      {"a FIFO",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+       }},
+      {"a link to /dev/zero",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/dev/zero", file);
+       }},
+      {"a folder",
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool permission = std::string(c.name) == "no permission";
+    if (permission && ::geteuid() == 0) continue;  // root reads it all the same
+    TempDir dir;
+    WriteFile(dir / "prices.csv", kLongCsv);
+    WriteFile(dir / "later.csv",
+              "Date,Code,Open,High,Low,Close,Volume\n2024-02-02,1301,60,61,59,60,50\n"
+              "2024-02-02,1302,52,52,52,52,10\n");
+    ImportOptions options;
+    options.sources = {dir / "prices.csv"};
+    options.data_dir = dir / "data";
+    MustImport(options);
+    const std::filesystem::path spoilt = dir / "data" / SeriesFileOf(1302, formats::kWeekly);
+    c.spoil(spoilt);
+    const std::string files_before = ListFiles(dir / "data");
+    const auto before = FolderBytes(dir / "data");
+    options.sources = {dir / "later.csv"};
+    options.update = true;
+    const ImportOutcome outcome = ImportPrices(options, {});
+    EXPECT_FALSE(outcome.status.ok());
+    EXPECT_TRUE(outcome.writing);  // exit status 1
+    EXPECT_NE(outcome.status.message().find(spoilt.string()), std::string::npos)
+        << outcome.status.message();
+    EXPECT_NE(outcome.status.message().find("without --update"), std::string::npos);
+    EXPECT_EQ(ListFiles(dir / "data"), files_before);
+    EXPECT_EQ(FolderBytes(dir / "data"), before);
+    if (permission) std::filesystem::permissions(spoilt, std::filesystem::perms::owner_all);
+  }
+}
+
+// One import at a time per folder: while another holds the folder an import refuses at once,
+// naming it and writing nothing; told to wait, it goes on once the other ends.
+TEST(ImportDirectory, AnotherImportIntoTheFolderIsRefusedOrWaitedFor) {
+  TempDir dir;
+  WriteFile(dir / "prices.csv", kLongCsv);
+  ImportOptions options;
+  options.sources = {dir / "prices.csv"};
+  options.data_dir = dir / "data";
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier import" : "into a new folder");
+    if (earlier) MustImport(options);
+    auto other = ImportLock::Acquire(dir / "data", false);
+    ASSERT_TRUE(other.ok()) << other.status().message();
+    const std::string files_before = ListFiles(dir / "data");
+    const ImportOutcome outcome = ImportPrices(options, {});
+    EXPECT_EQ(outcome.status.kind(), StatusKind::kBusy);
+    EXPECT_TRUE(outcome.writing);  // exit status 1, not a fault of the options
+    EXPECT_NE(outcome.status.message().find((dir / "data").string()), std::string::npos)
+        << outcome.status.message();
+    EXPECT_EQ(ListFiles(dir / "data"), files_before);
+  }
+
+  ImportLock held = ImportLock::Acquire(dir / "data", false).value();
+  std::thread release([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    held = ImportLock();
+  });
+  options.wait = true;
+  MustImport(options);
+  release.join();
 }
 
 // --index gives the reference index from a file in the per-code layout; rows of 1001 from two
