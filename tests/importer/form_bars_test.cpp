@@ -130,7 +130,7 @@ TEST(StageFiles, BytesFromValues) {
   EXPECT_EQ(files[1].relative, "w/7/w7203");
   EXPECT_EQ(files[2].relative, "m/7/m7203");
   EXPECT_EQ(DecodeSeriesFile(files[0].bytes)[299], bars[0][299]);
-  ManifestFacts facts{20240108, 20240201, true, 5, false};
+  ManifestFacts facts{20240108, 20240201, true, 5, false, {}};
   const std::string manifest = ManifestText(facts);
   EXPECT_EQ(manifest.substr(manifest.find("\r\n") + 2),
             "first-date 20240108\r\nlast-date 20240201\r\nreference-index equal-weighted\r\n"
