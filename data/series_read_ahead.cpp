@@ -95,9 +95,10 @@ std::optional<std::string_view> SeriesReadAhead::Take(size_t index, int period, 
     taken_ = index;
     changed_.notify_all();
   }
-  Slot& slot = slots_[index % slots_.size()];
-  if (slot.index != index || slot.state == SlotState::kEmpty) return std::nullopt;
-  changed_.wait(lock, [&] { return slot.state == SlotState::kReady; });
+  // A stock the thread has not finished the run reads itself rather than wait: then both cores
+  // read while the thread is behind, and the thread goes on after the run's stock.
+  const Slot& slot = slots_[index % slots_.size()];
+  if (slot.index != index || slot.state != SlotState::kReady) return std::nullopt;
   const size_t k = PeriodSlot(period);
   if (!slot.whole[k]) return std::nullopt;
   return std::string_view(slot.bytes[k].data(), slot.bytes[k].size());

@@ -23,7 +23,7 @@ namespace korvane {
 //
 // The thread keeps at most kAhead stocks ahead of the one taken last. Stocks are named by their
 // index in `codes`, which the run takes in increasing order; a stock the run reaches before the
-// thread does is skipped by the thread and read by the run.
+// thread has finished it is read by the run, and the thread goes on after it.
 class SeriesReadAhead {
  public:
   static constexpr size_t kAhead = 32;
@@ -37,9 +37,10 @@ class SeriesReadAhead {
   SeriesReadAhead& operator=(const SeriesReadAhead&) = delete;
 
   // The bytes of the `period` file (formats::kWeekly or kDaily) of stock `index`, which must hold
-  // `code`, when the thread read them whole and plainly; nothing otherwise. Waits while the thread
-  // is reading that stock. The bytes stay valid until a Take() of a later stock. Taking a stock
-  // lets the thread drop every stock before it; a stock before the one taken last gets nothing.
+  // `code`, when the thread has read them whole and plainly; nothing otherwise (also while the
+  // thread is still reading that stock: the run does not wait for it). The bytes stay valid until a
+  // Take() of a later stock. Taking a stock lets the thread drop every stock before it; a stock
+  // before the one taken last gets nothing.
   std::optional<std::string_view> Take(size_t index, int period, float code);
 
  private:
