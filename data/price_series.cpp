@@ -16,6 +16,7 @@
 #include "base/message_text.h"
 #include "base/number_text.h"
 #include "data/formats.h"
+#include "data/series_record_read.h"
 
 namespace korvane {
 namespace {
@@ -235,6 +236,26 @@ void ParsePriceSeries(std::string_view bytes, PriceSeries& s) {
   s.FirstBar = static_cast<float>(first);
 }
 
+size_t ReadSeriesRecord(int fd, char* buffer, size_t capacity, int& read_error) {
+  size_t size = 0;
+  read_error = 0;
+  while (size < capacity) {
+    const ssize_t n = ::read(fd, buffer + size, capacity - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) read_error = errno;
+      break;
+    }
+    size += static_cast<size_t>(n);
+  }
+  return size;
+}
+
+bool IsPlainWholeRecord(std::string_view bytes, size_t capacity, int read_error) {
+  return read_error == 0 && bytes.size() == capacity &&
+         std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != 0; });
+}
+
 Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& series,
                        SeriesLoadNotes* notes) {
   char buffer[formats::kPriceFileSize];
@@ -262,20 +283,11 @@ Status LoadPriceSeries(const DataDir& dir, int period, float code, PriceSeries& 
     }
   } else {
     int read_error = 0;
-    while (size < sizeof buffer) {
-      const ssize_t n = ::read(file.fd, buffer + size, sizeof buffer - size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n < 0) read_error = errno;
-        break;
-      }
-      size += static_cast<size_t>(n);
-    }
-    // A folder fails to read, a FIFO reads nothing, a device such as /dev/zero only zeros: bytes
-    // like these are worth a look at the kind of file, whole bars of a real file are not.
-    const bool looks_wrong = read_error != 0 || size != sizeof buffer ||
-                             std::all_of(buffer, buffer + size, [](char c) { return c == 0; });
-    const int kind = looks_wrong ? RegularFileError(file.fd) : 0;
+    size = ReadSeriesRecord(file.fd, buffer, sizeof buffer, read_error);
+    // Whole bars of a real file need no look at the kind of file.
+    const bool plain =
+        IsPlainWholeRecord(std::string_view(buffer, size), sizeof buffer, read_error);
+    const int kind = plain ? 0 : RegularFileError(file.fd);
     ::close(file.fd);
     // The open names no path when it succeeds; the path a message names is looked up only then.
     const auto opened_path = [&] { return dir.Find(relative).value_or(dir.root() / relative); };

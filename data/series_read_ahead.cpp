@@ -3,36 +3,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "data/data_dir.h"
 #include "data/price_series.h"
+#include "data/series_record_read.h"
 
 namespace korvane {
 namespace {
 
-// Reads the file at `relative` into `bytes`; true only when it was opened and all of its record
-// read, and the record is not all zeros (as a device reads). Anything else is left to the run's
-// own loader.
+// Reads the file at `relative` into `bytes`; true only when its record was read whole and plainly
+// (IsPlainWholeRecord). Anything else is left to the run's own loader.
 bool ReadWhole(const DataDir& dir, const std::string& relative,
                std::array<char, formats::kPriceFileSize>& bytes) {
   if (relative.empty()) return false;
   const DataDir::Opened file = dir.OpenForReading(relative, nullptr, /*confirm_regular=*/false);
   if (file.fd < 0) return false;
-  size_t size = 0;
-  bool failed = false;
-  while (size < bytes.size()) {
-    const ssize_t n = ::read(file.fd, bytes.data() + size, bytes.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed = true;
-      break;
-    }
-    size += static_cast<size_t>(n);
-  }
+  int read_error = 0;
+  const size_t size = ReadSeriesRecord(file.fd, bytes.data(), bytes.size(), read_error);
   ::close(file.fd);
-  return !failed && size == bytes.size() &&
-         std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != 0; });
+  return IsPlainWholeRecord(std::string_view(bytes.data(), size), bytes.size(), read_error);
 }
 
 size_t PeriodSlot(int period) { return period == formats::kWeekly ? 0 : 1; }
