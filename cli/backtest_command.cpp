@@ -224,9 +224,8 @@ std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
 // Warnings about settings that let every stock pass, and dates too early for any hit.
 void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions& options,
                        const BacktestOptions& defaults, const Market& market) {
-  const CriteriaSwitches& switches = settings.switches;
-  if (std::none_of(switches.ticked.begin(), switches.ticked.end(), [](bool t) { return t; })) {
-    Error("warning: no criterion is ticked: every stock with enough history passes on every date");
+  for (const std::string& text : TickWarningTexts(settings.switches, " on every date")) {
+    Error("warning: " + text);
   }
   if (options.from_bar < defaults.from_bar) {
     Error("warning: the dates before " + BarText(market, defaults.from_bar) +

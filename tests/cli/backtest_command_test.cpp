@@ -122,6 +122,15 @@ TEST_F(BacktestFiles, CsvHoldsOneLinePerHitWithEmptyReturnsAtTheEnd) {
   EXPECT_TRUE(Contains(r.out, "  hits            " + std::to_string(rows.size() - 1) + ";"))
       << r.out;
   EXPECT_TRUE(Contains(r.err, "warning: no criterion is ticked")) << r.err;
+
+  // The +1 sigma criterion without either of its tests passes every stock on every date too.
+  const CliResult band = Run("--no-criterion all --criterion bollinger-1sigma --from 299");
+  ASSERT_EQ(band.exit_code, 0) << band.err;
+  EXPECT_TRUE(Contains(band.err,
+                       "warning: ボリンジャーバンド[＋１シグマ]を陰線で is ticked without "
+                       "either of its tests"))
+      << band.err;
+  EXPECT_FALSE(Contains(band.err, "no criterion is ticked")) << band.err;
 }
 
 TEST_F(BacktestFiles, JsonHoldsTheSummaryAndTheHits) {
