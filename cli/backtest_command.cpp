@@ -25,6 +25,7 @@
 #include "data/market.h"
 #include "data/trading_calendar.h"
 #include "screening/criteria_params.h"
+#include "screening/screen_record.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
@@ -170,6 +171,12 @@ std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
   const std::string criteria = TickedCaptions(settings.switches);
   out += "Backtest of " + UniverseDescription(settings.universe) + " with " +
          (criteria.empty() ? std::string("no criterion") : criteria) + "\n";
+  // Each criterion with its numbers, as `show` prints the screen of a results file.
+  const std::vector<ScreenCriterionRecord> ticked = ScreenRecordOf(settings, 0, 0).criteria;
+  for (size_t k = 0; k < ticked.size(); ++k) {
+    out += std::string(k == 0 ? "  criteria        " : "                  ") + ticked[k].caption +
+           (ticked[k].condition.empty() ? "" : ": " + ticked[k].condition) + "\n";
+  }
   char line[256];
   std::snprintf(line, sizeof line, "  dates screened  %d, %s to %s (daily bars %d to %d)\n",
                 s.dates, StatusDateText(s.first_date).c_str(), StatusDateText(s.last_date).c_str(),
