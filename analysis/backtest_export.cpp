@@ -11,6 +11,7 @@
 #include "data/universe_builder.h"
 #include "screening/criterion_texts.h"
 #include "screening/result_table.h"
+#include "screening/screen_record.h"
 
 namespace korvane {
 namespace {
@@ -86,12 +87,16 @@ std::string BacktestJson(const BacktestSummary& s, const BacktestResult& result,
   j["universe"] = {{"choice", settings.universe.choice},
                    {"name", UniverseName(settings.universe)},
                    {"caption", std::string(UniverseCaption(settings.universe.choice))}};
+  // Each ticked criterion with its numbers, as the screen beside a results file records it.
   Json criteria = Json::array();
-  for (int c = 0; c < kCriterionCount; ++c) {
-    const auto criterion = static_cast<Criterion>(c);
-    if (!settings.switches.ticked[c]) continue;
-    criteria.push_back({{"name", std::string(TextOf(criterion).name)},
-                        {"caption", std::string(CriterionCaption(criterion))}});
+  for (const ScreenCriterionRecord& c : ScreenRecordOf(settings, 0, 0).criteria) {
+    Json parameters = Json::object();
+    for (const auto& [name, text] : c.parameters) parameters[name] = text;
+    criteria.push_back({{"name", c.name},
+                        {"caption", c.caption},
+                        {"parameters", parameters},
+                        {"condition", c.condition},
+                        {"condition_ja", c.condition_ja}});
   }
   j["criteria"] = criteria;
   j["holds"] = options.holds;

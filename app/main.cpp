@@ -68,6 +68,11 @@ int main(int argc, char** argv) {
       "missing) unless --workdir is given, and without a \"driver\" there a guide first sets up "
       "the market data.");
   parser.addOption(first_run_option);
+  const QCommandLineOption restore_settings_option(
+      "restore-settings",
+      "Start with the saved settings (Zarek8Env.csv) applied, as if 前回の設定 had been pressed; "
+      "nothing changes when none are saved yet.");
+  parser.addOption(restore_settings_option);
   parser.addPositionalArgument("FILE", "With --results: the results file to open.", "[FILE]");
   // Saves a picture of the first window once it has started, then ends; for the documentation.
   QCommandLineOption screenshot_option("screenshot", "Save a picture of the window and end.",
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
     options.workdir = korvane::DesktopWorkdir();
   options.workdir_given = parser.isSet(workdir_option);
   options.show_results = parser.isSet(show_results_option);
+  options.restore_settings = parser.isSet(restore_settings_option);
   const QStringList positional = parser.positionalArguments();
   if (parser.isSet(results_option)) {
     options.results_file = positional.isEmpty() ? options.workdir / korvane::formats::kResultsFile

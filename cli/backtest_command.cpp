@@ -25,6 +25,7 @@
 #include "data/market.h"
 #include "data/trading_calendar.h"
 #include "screening/criteria_params.h"
+#include "screening/screen_record.h"
 #include "screening/screening_run.h"
 
 namespace korvane::cli {
@@ -170,6 +171,12 @@ std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
   const std::string criteria = TickedCaptions(settings.switches);
   out += "Backtest of " + UniverseDescription(settings.universe) + " with " +
          (criteria.empty() ? std::string("no criterion") : criteria) + "\n";
+  // Each criterion with its numbers, as `show` prints the screen of a results file.
+  const std::vector<ScreenCriterionRecord> ticked = ScreenRecordOf(settings, 0, 0).criteria;
+  for (size_t k = 0; k < ticked.size(); ++k) {
+    out += std::string(k == 0 ? "  criteria        " : "                  ") + ticked[k].caption +
+           (ticked[k].condition.empty() ? "" : ": " + ticked[k].condition) + "\n";
+  }
   char line[256];
   std::snprintf(line, sizeof line, "  dates screened  %d, %s to %s (daily bars %d to %d)\n",
                 s.dates, StatusDateText(s.first_date).c_str(), StatusDateText(s.last_date).c_str(),
@@ -224,9 +231,8 @@ std::string SummaryText(const BacktestSummary& s, const BacktestResult& result,
 // Warnings about settings that let every stock pass, and dates too early for any hit.
 void WarnAboutSettings(const ScreeningSettings& settings, const BacktestOptions& options,
                        const BacktestOptions& defaults, const Market& market) {
-  const CriteriaSwitches& switches = settings.switches;
-  if (std::none_of(switches.ticked.begin(), switches.ticked.end(), [](bool t) { return t; })) {
-    Error("warning: no criterion is ticked: every stock with enough history passes on every date");
+  for (const std::string& text : TickWarningTexts(settings.switches, " on every date")) {
+    Error("warning: " + text);
   }
   if (options.from_bar < defaults.from_bar) {
     Error("warning: the dates before " + BarText(market, defaults.from_bar) +

@@ -70,9 +70,7 @@ int DailyBarsNeeded(const CriteriaSwitches& switches, const CriteriaParams& p, s
 void WarnAboutSettings(const ScreeningSettings& settings, const ScreeningOutcome& outcome,
                        int screen_bar) {
   const CriteriaSwitches& switches = settings.switches;
-  if (std::none_of(switches.ticked.begin(), switches.ticked.end(), [](bool t) { return t; })) {
-    Error("warning: no criterion is ticked: every stock with enough history passes");
-  }
+  for (const std::string& text : TickWarningTexts(switches, "")) Error("warning: " + text);
   if (screen_bar == 0) return;
   auto params = ConvertCriteriaParams(settings);
   if (!params.ok()) return;

@@ -441,6 +441,25 @@ std::string TickedCaptions(const CriteriaSwitches& switches) {
   return text;
 }
 
+std::vector<std::string> TickWarningTexts(const CriteriaSwitches& switches, std::string_view when) {
+  const TickWarnings warnings = WarningsOf(switches);
+  std::vector<std::string> texts;
+  if (warnings.no_criterion) {
+    texts.push_back("no criterion is ticked: every stock with enough history passes" +
+                    std::string(when));
+  }
+  if (warnings.band_without_test) {
+    texts.push_back(std::string(CriterionCaption(Criterion::kBandBearish)) +
+                    " is ticked without either of its tests (" +
+                    std::string(TextOf(BandTest::kFellBelowOneSigma).caption) + ", " +
+                    std::string(TextOf(BandTest::kBetweenOneSigmaAndMiddle).caption) +
+                    "): it lets every stock pass" + std::string(when) + "; tick --criterion " +
+                    std::string(TextOf(BandTest::kFellBelowOneSigma).name) + " or " +
+                    std::string(TextOf(BandTest::kBetweenOneSigmaAndMiddle).name));
+  }
+  return texts;
+}
+
 std::vector<std::string> UniverseWords() {
   std::vector<std::string> words(kUniverseNames.begin(), kUniverseNames.end());
   words.push_back(kTokyoAlias);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/status.h"
@@ -59,6 +60,10 @@ std::string CriterionName(Criterion criterion);
 // The captions of the ticked criteria, in the window's order: "売買指数, 出来高増加"; empty when
 // none.
 std::string TickedCaptions(const CriteriaSwitches& switches);
+
+// The warnings about ticks that let stocks through without a test (WarningsOf), one text each
+// after "warning: ", with `when` after what passes (" on every date" for the backtest).
+std::vector<std::string> TickWarningTexts(const CriteriaSwitches& switches, std::string_view when);
 
 // Words for shell completion and for "did you mean": the universe names and numbers, the criterion
 // names (and "all", which --no-criterion takes).

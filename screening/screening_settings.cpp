@@ -43,6 +43,16 @@ std::string UniverseName(const UniverseRequest& universe) {
   return name;
 }
 
+TickWarnings WarningsOf(const CriteriaSwitches& switches) {
+  TickWarnings warnings;
+  warnings.no_criterion =
+      std::none_of(switches.ticked.begin(), switches.ticked.end(), [](bool t) { return t; });
+  warnings.band_without_test = switches.Ticked(Criterion::kBandBearish) &&
+                               !switches.band_fell_below_one_sigma &&
+                               !switches.band_between_one_sigma_and_middle;
+  return warnings;
+}
+
 ParameterPlace PlaceOf(Parameter parameter) {
   return kParameters[static_cast<int>(parameter)].place;
 }

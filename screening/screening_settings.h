@@ -104,6 +104,17 @@ struct CriteriaSwitches {
   bool operator==(const CriteriaSwitches&) const = default;
 };
 
+// Ticks that let stocks through without a test, which every front end warns about before or
+// after a run: no criterion ticked (every stock with enough history passes), or the +1 sigma band
+// criterion ticked without either of its tests (it passes every stock).
+struct TickWarnings {
+  bool no_criterion = false;
+  bool band_without_test = false;
+
+  bool any() const { return no_criterion || band_without_test; }
+};
+TickWarnings WarningsOf(const CriteriaSwitches& switches);
+
 // Everything a screening is asked to do besides its date: the criteria, their parameter texts and
 // the universe. The defaults are the window's start-up values.
 struct ScreeningSettings {

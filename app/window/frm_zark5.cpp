@@ -592,14 +592,18 @@ void FrmZark5::SaveSettingsAndExit() {
   program_end_();
 }
 
-void FrmZark5::RestoreSettingsClicked() {
+void FrmZark5::RestoreSettingsClicked() { RestoreSettings(false); }
+
+void FrmZark5::RestoreSettingsAtStart() { RestoreSettings(true); }
+
+void FrmZark5::RestoreSettings(bool quiet_when_missing) {
   // The inputs of a run in progress stay as they are.
   if (running_ || stop_requested_) return;
   const std::filesystem::path path = session_.settings_path();
   const SavedSettings saved = ReadSavedSettings(path);
   if (!saved.settings) {
     if (saved.information) {
-      ShowInformation(kProgramName, saved.message);
+      if (!quiet_when_missing) ShowInformation(kProgramName, saved.message);
     } else {
       ShowCritical(kProgramName, saved.message);
     }

@@ -72,6 +72,9 @@ class FrmZark5 : public QWidget, public RunHost {
   // information box (nothing saved yet), a broken one a critical box naming it; neither changes
   // anything. Ignored while a run is in progress.
   void RestoreSettingsClicked();
+  // The same at start-up (korvane --restore-settings): a missing settings file says nothing and
+  // leaves the design values, as on a first start there is nothing saved yet.
+  void RestoreSettingsAtStart();
   // Opens the market of the working directory ("driver", data directory, daily calendars), fills
   // the date list and selects the last bar of the reference series (the action of the hidden
   // button "日付読込"). A failure shows a box naming the file and leaves no market open.
@@ -118,6 +121,9 @@ class FrmZark5 : public QWidget, public RunHost {
   void ShowDefaultMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text);
   // Saves the controls' settings to the settings file; a failure shows a box naming it.
   void SaveCurrentSettings();
+  // Reads the settings file into the controls; a missing file shows an information box unless
+  // `quiet_when_missing`.
+  void RestoreSettings(bool quiet_when_missing);
   // While a run holds the status lines, their changes are kept and shown only from Yield, at a
   // bounded rate; releasing them shows and paints the latest texts at once.
   void HoldStatusLines(bool hold);

@@ -61,14 +61,19 @@ void Program::Start() {
       return;
     }
   }
+  StartMainWindow();
+}
+
+void Program::StartMainWindow() {
   main_->Start();
+  if (options_.restore_settings) main_->RestoreSettingsAtStart();
 }
 
 void Program::OpenFirstRun() {
   first_run_ = std::make_unique<FirstRunDialog>(options_.workdir);
   if (first_run_setup_) first_run_setup_(*first_run_);
   // The main window shows before the guide closes, so the program never runs out of windows.
-  connect(first_run_.get(), &FirstRunDialog::ready, this, [this] { main_->Start(); });
+  connect(first_run_.get(), &FirstRunDialog::ready, this, [this] { StartMainWindow(); });
   connect(first_run_.get(), &QDialog::rejected, this, [this] { program_end_(); });
   first_run_->show();
 }

@@ -26,6 +26,9 @@ struct ProgramOptions {
   // no "driver" the first-run guide comes before the main window (which then starts as usual once
   // the guide has written "driver"; closing the guide ends the program).
   bool first_run = false;
+  // Once the main window has started, apply the saved settings as 前回の設定 does (silently when
+  // nothing is saved yet).
+  bool restore_settings = false;
 };
 
 // The program's windows: the main window as always, or the results window alone; with
@@ -59,6 +62,7 @@ class Program : public QObject {
  private:
   void OpenResults(ResultsSource source);
   void OpenFirstRun();
+  void StartMainWindow();
 
   ProgramOptions options_;
   std::unique_ptr<FrmZark5> main_;

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -181,6 +182,15 @@ QWidget* ResultsWindow::BuildHeader() {
   criteria_->setObjectName("lblResultsCriteria");
   criteria_->setWordWrap(true);
   criteria_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Ticks that let stocks through without a test, in red so that the list is not taken for a
+  // screen; hidden otherwise.
+  tick_warning_ = new QLabel(header);
+  tick_warning_->setObjectName("lblTickWarning");
+  tick_warning_->setWordWrap(true);
+  QPalette warning = tick_warning_->palette();
+  warning.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  tick_warning_->setPalette(warning);
+  tick_warning_->hide();
   origin_ = new QLabel(header);
   origin_->setObjectName("lblSettingsOrigin");
   origin_->setWordWrap(true);
@@ -189,6 +199,7 @@ QWidget* ResultsWindow::BuildHeader() {
   origin_->setPalette(muted);
   layout->addWidget(summary_);
   layout->addWidget(criteria_);
+  layout->addWidget(tick_warning_);
   layout->addWidget(origin_);
   return header;
 }
@@ -456,6 +467,8 @@ bool ResultsWindow::Open(ResultsSource source) {
   if (!session_.Open(std::move(source))) {
     summary_->setText(QStringLiteral("検索結果を開けませんでした。"));
     criteria_->clear();
+    tick_warning_->clear();
+    tick_warning_->hide();
     origin_->clear();
     model_->SetView({});
     backtest_->SetSource(nullptr, ScreeningSettings(), session_.load_failure());
@@ -476,6 +489,10 @@ bool ResultsWindow::Open(ResultsSource source) {
       QStringLiteral("検索条件: %1　　検索銘柄: %2")
           .arg(lines.isEmpty() ? QStringLiteral("（なし）") : lines.join(QStringLiteral(" ／ ")),
                UniverseText(session_.settings().universe)));
+  const QStringList warnings = TickWarningLines(session_.settings().switches);
+  tick_warning_->setText(warnings.isEmpty() ? QString()
+                                            : QStringLiteral("注意: ") + warnings.join(QString()));
+  tick_warning_->setVisible(!warnings.isEmpty());
   origin_->setText(SettingsOriginText(session_.origin(), settings_file));
   backtest_->SetSource(session_.market(), session_.settings(), session_.market_failure());
   model_->SetView(view);

@@ -150,6 +150,7 @@ class ResultsWindow : public QWidget {
   ResultsFilterModel* proxy_ = nullptr;
   QLabel* summary_ = nullptr;
   QLabel* criteria_ = nullptr;
+  QLabel* tick_warning_ = nullptr;
   QLabel* origin_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   QMenu* columns_menu_ = nullptr;

@@ -29,4 +29,23 @@ QStringList CriteriaLines(const ScreeningSettings& settings) {
   return lines;
 }
 
+QStringList TickWarningLines(const CriteriaSwitches& switches) {
+  const TickWarnings warnings = WarningsOf(switches);
+  QStringList lines;
+  if (warnings.no_criterion) {
+    lines << QStringLiteral(
+        "検索条件がひとつも選ばれていません。"
+        "株価の履歴が足りる銘柄はすべて合格します。");
+  }
+  if (warnings.band_without_test) {
+    lines << QStringLiteral(
+                 "「%1」に「%2」「%3」のどちらも選ばれていないため、"
+                 "この条件ではすべての銘柄が合格します。")
+                 .arg(FromUtf8(CriterionCaption(Criterion::kBandBearish)),
+                      FromUtf8(TextOf(BandTest::kFellBelowOneSigma).caption),
+                      FromUtf8(TextOf(BandTest::kBetweenOneSigmaAndMiddle).caption));
+  }
+  return lines;
+}
+
 }  // namespace korvane

@@ -19,4 +19,8 @@ QString UniverseText(const UniverseRequest& universe);
 // ("売買指数 0～30", "出来高増加 5日平均の1.3倍以上"); empty when none is ticked.
 QStringList CriteriaLines(const ScreeningSettings& settings);
 
+// The warnings about ticks that let stocks through without a test (WarningsOf), one sentence each
+// in the window's words; empty when there is nothing to warn about.
+QStringList TickWarningLines(const CriteriaSwitches& switches);
+
 }  // namespace korvane

@@ -1,8 +1,11 @@
 // The program's windows: with --show-results a completed run saves the settings as before and
 // opens the results window over the new results; without it the program ends after the run as
-// before; --results opens the results window alone, reading "driver" and the settings from the
-// file's own folder unless a working directory is given. Qt's own dialogs speak Japanese.
+// before; --restore-settings starts with the saved settings applied; a run that lets stocks
+// through untested is warned of in the results window; --results opens the results window alone,
+// reading "driver" and the settings from the file's own folder unless a working directory is
+// given. Qt's own dialogs speak Japanese.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -12,6 +15,7 @@
 
 #include "app/window/program.h"
 #include "app/window/results_model.h"
+#include "app/window/settings_binding.h"
 #include "app/window/stock_chart_view.h"
 #include "tests/screening/market_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -36,6 +40,7 @@ class WindowProgramTest : public QObject {
     korvane::testing::WriteFile(market_->workdir() / "Zarek8Env.csv",
                                 korvane::testing::ScreeningMarketSettingsFile());
     messages_.clear();
+    informations_.clear();
     ended_ = 0;
   }
   void initTestCase() {
@@ -86,6 +91,82 @@ class WindowProgramTest : public QObject {
     QCOMPARE(results->shown_code(), 1301);
     QVERIFY(
         results->findChild<QTextBrowser*>("explanationView")->toPlainText().contains("判定: 合格"));
+  }
+
+  // --restore-settings starts with the saved settings applied, as 前回の設定 would; without it the
+  // window keeps its design values; with nothing saved yet it starts with them and says nothing.
+  void restore_settings_at_start_data() {
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("--restore-settings") << true << true;
+    QTest::newRow("without it") << false << true;
+    QTest::newRow("--restore-settings, nothing saved") << true << false;
+  }
+  void restore_settings_at_start() {
+    QFETCH(bool, restore);
+    QFETCH(bool, saved);
+    if (!saved) std::filesystem::remove(market_->workdir() / "Zarek8Env.csv");
+    ProgramOptions options;
+    options.workdir = market_->workdir();
+    options.show_results = true;
+    options.restore_settings = restore;
+    Start(options);
+    korvane::FrmZark5* main = program_->main_window();
+    QVERIFY(main);
+    QVERIFY2(messages_.isEmpty() && informations_.isEmpty(),
+             qPrintable((messages_ + informations_).join("; ")));
+    const korvane::ScreeningSettings shown = korvane::SettingsFromControls(main->controls());
+    QCOMPARE(shown == korvane::ScreeningSettings(), !(restore && saved));
+    if (!(restore && saved)) return;
+
+    main->controls().cmdExe->click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(ReadFile(market_->workdir() / "Zarek8.TXT"), ReadFile(kFixture));
+    QCOMPARE(ReadFile(market_->workdir() / "Zarek8Env.csv"),
+             korvane::testing::ScreeningMarketSettingsFile());
+    QVERIFY(program_->results_window());
+    QVERIFY(!program_->results_window()
+                 ->findChild<QLabel*>("lblTickWarning")
+                 ->isVisibleTo(program_->results_window()));
+  }
+
+  // A run whose ticks let stocks through without a test says so in a line of the results window.
+  void results_window_warns_of_untested_ticks_data() {
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<bool>("band_test");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no criterion") << QList<int>{} << false
+                                  << "注意: 検索条件がひとつも選ばれていません。";
+    QTest::newRow("band without a test")
+        << QList<int>{5} << false
+        << "注意: 「ボリンジャーバンド[＋１シグマ]を陰線で」に「＋１シグマを下抜けた」"
+           "「＋１シグマと中心線の間にある」のどちらも選ばれていないため、"
+           "この条件ではすべての銘柄が合格します。";
+    QTest::newRow("band with a test") << QList<int>{5} << true << "";
+  }
+  void results_window_warns_of_untested_ticks() {
+    QFETCH(QList<int>, ticked);
+    QFETCH(bool, band_test);
+    QFETCH(QString, warning);
+    ProgramOptions options;
+    options.workdir = market_->workdir();
+    options.show_results = true;
+    Start(options);
+    korvane::FrmZark5* main = program_->main_window();
+    QVERIFY(main);
+    for (QCheckBox* box : main->controls().chkKen) box->setChecked(false);
+    for (const int k : ticked) main->controls().chkKen[k]->setChecked(true);
+    main->controls().chkBoll[0]->setChecked(band_test);
+    main->controls().chkBoll[1]->setChecked(false);
+    main->controls().cmdExe->click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    korvane::ResultsWindow* results = program_->results_window();
+    QVERIFY(results);
+    const auto* line = results->findChild<QLabel*>("lblTickWarning");
+    QVERIFY(line);
+    QCOMPARE(line->isVisibleTo(results), !warning.isEmpty());
+    if (warning.isEmpty()) return;
+    QVERIFY2(line->text().startsWith(warning), qPrintable(line->text()));
   }
 
   void results_alone() {
@@ -153,6 +234,10 @@ class WindowProgramTest : public QObject {
       program_->main_window()->SetMessageSink([this](const QString& title, const QString& text) {
         messages_.append(title + "|" + text);
       });
+      program_->main_window()->SetInformationSink(
+          [this](const QString& title, const QString& text) {
+            informations_.append(title + "|" + text);
+          });
       program_->main_window()->SetProgramEnd([this] { ++ended_; });
     }
     program_->SetResultsWindowSetup([this](korvane::ResultsWindow& window) {
@@ -167,6 +252,7 @@ class WindowProgramTest : public QObject {
   std::unique_ptr<korvane::testing::MarketFixture> market_;
   std::unique_ptr<Program> program_;
   QStringList messages_;
+  QStringList informations_;
   int ended_ = 0;
 };
 

@@ -122,6 +122,15 @@ TEST_F(BacktestFiles, CsvHoldsOneLinePerHitWithEmptyReturnsAtTheEnd) {
   EXPECT_TRUE(Contains(r.out, "  hits            " + std::to_string(rows.size() - 1) + ";"))
       << r.out;
   EXPECT_TRUE(Contains(r.err, "warning: no criterion is ticked")) << r.err;
+
+  // The +1 sigma criterion without either of its tests passes every stock on every date too.
+  const CliResult band = Run("--no-criterion all --criterion bollinger-1sigma --from 299");
+  ASSERT_EQ(band.exit_code, 0) << band.err;
+  EXPECT_TRUE(Contains(band.err,
+                       "warning: ボリンジャーバンド[＋１シグマ]を陰線で is ticked without "
+                       "either of its tests"))
+      << band.err;
+  EXPECT_FALSE(Contains(band.err, "no criterion is ticked")) << band.err;
 }
 
 TEST_F(BacktestFiles, JsonHoldsTheSummaryAndTheHits) {
@@ -141,7 +150,18 @@ TEST_F(BacktestFiles, JsonHoldsTheSummaryAndTheHits) {
   ASSERT_EQ(j["hits"].size(), 3u);
   EXPECT_EQ(j["hits"][0], nlohmann::json::parse(R"({"date": 20240112, "bar": 300, "code": 1301,
       "name": "極洋", "close": 510, "ret_1": null, "ret_3": null})"));
-  EXPECT_EQ(j["criteria"][1]["caption"], "出来高増加");
+  // The criteria with their numbers, as the screen beside a results file records them; the
+  // summary lists them too.
+  ASSERT_EQ(j["criteria"].size(), 2u) << j["criteria"].dump();
+  EXPECT_EQ(j["criteria"][1], nlohmann::json::parse(R"({"name": "volume", "caption": "出来高増加",
+      "parameters": {"N": "5", "M": "1.3"},
+      "condition": "at least 1.3 times the mean of the 5 days before",
+      "condition_ja": "5日平均の1.3倍以上"})"));
+  EXPECT_EQ(j["criteria"][0]["parameters"], nlohmann::json::parse(R"({"LOW": "0", "HIGH": "50"})"));
+  EXPECT_TRUE(Contains(r.out,
+                       "\n  criteria        売買指数: 0 to 50\n                  出来高増加: "
+                       "at least 1.3 times the mean of the 5 days before\n"))
+      << r.out;
 }
 
 // Each bad value stops the command before it screens, with a message naming the option; nothing is

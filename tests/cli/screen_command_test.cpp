@@ -214,6 +214,22 @@ TEST(ScreenCommand, FlagsOverTheSettingsItemByItem) {
             std::string::npos)
       << r.err;
 
+  // The +1 sigma criterion without either of its tests passes every stock: warned; with a test,
+  // not.
+  const std::string band_warning =
+      "warning: ボリンジャーバンド[＋１シグマ]を陰線で is ticked without either of its tests";
+  for (const auto& [flags, warned] : std::vector<std::pair<std::string, bool>>{
+           {"--criterion bollinger-1sigma", true},
+           {"--criterion bollinger-1sigma --criterion volume", true},
+           {"--criterion bollinger-below-1sigma", false},
+           {"--criterion bollinger-between-1sigma-mid", false},
+       }) {
+    r = RunCli(m, "screen -C " + Dir(m) + " --no-criterion all " + flags);
+    EXPECT_EQ(r.exit_code, 0) << flags << "\n" << r.err;
+    EXPECT_EQ(r.err.find(band_warning) != std::string::npos, warned) << flags << "\n" << r.err;
+    EXPECT_EQ(r.err.find("no criterion is ticked"), std::string::npos) << flags << "\n" << r.err;
+  }
+
   r = RunCli(m, "screen -C " + Dir(m) + " --criterion volume=5x");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   r = RunCli(m, "screen -C " + Dir(m) + " --criterion volume=5y1.3");
