@@ -15,6 +15,10 @@ enum ExitStatus : int {
   kExitFailure = 1,
   // Usage errors, unreadable or unusable inputs, a refused target: nothing was written.
   kExitUsage = 2,
+  // `screen` wrote its results, but some series files could not be read whole (each was named in
+  // a warning): the stocks they hold were screened on what could be read, and a stock that would
+  // have passed may be missing from the results.
+  kExitIncomplete = 3,
   // Stopped by Ctrl-C, as a shell reports a program that SIGINT ends (128 + 2): nothing written.
   kExitStopped = 130,
 };

@@ -161,7 +161,9 @@ std::string ManPage(CLI::App& app, const std::string& version) {
               "0 when the command did its work; 1 when a failure was reported while working (a "
               "file that could not be written, a universe the builder reported a failure for, a "
               "benchmark whose results differ from the reference); 2 for usage errors and "
-              "unreadable inputs, with nothing written. backtest exits 130 when stopped with "
+              "unreadable inputs, with nothing written. screen exits 3 when it wrote its results "
+              "but some series files could not be read whole (each named in a warning), so a "
+              "stock that would have passed may be missing. backtest exits 130 when stopped with "
               "Ctrl-C, writing nothing.");
   page += ".SH FILES\n";
   const std::pair<const char*, const char*> files[] = {

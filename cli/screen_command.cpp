@@ -227,9 +227,11 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
     progress.Break();
     Error(UniverseFailureText(failure));
   };
-  callbacks.warning = [&progress](const SeriesWarning& warning) {
+  int series_warnings = 0;
+  callbacks.warning = [&progress, &series_warnings](const SeriesWarning& warning) {
     progress.Break();
     Error("warning: " + warning.message);
+    ++series_warnings;
   };
 
   auto outcome = RunScreening(setup, FixedScreeningInputs(settings), callbacks);
@@ -258,8 +260,16 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
     return kExitFailure;
   }
   WarnAboutSettings(settings, *outcome, setup.screen_bar);
+  if (series_warnings > 0) {
+    Error("warning: " + std::to_string(series_warnings) + " series " +
+          (series_warnings == 1 ? "problem" : "problems") +
+          " named above: the stocks concerned were screened on what could be read, so a stock "
+          "that would have passed may be missing from the results (exit status 3); mend or "
+          "replace those files, e.g. by importing or fetching the data again");
+  }
   const bool all_written = WriteOutputs(options, workdir, settings, *outcome);
-  return universe_failed || !all_written ? kExitFailure : kExitSuccess;
+  if (universe_failed || !all_written) return kExitFailure;
+  return series_warnings > 0 ? kExitIncomplete : kExitSuccess;
 }
 
 }  // namespace

@@ -274,6 +274,7 @@ void Run::Load(int period, float code) {
       LoadForRun(market_.data, period, code, carry_.last_bar, state_->series, &notes);
   if (!status.ok()) Warn(status.message(), notes.failed);
   if (!notes.truncated.empty()) Warn(notes.truncated, SeriesFilePath(period, code));
+  if (!notes.short_file.empty()) Warn(notes.short_file, SeriesFilePath(period, code));
 }
 
 void Run::Warn(const std::string& message, const std::string& named) {

@@ -175,7 +175,7 @@ TEST_F(ScreenFaults, SpecialFilesInPlaceOfFiles) {
       {"Zarek8Env.csv", 2, "\"@/Zarek8Env.csv\" is not a regular file"},
       {"data/T1Code.Tbl", 1, "\"@/data/T1Code.Tbl\" is not a regular file"},
       {"data/INDEX8", 1, "\"@/data/INDEX8\" is not a regular file"},
-      {"data/d/8/d8306", 0, "warning: \"@/data/d/8/d8306\" is not a regular file"},
+      {"data/d/8/d8306", 3, "warning: \"@/data/d/8/d8306\" is not a regular file"},
   };
   const std::string root = m_.workdir().string();
   for (const auto& c : cases) {
@@ -233,7 +233,8 @@ TEST_F(ScreenFaults, SpecialFileInPlaceOfTheResults) {
 }
 
 // Series files that cannot be read, or were cut short, and a series folder that cannot be read:
-// each named once on stderr, and the run goes on to its results.
+// each named once on stderr, and the run goes on to its results, ending with exit status 3 since a
+// stock that would have passed may be missing.
 TEST_F(ScreenFaults, UnreadableAndTruncatedSeries) {
   fs::remove(Data("w/7/w7974"));
   fs::create_directory(Data("w/7/w7974"));  // no user can read a folder as a file
@@ -242,13 +243,16 @@ TEST_F(ScreenFaults, UnreadableAndTruncatedSeries) {
   fs::remove_all(Data("d/8"));  // 8306's daily folder
   WriteFile(Data("d/8"), "a file where the folder belongs");
   const CliResult r = Screen();
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 3) << r.err;
   const std::string warnings[] = {
       "warning: \"" + Data("w/7/w7974").string() + "\" is not a regular file\n",
       "warning: \"" + Data("d/1/d1301").string() + "\" ends inside a bar (4000 bytes",
       "warning: folder \"" + Data("d/8").string() +
           "\" cannot be read (Not a directory); every series file in it reads as having no "
           "bars\n",
+      "warning: 3 series problems named above: the stocks concerned were screened on what could "
+      "be read, so a stock that would have passed may be missing from the results (exit status "
+      "3)",
   };
   for (const std::string& warning : warnings) EXPECT_TRUE(Contains(r.err, warning)) << r.err;
   size_t lines = 0;
@@ -256,9 +260,28 @@ TEST_F(ScreenFaults, UnreadableAndTruncatedSeries) {
        at = r.err.find("warning:", at + 1)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 3u) << r.err;
+  EXPECT_EQ(lines, 4u) << r.err;
   // 1301 now ends at bar 153 and 8306 has no daily bars: only 7203 passes.
   EXPECT_TRUE(ReadFile(Work("Zarek8.TXT")).starts_with(" 20240112 \r\n 1 \r\n"));
+}
+
+// A series file cut at a bar boundary, or emptied, reads as zeros past its end like a missing one,
+// but the files always hold 300 bars: it is named, and the run ends with exit status 3.
+TEST_F(ScreenFaults, SeriesCutAtABarOrEmptied) {
+  const std::string whole = ReadFile(Data("d/7/d7203"));
+  for (const size_t bars : {size_t{0}, size_t{100}, size_t{299}}) {
+    WriteFile(Data("d/7/d7203"), whole.substr(0, bars * 26));
+    const CliResult r = Screen();
+    EXPECT_EQ(r.exit_code, 3) << bars << ": " << r.err;
+    EXPECT_TRUE(Contains(r.err, "warning: \"" + Data("d/7/d7203").string() + "\" holds " +
+                                    std::to_string(bars) +
+                                    " of 300 bars: it was cut short or "
+                                    "emptied"))
+        << r.err;
+    EXPECT_TRUE(Contains(r.err, "warning: 1 series problem named above")) << r.err;
+  }
+  WriteFile(Data("d/7/d7203"), whole);
+  EXPECT_EQ(Screen().exit_code, 0);
 }
 
 TEST_F(ScreenFaults, SeriesFolderWithoutPermission) {
@@ -269,7 +292,7 @@ TEST_F(ScreenFaults, SeriesFolderWithoutPermission) {
   }
   const CliResult r = Screen();
   fs::permissions(Data("d/8"), fs::perms::owner_all);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 3) << r.err;
   EXPECT_TRUE(Contains(
       r.err, "warning: folder \"" + Data("d/8").string() + "\" cannot be read (Permission denied)"))
       << r.err;
