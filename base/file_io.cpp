@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/file_pieces.h"
 #include "base/message_text.h"
 
 namespace korvane {
@@ -297,6 +298,13 @@ Status NotWritten(const fs::path& path, const std::string& what, int error) {
 }  // namespace
 
 Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
+  return WriteFileAtomicallyInPieces(
+      path, [contents](const std::function<bool(std::string_view)>& write) { write(contents); });
+}
+
+Status WriteFileAtomicallyInPieces(
+    const fs::path& path,
+    const std::function<void(const std::function<bool(std::string_view)>& write)>& produce) {
   if (Status replaceable = CheckReplaceable(path); !replaceable.ok()) return replaceable;
   const Calls calls = CallsInForce();
   std::string temp;
@@ -308,9 +316,12 @@ Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
     ::unlink(temp.c_str());
     return NotWritten(path, what, error);
   };
-  if (const int error = WriteAll(calls, fd, contents); error != 0) {
-    return abandon("written", error);
-  }
+  int write_error = 0;
+  produce([&](std::string_view piece) {
+    if (write_error == 0) write_error = WriteAll(calls, fd, piece);
+    return write_error == 0;
+  });
+  if (write_error != 0) return abandon("written", write_error);
   if (calls.fsync(fd) != 0) return abandon("written", errno);
   if (::close(fd) != 0) {
     const int error = errno;

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 
+#include "base/file_pieces.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,21 +83,34 @@ TEST(WriteFileAtomically, EveryFailingCallKeepsTheOldFile) {
        "Invalid cross-device link",
        StatusKind::kIoError},
   };
+  // Written whole, and in ten pieces (a failed write tells the pieces to stop).
   for (const auto& c : cases) {
-    TempDir dir;
-    WriteFile(dir / "Zarek8.TXT", "previous results\r\n");
-    Status status;
-    {
-      ScopedFileWriteCalls fault(c.calls);
-      status = WriteFileAtomically(dir / "Zarek8.TXT", std::string(100000, 'n'));
+    for (const bool in_pieces : {false, true}) {
+      TempDir dir;
+      WriteFile(dir / "Zarek8.TXT", "previous results\r\n");
+      Status status;
+      bool told_to_stop = false;
+      {
+        ScopedFileWriteCalls fault(c.calls);
+        if (in_pieces) {
+          status = WriteFileAtomicallyInPieces(dir / "Zarek8.TXT", [&](const auto& write) {
+            for (int k = 0; k < 10 && !told_to_stop; ++k) {
+              told_to_stop = !write(std::string(10000, 'n'));
+            }
+          });
+        } else {
+          status = WriteFileAtomically(dir / "Zarek8.TXT", std::string(100000, 'n'));
+        }
+      }
+      EXPECT_EQ(told_to_stop, in_pieces && c.calls.write != nullptr) << c.name;
+      ASSERT_FALSE(status.ok()) << c.name;
+      EXPECT_TRUE(Contains(status.message(), (dir / "Zarek8.TXT").string())) << status.message();
+      EXPECT_TRUE(Contains(status.message(), c.reason)) << status.message();
+      EXPECT_EQ(status.kind(), c.kind) << c.name;
+      EXPECT_EQ(status.path(), dir / "Zarek8.TXT") << c.name;
+      EXPECT_EQ(ReadFile(dir / "Zarek8.TXT"), "previous results\r\n") << c.name;
+      EXPECT_EQ(ListFiles(dir.path()), "Zarek8.TXT\n") << c.name;
     }
-    ASSERT_FALSE(status.ok()) << c.name;
-    EXPECT_TRUE(Contains(status.message(), (dir / "Zarek8.TXT").string())) << status.message();
-    EXPECT_TRUE(Contains(status.message(), c.reason)) << status.message();
-    EXPECT_EQ(status.kind(), c.kind) << c.name;
-    EXPECT_EQ(status.path(), dir / "Zarek8.TXT") << c.name;
-    EXPECT_EQ(ReadFile(dir / "Zarek8.TXT"), "previous results\r\n") << c.name;
-    EXPECT_EQ(ListFiles(dir.path()), "Zarek8.TXT\n") << c.name;
   }
 }
 
