@@ -247,21 +247,40 @@ Status CheckReplaceable(const fs::path& path) {
   return Status();
 }
 
+Status NotWritten(const fs::path& path, const std::string& what, int error) {
+  return Status::Error(
+      KindOfErrno(error),
+      QuotePath(path) + " was not " + what + ": " + ErrorText(error) + "; the file is as it was",
+      path);
+}
+
 // A temporary file beside `path` with a fresh name, created here and nowhere else: O_EXCL with
 // O_NOFOLLOW refuses any name that exists, a symlink planted under it included. Stale temporary
 // files of the same target are removed first. The descriptor, or -1 with the failure in `status`.
-// `clean`: first remove the stale temporary files of the same target.
+// `clean`: first remove the stale temporary files of the same target. A file that replaces a
+// regular file gets the old file's permission bits (so a file kept private stays private); it is
+// readable by its owner alone until then. Any other gets 0644 less the umask.
 int CreateTemporary(const fs::path& path, const Calls& calls, bool clean, std::string& temp,
                     Status& status) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const std::string name = path.filename().string();
   if (clean) RemoveStaleTemporaries(folder, name);
+  struct stat old;
+  const bool replaces = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const std::string stem = name + kTemporaryMark + std::to_string(::getpid()) + "-";
   int fd = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = (folder / (stem + RandomPart())).string();
-    fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    replaces ? 0600 : 0644);
     if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd >= 0 && replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    status = NotWritten(path, "written", error);
+    return -1;
   }
   if (fd < 0) {
     const int error = errno;
@@ -286,13 +305,6 @@ int WriteAll(const Calls& calls, int fd, std::string_view contents) {
     left -= static_cast<size_t>(n);
   }
   return 0;
-}
-
-Status NotWritten(const fs::path& path, const std::string& what, int error) {
-  return Status::Error(
-      KindOfErrno(error),
-      QuotePath(path) + " was not " + what + ": " + ErrorText(error) + "; the file is as it was",
-      path);
 }
 
 }  // namespace

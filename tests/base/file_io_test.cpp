@@ -125,6 +125,53 @@ TEST(WriteFileAtomically, ReplacesASymlinkNotItsTarget) {
   EXPECT_EQ(ReadFile(dir / "work" / "Zarek8.TXT"), "results");
 }
 
+// A replaced file keeps the permission bits of the old one (a private results file stays private,
+// a shared one shared, a read-only one read-only), whether written alone or in a set; a new file,
+// or one in the place of a symlink, gets 0644 less the umask.
+TEST(WriteFileAtomically, ReplacedFileKeepsTheOldMode) {
+  const mode_t umask_before = ::umask(022);
+  struct Case {
+    const char* name;
+    mode_t old_mode;  // 0: no old file
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"private", 0600, 0600},   {"group", 0640, 0640},      {"shared", 0664, 0664},
+      {"read-only", 0444, 0444}, {"executable", 0755, 0755}, {"new", 0, 0644},
+  };
+  for (const bool in_set : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_set ? " in a set" : " alone"));
+      TempDir dir;
+      const std::filesystem::path path = dir / "Zarek8Env.csv";
+      if (c.old_mode != 0) {
+        WriteFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), c.old_mode), 0);
+      }
+      if (in_set) {
+        FileSet files;
+        ASSERT_TRUE(files.Add(path, "new").ok());
+        ASSERT_TRUE(files.Commit().ok());
+      } else {
+        ASSERT_TRUE(WriteFileAtomically(path, "new").ok());
+      }
+      struct stat info;
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.expected);
+      EXPECT_EQ(ReadFile(path), "new");
+    }
+  }
+  TempDir dir;
+  WriteFile(dir / "target", "kept");
+  ASSERT_EQ(::chmod((dir / "target").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "target", dir / "link");
+  ASSERT_TRUE(WriteFileAtomically(dir / "link", "new").ok());
+  struct stat info;
+  ASSERT_EQ(::lstat((dir / "link").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ::umask(umask_before);
+}
+
 // A symlink planted under the very name of the temporary file, between the choice of the name and
 // the create (the create is wrapped to plant it first): the create refuses it and takes another
 // name, and nothing is written through the link.
