@@ -27,6 +27,71 @@
 namespace korvane {
 namespace {
 
+// The forward return over `hold` bars from `bar` of a daily series with split-adjusted closes
+// `adj_close` (bars 0..kBarCount) and LastBar `last_bar`; NaN where there is none.
+double ForwardReturnAt(const float* adj_close, int last_bar, int bar, int hold) {
+  const int last = std::min(last_bar, kBarCount);
+  const int later = bar + hold;
+  if (later > last || bar < 1) return NAN;
+  const float now = adj_close[bar], then = adj_close[later];
+  if (now == 0 || then == 0) return NAN;
+  return static_cast<double>(then) / now - 1;
+}
+
+double ForwardReturnOf(const PriceSeries& daily, int bar, int hold) {
+  return ForwardReturnAt(daily.AdjClose.data(), daily.last_bar(), bar, hold);
+}
+
+}  // namespace
+
+struct BacktestStore {
+  struct Record {
+    int code = 0;
+    std::string name;
+    // The split-adjusted daily closes of bars 0..kBarCount and the LastBar, as the run loads them.
+    std::vector<float> adj_close;
+    int last_bar = 0;
+    // A record whose weekly file holds no bar loads its daily series on each date with what the
+    // stock before hands on, so its returns are kept per date and holding period (NaN: none).
+    std::vector<double> returns_by_date;
+  };
+  struct Hit {
+    uint32_t date = 0;    // index into `bars`
+    uint32_t record = 0;  // index into `records`
+    float close = 0;
+  };
+
+  std::vector<int> holds;
+  std::vector<int> bars;        // the screened bars
+  std::vector<int32_t> dates;   // their dates
+  std::vector<Record> records;  // the screened records, in universe order
+  std::vector<Hit> hits;        // in hit order
+
+  // The return of record `r` on date `k` for holding period index `h`; NaN where there is none.
+  double Return(const Record& r, size_t k, size_t h) const {
+    if (!r.returns_by_date.empty()) return r.returns_by_date[k * holds.size() + h];
+    return ForwardReturnAt(r.adj_close.data(), r.last_bar, bars[k], holds[h]);
+  }
+
+  BacktestHit HitOf(const Hit& hit) const {
+    const Record& record = records[hit.record];
+    BacktestHit formed;
+    formed.bar = bars[hit.date];
+    formed.date = dates[hit.date];
+    formed.code = record.code;
+    formed.name = record.name;
+    formed.close = hit.close;
+    formed.returns.reserve(holds.size());
+    for (size_t h = 0; h < holds.size(); ++h) {
+      const double r = Return(record, hit.date, h);
+      formed.returns.push_back(std::isnan(r) ? std::nullopt : ForwardReturn(r));
+    }
+    return formed;
+  }
+};
+
+namespace {
+
 // How a backtest keeps equal to a run on every date: each stock's series and indicators are
 // computed once, on its own, for every date (in parallel over stocks), and then, for each date, one
 // pass in universe order hands each stock what the stock before hands on (RunCarry), through the
@@ -147,20 +212,13 @@ struct RecordWork {
   float weekly_last_bar = kUnknownLastBar;
   float daily_last_bar = 0;  // the LastBar of its daily load over the weekly series
   std::vector<StockDay> days;
-  std::vector<double> returns;  // per date, per holding period; NaN where there is none
+  // The split-adjusted daily closes of bars 0..kBarCount, for its forward returns.
+  std::vector<float> adj_close;
+  int adj_last_bar = 0;
   std::vector<std::string> warnings;
 
   bool in_order() const { return weekly_last_bar == kUnknownLastBar; }
 };
-
-double ForwardReturnOf(const PriceSeries& daily, int bar, int hold) {
-  const int last = std::min(daily.last_bar(), kBarCount);
-  const int later = bar + hold;
-  if (later > last || bar < 1) return NAN;
-  const float now = daily.AdjClose[bar], then = daily.AdjClose[later];
-  if (now == 0 || then == 0) return NAN;
-  return static_cast<double>(then) / now - 1;
-}
 
 // Sums of returns per holding period, added in universe order; NaN (no return) is passed over.
 class ReturnSums {
@@ -206,13 +264,17 @@ class Backtest {
                   const PriceSeries& daily, CriteriaIndicators& indicators, size_t k,
                   RecordWork& work) const;
   // Date k: every record in universe order, as a run on that date screens them. Adds the hits
-  // and the baseline's returns to `result`.
+  // to `store` (and to `result` where it keeps them), and the returns of the records screened in
+  // order to `store`.
   BacktestDate ScreenDate(const std::vector<RecordWork>& work, size_t k,
-                          const PriceSeries& reference, BacktestResult& result) const;
-  // Record `w` on date k as the run screens it, handed `carry` by the record before: true for a
-  // hit. Its returns go to `returns`, its raw close on the screening bar to `close`.
-  bool ScreenRecord(const RecordWork& w, size_t k, RunCarry& carry, std::vector<double>& returns,
-                    float& close) const;
+                          const PriceSeries& reference, BacktestStore& store,
+                          BacktestResult& result) const;
+  // Record `w` (kept as `record`) on date k as the run screens it, handed `carry` by the record
+  // before: true for a hit. Its returns go to `returns`, its raw close on the screening bar to
+  // `close`.
+  bool ScreenRecord(const RecordWork& w, const BacktestStore& store,
+                    const BacktestStore::Record& record, size_t k, RunCarry& carry,
+                    std::vector<double>& returns, float& close) const;
   // The same for a record whose weekly file holds no bar, loading its series with the carry.
   bool ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry, std::vector<double>& returns,
                      float& close) const;
@@ -285,7 +347,6 @@ void Backtest::Prepare(const DataDir& data, RecordWork& work, const StockEntry& 
   work.screened = IsScreenedCode(entry.code);
   if (!work.screened) return;
   work.days.resize(dates_.size());
-  work.returns.assign(dates_.size() * options_.holds.size(), NAN);
 
   auto weekly = std::make_unique<PriceSeries>();
   if (Status s = LoadForRun(data, formats::kWeekly, entry.code, work.weekly_last_bar, *weekly);
@@ -303,6 +364,8 @@ void Backtest::Prepare(const DataDir& data, RecordWork& work, const StockEntry& 
       !s.ok()) {
     work.warnings.push_back(s.message());
   }
+  work.adj_close.assign(daily->AdjClose.begin(), daily->AdjClose.begin() + kBarCount + 1);
+  work.adj_last_bar = daily->last_bar();
   SeriesIndicators indicators(*daily);
   const BarSpan index_weeks = TradingIndexWeeks(*weekly);
   for (size_t k = 0; k < dates_.size(); ++k) {
@@ -316,10 +379,6 @@ void Backtest::PrepareDay(const PriceSeries& weekly, const Series& index, BarSpa
   const ScreeningDates& d = dates_[k];
   StockDay& day = work.days[k];
   day.close = daily.Close[d.bar];
-  const size_t holds = options_.holds.size();
-  for (size_t h = 0; h < holds; ++h) {
-    work.returns[k * holds + h] = ForwardReturnOf(daily, d.bar, options_.holds[h]);
-  }
   day.weekly_checks = PassesWeeklyChecks(weekly, d.week, index_ticked_);
   if (!day.weekly_checks) return;
   if (index_weeks.contains(d.week)) day.own_index = index[d.week];
@@ -330,13 +389,13 @@ void Backtest::PrepareDay(const PriceSeries& weekly, const Series& index, BarSpa
   }
 }
 
-bool Backtest::ScreenRecord(const RecordWork& w, size_t k, RunCarry& carry,
+bool Backtest::ScreenRecord(const RecordWork& w, const BacktestStore& store,
+                            const BacktestStore::Record& record, size_t k, RunCarry& carry,
                             std::vector<double>& returns, float& close) const {
   if (w.in_order()) return ScreenInOrder(w, k, carry, returns, close);
   const StockDay& day = w.days[k];
   close = day.close;
-  const size_t holds = options_.holds.size();
-  std::copy_n(w.returns.begin() + static_cast<std::ptrdiff_t>(k * holds), holds, returns.begin());
+  for (size_t h = 0; h < returns.size(); ++h) returns[h] = store.Return(record, k, h);
   // The loads the run makes, with the LastBars they left when they were made beforehand.
   carry.last_bar = w.weekly_last_bar;
   if (!day.weekly_checks) return false;
@@ -372,7 +431,8 @@ bool Backtest::ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry,
 }
 
 BacktestDate Backtest::ScreenDate(const std::vector<RecordWork>& work, size_t k,
-                                  const PriceSeries& reference, BacktestResult& result) const {
+                                  const PriceSeries& reference, BacktestStore& store,
+                                  BacktestResult& result) const {
   const ScreeningDates& d = dates_[k];
   const size_t holds = options_.holds.size();
   BacktestDate date;
@@ -381,32 +441,27 @@ BacktestDate Backtest::ScreenDate(const std::vector<RecordWork>& work, size_t k,
   ReturnSums hit_sums(holds), baseline_sums(holds);
   std::vector<double> returns(holds);
   RunCarry carry = CarryAtRunStart(market_);
+  uint32_t index = 0;  // the record's index in `store`
   for (const RecordWork& w : work) {
     if (!w.screened) continue;
+    BacktestStore::Record& record = store.records[index++];
     float close = 0;
-    const bool hit = ScreenRecord(w, k, carry, returns, close);
+    const bool hit = ScreenRecord(w, store, record, k, carry, returns, close);
+    if (w.in_order()) {
+      std::copy(returns.begin(), returns.end(),
+                record.returns_by_date.begin() + static_cast<std::ptrdiff_t>(k * holds));
+    }
     for (size_t h = 0; h < holds; ++h) {
       if (std::isnan(returns[h])) continue;
       baseline_sums.Add(h, returns[h]);
-      result.baseline_returns[h].push_back(static_cast<float>(returns[h]));
     }
     if (!hit) continue;
     ++date.hits;
-    BacktestHit record;
-    record.bar = d.bar;
-    record.date = d.date;
-    record.code = RoundHalfEven(w.code);
-    record.name = w.name;
-    record.close = close;
+    store.hits.push_back({static_cast<uint32_t>(k), index - 1, close});
     for (size_t h = 0; h < holds; ++h) {
-      if (std::isnan(returns[h])) {
-        record.returns.push_back(std::nullopt);
-        continue;
-      }
-      record.returns.push_back(returns[h]);
-      hit_sums.Add(h, returns[h]);
+      if (!std::isnan(returns[h])) hit_sums.Add(h, returns[h]);
     }
-    result.hits.push_back(std::move(record));
+    if (options_.keep_hits) result.hits.push_back(store.HitOf(store.hits.back()));
   }
   for (size_t h = 0; h < holds; ++h) {
     date.hit_mean.push_back(hit_sums.Mean(h));
@@ -420,7 +475,7 @@ BacktestDate Backtest::ScreenDate(const std::vector<RecordWork>& work, size_t k,
 
 StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   PlanDates();
-  const std::vector<RecordWork> work = PrepareRecords(entries);
+  std::vector<RecordWork> work = PrepareRecords(entries);
   if (Stopped()) return Status::Error(StatusKind::kInterrupted, "the backtest was stopped");
   for (const RecordWork& w : work) {
     for (const std::string& message : w.warnings) {
@@ -431,12 +486,29 @@ StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   LoadPriceSeries(market_.data, formats::kDaily, formats::kReferenceCode, *reference);
   AdjustForSplits(*reference);
 
+  auto store = std::make_shared<BacktestStore>();
+  store->holds = options_.holds;
+  for (const ScreeningDates& d : dates_) {
+    store->bars.push_back(d.bar);
+    store->dates.push_back(d.date);
+  }
+  for (RecordWork& w : work) {
+    if (!w.screened) continue;
+    BacktestStore::Record& record = store->records.emplace_back();
+    record.code = RoundHalfEven(w.code);
+    record.name = w.name;
+    record.adj_close = std::move(w.adj_close);
+    record.last_bar = w.adj_last_bar;
+    if (w.in_order()) record.returns_by_date.assign(dates_.size() * options_.holds.size(), NAN);
+  }
+
   BacktestResult result;
   result.holds = options_.holds;
-  result.baseline_returns.assign(options_.holds.size(), {});
+  result.hits_kept = options_.keep_hits;
   for (size_t k = 0; k < dates_.size(); ++k) {
-    result.dates.push_back(ScreenDate(work, k, *reference, result));
+    result.dates.push_back(ScreenDate(work, k, *reference, *store, result));
   }
+  result.store = std::move(store);
   return result;
 }
 
@@ -508,6 +580,51 @@ StatusOr<BacktestResult> RunBacktest(const Market& market, const ScreeningSettin
   result->universe_records = static_cast<int>(entries.size());
   result->universe_failed = failed || universe.failed;
   return result;
+}
+
+size_t HitCount(const BacktestResult& result) {
+  return result.hits_kept || !result.store ? result.hits.size() : result.store->hits.size();
+}
+
+void ForEachHit(const BacktestResult& result,
+                const std::function<void(const BacktestHit&)>& visit) {
+  if (result.hits_kept || !result.store) {
+    for (const BacktestHit& hit : result.hits) visit(hit);
+    return;
+  }
+  for (const BacktestStore::Hit& hit : result.store->hits) visit(result.store->HitOf(hit));
+}
+
+void ForEachHitReturn(const BacktestResult& result, size_t h,
+                      const std::function<void(double)>& visit) {
+  if (result.hits_kept || !result.store) {
+    for (const BacktestHit& hit : result.hits) {
+      if (h < hit.returns.size() && hit.returns[h]) visit(*hit.returns[h]);
+    }
+    return;
+  }
+  const BacktestStore& store = *result.store;
+  for (const BacktestStore::Hit& hit : store.hits) {
+    const double r = store.Return(store.records[hit.record], hit.date, h);
+    if (!std::isnan(r)) visit(r);
+  }
+}
+
+void ForEachBaselineReturn(const BacktestResult& result, size_t h,
+                           const std::function<void(float)>& visit) {
+  if (!result.store) {
+    if (h < result.baseline_returns.size()) {
+      for (const float r : result.baseline_returns[h]) visit(r);
+    }
+    return;
+  }
+  const BacktestStore& store = *result.store;
+  for (size_t k = 0; k < store.bars.size(); ++k) {
+    for (const BacktestStore::Record& record : store.records) {
+      const double r = store.Return(record, k, h);
+      if (!std::isnan(r)) visit(static_cast<float>(r));
+    }
+  }
 }
 
 ReturnStats StatsOf(std::vector<double> returns) {

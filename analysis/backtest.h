@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ struct BacktestOptions {
   std::vector<int> holds = {1, 5, 20};  // holding periods in daily bars
   int threads =
       0;  // worker threads over stocks; 0: the machine's cores. Results do not depend on it.
+  // Whether the result keeps every hit as a BacktestHit. Without, each hit is formed again from
+  // the stocks' prices when it is visited (ForEachHit), so memory stays the same whatever the
+  // number of hits and holding periods.
+  bool keep_hits = true;
 };
 
 // The forward return of a holding period: the split-adjusted close `hold` bars later over the
@@ -50,16 +55,43 @@ struct BacktestDate {
   std::vector<ForwardReturn> hit_mean, baseline_mean, reference;
 };
 
+// What a backtest keeps to form its hits and the baseline's returns again, one at a time: each
+// screened stock's split-adjusted closes and the list of hits as (date, stock, close). Built by
+// RunBacktest.
+struct BacktestStore;
+
 struct BacktestResult {
   std::vector<int> holds;
   std::vector<BacktestDate> dates;  // in bar order
-  std::vector<BacktestHit> hits;    // by date, then in universe order, as `screen` writes them
+  // By date, then in universe order, as `screen` writes them; kept where BacktestOptions::keep_hits
+  // says so or where the result was narrowed. Visit them with ForEachHit, which also forms hits
+  // that are not kept.
+  std::vector<BacktestHit> hits;
+  bool hits_kept = true;
   // Every return of the baseline (every stock of the universe on every date) per holding period,
-  // for its statistics.
+  // rounded to single precision, for its statistics; in a result RunBacktest did not make (tests).
+  // A backtest's own result forms them from `store` (ForEachBaselineReturn).
   std::vector<std::vector<float>> baseline_returns;
+  std::shared_ptr<const BacktestStore> store;
   int universe_records = 0;
   bool universe_failed = false;
 };
+
+// The number of hits of `result`, kept or not.
+size_t HitCount(const BacktestResult& result);
+
+// Calls `visit` with every hit of `result` in order, each formed when it is not kept.
+void ForEachHit(const BacktestResult& result, const std::function<void(const BacktestHit&)>& visit);
+
+// Calls `visit` with the return of holding period `h` (an index into `result.holds`) of every hit
+// that has one, in hit order.
+void ForEachHitReturn(const BacktestResult& result, size_t h,
+                      const std::function<void(double)>& visit);
+
+// Calls `visit` with every return of the baseline for holding period index `h`, date by date in
+// universe order, rounded to single precision as the statistics take them.
+void ForEachBaselineReturn(const BacktestResult& result, size_t h,
+                           const std::function<void(float)>& visit);
 
 struct BacktestCallbacks {
   // Progress over the stocks: `done` of `total`; called from the calling thread only.

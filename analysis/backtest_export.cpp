@@ -57,32 +57,93 @@ Json PerHold(const std::vector<int>& holds, const std::vector<std::optional<doub
   return j;
 }
 
-// `  "name": [` and the elements, one a line, as a member of the top-level object.
-std::string ArrayLines(const std::string& name, const std::vector<Json>& elements) {
-  std::string out = "  " + Json(name).dump() + ": [";
-  for (size_t k = 0; k < elements.size(); ++k) {
-    out += (k == 0 ? "\n    " : ",\n    ") + elements[k].dump();
+// Text gathered into pieces of about a mebibyte for a sink.
+class Pieces {
+ public:
+  explicit Pieces(const TextSink& sink) : sink_(sink) {}
+  ~Pieces() { Flush(); }
+  // False once the sink took no more.
+  bool Add(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= kPieceSize) Flush();
+    return open_;
   }
-  return out + (elements.empty() ? "]" : "\n  ]");
+  void Flush() {
+    if (open_ && !buffer_.empty()) open_ = sink_(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kPieceSize = size_t{1} << 20;
+  const TextSink& sink_;
+  std::string buffer_;
+  bool open_ = true;
+};
+
+// `  "name": [` and the elements `element(k)`, one a line, as a member of the top-level object.
+// Stops when the sink takes no more.
+void ArrayLines(const std::string& name, size_t count, const std::function<Json(size_t)>& element,
+                Pieces& out) {
+  out.Add("  " + Json(name).dump() + ": [");
+  for (size_t k = 0; k < count; ++k) {
+    if (!out.Add((k == 0 ? "\n    " : ",\n    ") + element(k).dump())) return;
+  }
+  out.Add(count == 0 ? "]" : "\n  ]");
+}
+
+Json HitJson(const BacktestHit& hit, const std::vector<int>& holds) {
+  Json h;
+  h["date"] = hit.date;
+  h["bar"] = hit.bar;
+  h["code"] = hit.code;
+  h["name"] = hit.name;
+  h["close"] = JsonNumber(FormatFloatColumn(hit.close));
+  for (size_t k = 0; k < holds.size() && k < hit.returns.size(); ++k) {
+    h[ReturnColumn(holds[k])] = JsonDecimal(hit.returns[k]);
+  }
+  return h;
+}
+
+// The text a writer hands its sink, gathered.
+std::string Gathered(const std::function<void(const TextSink&)>& write) {
+  std::string out;
+  write([&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
+  return out;
 }
 
 }  // namespace
 
-std::string BacktestHitsCsv(const BacktestResult& result) {
-  ResultsFileView table;
-  table.titles = {"date", "code", "name", "close"};
-  for (const int hold : result.holds) table.titles.push_back(ReturnColumn(hold));
-  for (const BacktestHit& hit : result.hits) {
+void WriteBacktestHitsCsv(const BacktestResult& result, const TextSink& sink) {
+  Pieces out(sink);
+  std::vector<std::string> titles = {"date", "code", "name", "close"};
+  for (const int hold : result.holds) titles.push_back(ReturnColumn(hold));
+  out.Add(SeparatedLine(titles, ','));
+  bool open = true;
+  ForEachHit(result, [&](const BacktestHit& hit) {
+    if (!open) return;
     std::vector<std::string> row = {std::to_string(hit.date), std::to_string(hit.code), hit.name,
                                     FormatFloatColumn(hit.close)};
     for (const ForwardReturn& r : hit.returns) row.push_back(r ? Decimal(*r) : "");
-    table.rows.push_back(std::move(row));
-  }
-  return ExportSeparated(table, ',', /*bom=*/false);
+    open = out.Add(SeparatedLine(row, ','));
+  });
 }
 
-std::string BacktestJson(const BacktestSummary& s, const BacktestResult& result,
+std::string BacktestHitsCsv(const BacktestResult& result) {
+  return Gathered([&](const TextSink& sink) { WriteBacktestHitsCsv(result, sink); });
+}
+
+std::string BacktestJson(const BacktestSummary& summary, const BacktestResult& result,
                          const ScreeningSettings& settings, const BacktestOptions& options) {
+  return Gathered(
+      [&](const TextSink& sink) { WriteBacktestJson(summary, result, settings, options, sink); });
+}
+
+void WriteBacktestJson(const BacktestSummary& s, const BacktestResult& result,
+                       const ScreeningSettings& settings, const BacktestOptions& options,
+                       const TextSink& sink) {
   Json j;
   j["universe"] = {{"choice", settings.universe.choice},
                    {"name", UniverseName(settings.universe)},
@@ -131,35 +192,35 @@ std::string BacktestJson(const BacktestSummary& s, const BacktestResult& result,
   summary["months"] = months;
   j["summary"] = summary;
 
-  std::vector<Json> dates;
-  for (const BacktestDate& date : result.dates) {
-    dates.push_back({{"date", date.date},
-                     {"bar", date.bar},
-                     {"hits", date.hits},
-                     {"hit_mean", PerHold(options.holds, date.hit_mean)},
-                     {"baseline_mean", PerHold(options.holds, date.baseline_mean)},
-                     {"reference", PerHold(options.holds, date.reference)}});
-  }
-
-  std::vector<Json> hits;
-  for (const BacktestHit& hit : result.hits) {
-    Json h;
-    h["date"] = hit.date;
-    h["bar"] = hit.bar;
-    h["code"] = hit.code;
-    h["name"] = hit.name;
-    h["close"] = JsonNumber(FormatFloatColumn(hit.close));
-    for (size_t k = 0; k < result.holds.size() && k < hit.returns.size(); ++k) {
-      h[ReturnColumn(result.holds[k])] = JsonDecimal(hit.returns[k]);
-    }
-    hits.push_back(std::move(h));
-  }
   // The long arrays one element a line, the rest indented.
-  std::string out = j.dump(2);
-  out.erase(out.rfind('}'));
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  out += ",\n" + ArrayLines("dates", dates) + ",\n" + ArrayLines("hits", hits) + "\n}\n";
-  return out;
+  std::string head = j.dump(2);
+  head.erase(head.rfind('}'));
+  while (!head.empty() && head.back() == '\n') head.pop_back();
+  Pieces out(sink);
+  out.Add(head + ",\n");
+  ArrayLines(
+      "dates", result.dates.size(),
+      [&](size_t k) {
+        const BacktestDate& date = result.dates[k];
+        return Json{{"date", date.date},
+                    {"bar", date.bar},
+                    {"hits", date.hits},
+                    {"hit_mean", PerHold(options.holds, date.hit_mean)},
+                    {"baseline_mean", PerHold(options.holds, date.baseline_mean)},
+                    {"reference", PerHold(options.holds, date.reference)}};
+      },
+      out);
+  out.Add(",\n");
+  // The hits come one at a time: the array is written as they come.
+  out.Add("  " + Json("hits").dump() + ": [");
+  size_t count = 0;
+  bool open = true;
+  ForEachHit(result, [&](const BacktestHit& hit) {
+    if (!open) return;
+    open = out.Add((count++ == 0 ? "\n    " : ",\n    ") + HitJson(hit, result.holds).dump());
+  });
+  out.Add(count == 0 ? "]" : "\n  ]");
+  out.Add("\n}\n");
 }
 
 }  // namespace korvane

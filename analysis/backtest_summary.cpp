@@ -1,6 +1,7 @@
 #include "analysis/backtest_summary.h"
 
 #include <algorithm>
+#include <map>
 
 namespace korvane {
 
@@ -8,7 +9,7 @@ BacktestSummary SummarizeBacktest(const BacktestResult& result) {
   BacktestSummary summary;
   const size_t holds = result.holds.size();
   summary.dates = static_cast<int>(result.dates.size());
-  summary.hits = static_cast<int>(result.hits.size());
+  summary.hits = static_cast<int>(HitCount(result));
   if (!result.dates.empty()) {
     summary.first_date = result.dates.front().date;
     summary.last_date = result.dates.back().date;
@@ -23,13 +24,13 @@ BacktestSummary SummarizeBacktest(const BacktestResult& result) {
   for (size_t h = 0; h < holds; ++h) {
     HoldSummary hold;
     hold.hold = result.holds[h];
+    // One holding period's returns at a time, so that memory holds one period's values.
     std::vector<double> values;
-    for (const BacktestHit& hit : result.hits) {
-      if (hit.returns[h]) values.push_back(*hit.returns[h]);
-    }
+    ForEachHitReturn(result, h, [&](double r) { values.push_back(r); });
     hold.hits = StatsOf(std::move(values));
-    hold.baseline = StatsOf(
-        std::vector<double>(result.baseline_returns[h].begin(), result.baseline_returns[h].end()));
+    values.clear();
+    ForEachBaselineReturn(result, h, [&](float r) { values.push_back(r); });
+    hold.baseline = StatsOf(std::move(values));
     values.clear();
     for (const BacktestDate& date : result.dates) {
       if (date.reference[h]) values.push_back(*date.reference[h]);
@@ -38,14 +39,34 @@ BacktestSummary SummarizeBacktest(const BacktestResult& result) {
     summary.holds.push_back(hold);
   }
 
-  // Months: the dates and hits are both in date order, so one walk over each.
-  auto hit = result.hits.begin();
+  // Months: the hits' sums per month, added in hit order, then one walk over the dates.
+  struct Sums {
+    std::vector<double> sum;
+    std::vector<int> count;
+  };
+  std::map<int32_t, Sums> hit_sums;
+  ForEachHit(result, [&](const BacktestHit& hit) {
+    Sums& sums = hit_sums[hit.date / 100];
+    if (sums.sum.empty()) {
+      sums.sum.assign(holds, 0);
+      sums.count.assign(holds, 0);
+    }
+    for (size_t h = 0; h < holds; ++h) {
+      if (!hit.returns[h]) continue;
+      sums.sum[h] += *hit.returns[h];
+      ++sums.count[h];
+    }
+  });
   for (size_t k = 0; k < result.dates.size();) {
     const int32_t month = result.dates[k].date / 100;
     MonthSummary row;
     row.month = month;
     std::vector<double> hit_sum(holds, 0), base_sum(holds, 0);
     std::vector<int> hit_count(holds, 0), base_count(holds, 0);
+    if (const auto found = hit_sums.find(month); found != hit_sums.end()) {
+      hit_sum = found->second.sum;
+      hit_count = found->second.count;
+    }
     for (; k < result.dates.size() && result.dates[k].date / 100 == month; ++k) {
       const BacktestDate& date = result.dates[k];
       ++row.dates;
@@ -54,13 +75,6 @@ BacktestSummary SummarizeBacktest(const BacktestResult& result) {
         if (!date.baseline_mean[h]) continue;
         base_sum[h] += *date.baseline_mean[h];
         ++base_count[h];
-      }
-    }
-    for (; hit != result.hits.end() && hit->date / 100 == month; ++hit) {
-      for (size_t h = 0; h < holds; ++h) {
-        if (!hit->returns[h]) continue;
-        hit_sum[h] += *hit->returns[h];
-        ++hit_count[h];
       }
     }
     for (size_t h = 0; h < holds; ++h) {
@@ -94,15 +108,19 @@ std::vector<EquityPoint> CumulativeReturns(const BacktestResult& result) {
 BacktestResult HitsOfStock(const BacktestResult& result, int code) {
   BacktestResult narrowed = result;
   narrowed.hits.clear();
+  narrowed.hits_kept = true;
+  std::vector<BacktestHit> all;
+  ForEachHit(result, [&](const BacktestHit& hit) {
+    if (hit.code == code) all.push_back(hit);
+  });
   const size_t holds = result.holds.size();
-  auto hit = result.hits.begin();
+  auto hit = all.begin();
   for (BacktestDate& date : narrowed.dates) {
     std::vector<double> sum(holds, 0);
     std::vector<int> count(holds, 0);
     date.hits = 0;
     // Hits come by date, in the dates' order.
-    for (; hit != result.hits.end() && hit->date == date.date; ++hit) {
-      if (hit->code != code) continue;
+    for (; hit != all.end() && hit->date == date.date; ++hit) {
       ++date.hits;
       for (size_t h = 0; h < holds && h < hit->returns.size(); ++h) {
         if (!hit->returns[h]) continue;

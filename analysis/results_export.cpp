@@ -17,7 +17,9 @@ std::string Field(const std::string& text, char separator) {
   return quoted + "\"";
 }
 
-std::string Line(const std::vector<std::string>& cells, char separator) {
+}  // namespace
+
+std::string SeparatedLine(const std::vector<std::string>& cells, char separator) {
   std::string line;
   for (size_t k = 0; k < cells.size(); ++k) {
     if (k > 0) line += separator;
@@ -26,12 +28,10 @@ std::string Line(const std::vector<std::string>& cells, char separator) {
   return line + "\r\n";
 }
 
-}  // namespace
-
 std::string ExportSeparated(const ResultsFileView& view, char separator, bool bom) {
   std::string out = bom ? "\xEF\xBB\xBF" : "";
-  out += Line(view.titles, separator);
-  for (const std::vector<std::string>& row : view.rows) out += Line(row, separator);
+  out += SeparatedLine(view.titles, separator);
+  for (const std::vector<std::string>& row : view.rows) out += SeparatedLine(row, separator);
   return out;
 }
 

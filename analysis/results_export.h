@@ -14,6 +14,9 @@ namespace korvane {
 // byte-order mark first, so that spreadsheet programs read the Japanese.
 std::string ExportSeparated(const ResultsFileView& view, char separator, bool bom);
 
+// One line of such a file: the cells joined by `separator`, quoted as above, ending in CR LF.
+std::string SeparatedLine(const std::vector<std::string>& cells, char separator);
+
 // A JSON array with one object per stock, keyed by the column titles: numbers as JSON numbers (the
 // digits the results file writes), texts as strings.
 std::string ExportJson(const ResultsFileView& view);

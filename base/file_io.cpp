@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/file_pieces.h"
 #include "base/message_text.h"
 
 namespace korvane {
@@ -246,21 +247,40 @@ Status CheckReplaceable(const fs::path& path) {
   return Status();
 }
 
+Status NotWritten(const fs::path& path, const std::string& what, int error) {
+  return Status::Error(
+      KindOfErrno(error),
+      QuotePath(path) + " was not " + what + ": " + ErrorText(error) + "; the file is as it was",
+      path);
+}
+
 // A temporary file beside `path` with a fresh name, created here and nowhere else: O_EXCL with
 // O_NOFOLLOW refuses any name that exists, a symlink planted under it included. Stale temporary
 // files of the same target are removed first. The descriptor, or -1 with the failure in `status`.
-// `clean`: first remove the stale temporary files of the same target.
+// `clean`: first remove the stale temporary files of the same target. A file that replaces a
+// regular file gets the old file's permission bits (so a file kept private stays private); it is
+// readable by its owner alone until then. Any other gets 0644 less the umask.
 int CreateTemporary(const fs::path& path, const Calls& calls, bool clean, std::string& temp,
                     Status& status) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const std::string name = path.filename().string();
   if (clean) RemoveStaleTemporaries(folder, name);
+  struct stat old;
+  const bool replaces = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const std::string stem = name + kTemporaryMark + std::to_string(::getpid()) + "-";
   int fd = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = (folder / (stem + RandomPart())).string();
-    fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    replaces ? 0600 : 0644);
     if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd >= 0 && replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    status = NotWritten(path, "written", error);
+    return -1;
   }
   if (fd < 0) {
     const int error = errno;
@@ -287,16 +307,16 @@ int WriteAll(const Calls& calls, int fd, std::string_view contents) {
   return 0;
 }
 
-Status NotWritten(const fs::path& path, const std::string& what, int error) {
-  return Status::Error(
-      KindOfErrno(error),
-      QuotePath(path) + " was not " + what + ": " + ErrorText(error) + "; the file is as it was",
-      path);
-}
-
 }  // namespace
 
 Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
+  return WriteFileAtomicallyInPieces(
+      path, [contents](const std::function<bool(std::string_view)>& write) { write(contents); });
+}
+
+Status WriteFileAtomicallyInPieces(
+    const fs::path& path,
+    const std::function<void(const std::function<bool(std::string_view)>& write)>& produce) {
   if (Status replaceable = CheckReplaceable(path); !replaceable.ok()) return replaceable;
   const Calls calls = CallsInForce();
   std::string temp;
@@ -308,9 +328,12 @@ Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
     ::unlink(temp.c_str());
     return NotWritten(path, what, error);
   };
-  if (const int error = WriteAll(calls, fd, contents); error != 0) {
-    return abandon("written", error);
-  }
+  int write_error = 0;
+  produce([&](std::string_view piece) {
+    if (write_error == 0) write_error = WriteAll(calls, fd, piece);
+    return write_error == 0;
+  });
+  if (write_error != 0) return abandon("written", write_error);
   if (calls.fsync(fd) != 0) return abandon("written", errno);
   if (::close(fd) != 0) {
     const int error = errno;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "analysis/backtest_export.h"
 #include "analysis/backtest_summary.h"
 #include "base/file_io.h"
+#include "base/file_pieces.h"
 #include "base/message_text.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
@@ -309,9 +311,10 @@ bool WriteOutputs(const BacktestCommandOptions& options, const BacktestSummary& 
                   const BacktestResult& result, const ScreeningSettings& settings,
                   const BacktestOptions& backtest) {
   bool all_written = true;
+  // Each file is written as it is formed, hit by hit, never held whole.
   const auto write = [&](const std::string& option, const std::string& path,
-                         const std::string& contents, const char* what) {
-    const Status written = WriteFileAtomically(path, contents);
+                         const std::function<void(const TextSink&)>& contents, const char* what) {
+    const Status written = WriteFileAtomicallyInPieces(path, contents);
     if (!written.ok()) {
       Error(option + ": " + written.message());
       all_written = false;
@@ -319,10 +322,16 @@ bool WriteOutputs(const BacktestCommandOptions& options, const BacktestSummary& 
     }
     std::fprintf(stderr, "%s written to %s\n", what, EscapePath(path).c_str());
   };
-  if (options.csv) write("--csv", *options.csv, BacktestHitsCsv(result), "hits");
+  if (options.csv) {
+    write(
+        "--csv", *options.csv, [&](const TextSink& sink) { WriteBacktestHitsCsv(result, sink); },
+        "hits");
+  }
   if (options.json) {
-    write("--json", *options.json, BacktestJson(summary, result, settings, backtest),
-          "summary and hits");
+    write(
+        "--json", *options.json,
+        [&](const TextSink& sink) { WriteBacktestJson(summary, result, settings, backtest, sink); },
+        "summary and hits");
   }
   return all_written;
 }
@@ -364,10 +373,14 @@ ExitStatus RunBacktestCommand(const BacktestCommandOptions& options, const Globa
     return kExitUsage;
   }
 
+  // The hits are formed again where they are written, so memory stays bounded however many
+  // there are.
+  BacktestOptions streamed = *backtest;
+  streamed.keep_hits = false;
   Progress progress("backtest", "stocks");
   bool universe_failed = false;
   const StatusOr<BacktestResult> result =
-      RunWithProgress(market, settings, *backtest, progress, universe_failed);
+      RunWithProgress(market, settings, streamed, progress, universe_failed);
   if (InterruptFlag().load()) {
     Error("stopped by Ctrl-C; nothing written");
     return kExitStopped;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,13 @@ RunResult Screen(const std::filesystem::path& workdir, const ScreeningSettings& 
   return result;
 }
 
+// The high-water mark of the process's resident memory, in KiB.
+long PeakResidentKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 // The bars of the timed backtest: the last ones of the calendar.
 constexpr int kBacktestBars = 250;
 
@@ -162,6 +170,7 @@ BacktestRun Backtest(const std::filesystem::path& workdir, const ScreeningSettin
   BacktestOptions options;
   options.to_bar = market->default_screen_bar;
   options.from_bar = std::max(1, options.to_bar - kBacktestBars + 1);
+  options.keep_hits = false;
   auto backtest = RunBacktest(*market, settings, options);
   result.seconds = Now() - start;
   if (!backtest.ok()) result.status = backtest.status();
@@ -285,11 +294,17 @@ ExitStatus RunBench(const BenchOptions& options, const GlobalOptions& global) {
   }
 
   std::vector<double> floor, default_run, all_run, backtest_run;
+  // The process's high-water mark of resident memory (getrusage's ru_maxrss), before and after
+  // the first backtest: the backtest needs more memory than anything before it, so the mark after
+  // it is the backtest's peak.
+  long peak_before_kib = 0, peak_after_kib = 0;
   for (int r = 0; r < options.repeat; ++r) {
     const double start = Now();
     ReadEveryFile(files);
     floor.push_back(Now() - start);
+    if (r == 0) peak_before_kib = PeakResidentKib();
     const BacktestRun backtest = Backtest(temp.path(), every);
+    if (r == 0) peak_after_kib = PeakResidentKib();
     if (!backtest.status.ok()) {
       Error(backtest.status.message());
       return kExitFailure;
@@ -314,6 +329,10 @@ ExitStatus RunBench(const BenchOptions& options, const GlobalOptions& global) {
   std::printf("  (c) run with every criterion ticked:        %.2f ms\n", c * 1e3);
   std::printf("  (d) backtest of the last %d bars, every criterion ticked: %.2f ms\n",
               kBacktestBars, d * 1e3);
+  std::printf(
+      "peak resident memory (ru_maxrss of the process): %.1f MB before the backtest, "
+      "%.1f MB after it\n",
+      static_cast<double>(peak_before_kib) / 1024, static_cast<double>(peak_after_kib) / 1024);
   const int import_rounds = std::min(options.repeat, kImportRounds);
   const ImportFigures import = BenchImport(temp.path(), import_rounds);
   if (!import.status.ok()) {

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/backtest_export.h"
+#include "analysis/backtest_summary.h"
 #include "data/formats.h"
 #include "data/market.h"
 #include "samplemarket/sample_market.h"
@@ -126,10 +128,10 @@ TEST(BacktestIsRuns, StocksThatReadValuesOfTheStockBefore) {
   ExpectHitsAreRunRows(market.workdir(), 40, 300, 10, 5, 1000);
 }
 
-// Weekly files whose bars have closes but no open: no bar counts, so a load keeps the LastBar of
-// the load before, which is the stock before's weekly or daily series depending on the date.
-TEST(BacktestIsRuns, WeeklyFilesWithoutABarTakeTheLastBarOfTheLoadBefore) {
-  const testing::GeneratedMarket market;
+// Rewrites every ninth weekly file of `market` with closes but no open: no bar counts, so a load
+// keeps the LastBar of the load before, which is the stock before's weekly or daily series
+// depending on the date.
+void DropWeeklyOpens(const testing::GeneratedMarket& market) {
   int rewritten = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(market.data())) {
     const std::string name = entry.path().filename().string();
@@ -145,7 +147,79 @@ TEST(BacktestIsRuns, WeeklyFilesWithoutABarTakeTheLastBarOfTheLoadBefore) {
     testing::WriteFile(entry.path(), testing::EncodeSeriesFile(bars));
   }
   ASSERT_GT(rewritten, 20);
+}
+
+TEST(BacktestIsRuns, WeeklyFilesWithoutABarTakeTheLastBarOfTheLoadBefore) {
+  const testing::GeneratedMarket market;
+  ASSERT_NO_FATAL_FAILURE(DropWeeklyOpens(market));
   ExpectHitsAreRunRows(market.workdir(), 250, 300, 2, 5, 100);
+}
+
+// The hits of a backtest as text with every bit of their values, formed one at a time where the
+// result does not keep them.
+std::string FormedHitsText(const BacktestResult& result) {
+  std::string text;
+  ForEachHit(result, [&](const BacktestHit& hit) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %d %d %a", hit.bar, hit.date, hit.code, hit.close);
+    text += line + (" " + hit.name);
+    for (const ForwardReturn& r : hit.returns) {
+      std::snprintf(line, sizeof line, " %a", r ? *r : -99.0);
+      text += line;
+    }
+    text += "\n";
+  });
+  return text;
+}
+
+std::vector<double> AllReturns(const BacktestResult& result, size_t h, bool baseline) {
+  std::vector<double> values;
+  if (baseline) {
+    ForEachBaselineReturn(result, h, [&](float r) { values.push_back(r); });
+  } else {
+    ForEachHitReturn(result, h, [&](double r) { values.push_back(r); });
+  }
+  return values;
+}
+
+// A backtest that does not keep its hits (as the command line runs it, so that memory stays the
+// same whatever the hits and holding periods) forms the very hits and returns of one that keeps
+// them, on stocks screened in universe order among them, and so the same summary and files.
+TEST(Backtest, HitsNotKeptAreFormedAsTheKeptOnes) {
+  const testing::GeneratedMarket market;
+  ASSERT_NO_FATAL_FAILURE(DropWeeklyOpens(market));
+  auto opened = OpenMarket(market.workdir());
+  ASSERT_TRUE(opened.ok()) << opened.status().message();
+  size_t hits = 0;
+  for (const NamedSettings& named : SettingsToCompare()) {
+    SCOPED_TRACE(named.name);
+    BacktestOptions options;
+    options.from_bar = 200;
+    options.to_bar = 300;
+    options.holds = {1, 7, 99, 299};
+    auto kept = RunBacktest(*opened, named.settings, options);
+    options.keep_hits = false;
+    auto formed = RunBacktest(*opened, named.settings, options);
+    ASSERT_TRUE(kept.ok() && formed.ok());
+    EXPECT_TRUE(formed->hits.empty());
+    EXPECT_EQ(HitCount(*formed), HitCount(*kept));
+    hits += HitCount(*kept);
+    EXPECT_EQ(FormedHitsText(*formed), FormedHitsText(*kept));
+    for (size_t h = 0; h < options.holds.size(); ++h) {
+      for (const bool baseline : {false, true}) {
+        EXPECT_EQ(AllReturns(*formed, h, baseline), AllReturns(*kept, h, baseline)) << h;
+      }
+    }
+    const BacktestSummary summary = SummarizeBacktest(*kept);
+    EXPECT_EQ(BacktestHitsCsv(*formed), BacktestHitsCsv(*kept));
+    EXPECT_EQ(BacktestJson(SummarizeBacktest(*formed), *formed, named.settings, options),
+              BacktestJson(summary, *kept, named.settings, options));
+    // The narrowed result of the window keeps its hits, whichever way it was run.
+    if (kept->hits.empty()) continue;
+    const int code = kept->hits.front().code;
+    EXPECT_EQ(FormedHitsText(HitsOfStock(*formed, code)), FormedHitsText(HitsOfStock(*kept, code)));
+  }
+  EXPECT_GT(hits, 100u);
 }
 
 // Stocks at the edges of every check on the last bars, through the dates where they cross them.
@@ -249,7 +323,9 @@ TEST(Backtest, ResultsDoNotDependOnTheThreads) {
       for (const ForwardReturn& r : hit.returns) text += " " + (r ? std::to_string(*r) : "-");
       text += "\n";
     }
-    for (const auto& pool : result->baseline_returns) text += std::to_string(pool.size()) + "\n";
+    for (size_t h = 0; h < result->holds.size(); ++h) {
+      text += std::to_string(AllReturns(*result, h, /*baseline=*/true).size()) + "\n";
+    }
     outputs.push_back(text);
   }
   EXPECT_EQ(outputs[0], outputs[1]);
@@ -352,9 +428,8 @@ TEST(Backtest, CloseOfZeroLeavesNoReturn) {
   }
   // The baseline: 7 dates of two stocks, less 1301 on bars 294 and 295 (one bar), and less 1301
   // on bars 290 and 295 and both on bar 296 (five bars).
-  ASSERT_EQ(result->baseline_returns.size(), 2u);
-  EXPECT_EQ(result->baseline_returns[0].size(), 12u);
-  EXPECT_EQ(result->baseline_returns[1].size(), 10u);
+  EXPECT_EQ(AllReturns(*result, 0, /*baseline=*/true).size(), 12u);
+  EXPECT_EQ(AllReturns(*result, 1, /*baseline=*/true).size(), 10u);
 
   for (const BacktestDate& date : result->dates) {
     SCOPED_TRACE(date.bar);

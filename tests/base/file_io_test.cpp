@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 
+#include "base/file_pieces.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
@@ -82,21 +83,34 @@ TEST(WriteFileAtomically, EveryFailingCallKeepsTheOldFile) {
        "Invalid cross-device link",
        StatusKind::kIoError},
   };
+  // Written whole, and in ten pieces (a failed write tells the pieces to stop).
   for (const auto& c : cases) {
-    TempDir dir;
-    WriteFile(dir / "Zarek8.TXT", "previous results\r\n");
-    Status status;
-    {
-      ScopedFileWriteCalls fault(c.calls);
-      status = WriteFileAtomically(dir / "Zarek8.TXT", std::string(100000, 'n'));
+    for (const bool in_pieces : {false, true}) {
+      TempDir dir;
+      WriteFile(dir / "Zarek8.TXT", "previous results\r\n");
+      Status status;
+      bool told_to_stop = false;
+      {
+        ScopedFileWriteCalls fault(c.calls);
+        if (in_pieces) {
+          status = WriteFileAtomicallyInPieces(dir / "Zarek8.TXT", [&](const auto& write) {
+            for (int k = 0; k < 10 && !told_to_stop; ++k) {
+              told_to_stop = !write(std::string(10000, 'n'));
+            }
+          });
+        } else {
+          status = WriteFileAtomically(dir / "Zarek8.TXT", std::string(100000, 'n'));
+        }
+      }
+      EXPECT_EQ(told_to_stop, in_pieces && c.calls.write != nullptr) << c.name;
+      ASSERT_FALSE(status.ok()) << c.name;
+      EXPECT_TRUE(Contains(status.message(), (dir / "Zarek8.TXT").string())) << status.message();
+      EXPECT_TRUE(Contains(status.message(), c.reason)) << status.message();
+      EXPECT_EQ(status.kind(), c.kind) << c.name;
+      EXPECT_EQ(status.path(), dir / "Zarek8.TXT") << c.name;
+      EXPECT_EQ(ReadFile(dir / "Zarek8.TXT"), "previous results\r\n") << c.name;
+      EXPECT_EQ(ListFiles(dir.path()), "Zarek8.TXT\n") << c.name;
     }
-    ASSERT_FALSE(status.ok()) << c.name;
-    EXPECT_TRUE(Contains(status.message(), (dir / "Zarek8.TXT").string())) << status.message();
-    EXPECT_TRUE(Contains(status.message(), c.reason)) << status.message();
-    EXPECT_EQ(status.kind(), c.kind) << c.name;
-    EXPECT_EQ(status.path(), dir / "Zarek8.TXT") << c.name;
-    EXPECT_EQ(ReadFile(dir / "Zarek8.TXT"), "previous results\r\n") << c.name;
-    EXPECT_EQ(ListFiles(dir.path()), "Zarek8.TXT\n") << c.name;
   }
 }
 
@@ -109,6 +123,53 @@ TEST(WriteFileAtomically, ReplacesASymlinkNotItsTarget) {
   EXPECT_EQ(ReadFile(dir / "outside" / "victim"), "keep me");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "work" / "Zarek8.TXT"));
   EXPECT_EQ(ReadFile(dir / "work" / "Zarek8.TXT"), "results");
+}
+
+// A replaced file keeps the permission bits of the old one (a private results file stays private,
+// a shared one shared, a read-only one read-only), whether written alone or in a set; a new file,
+// or one in the place of a symlink, gets 0644 less the umask.
+TEST(WriteFileAtomically, ReplacedFileKeepsTheOldMode) {
+  const mode_t umask_before = ::umask(022);
+  struct Case {
+    const char* name;
+    mode_t old_mode;  // 0: no old file
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {"private", 0600, 0600},   {"group", 0640, 0640},      {"shared", 0664, 0664},
+      {"read-only", 0444, 0444}, {"executable", 0755, 0755}, {"new", 0, 0644},
+  };
+  for (const bool in_set : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_set ? " in a set" : " alone"));
+      TempDir dir;
+      const std::filesystem::path path = dir / "Zarek8Env.csv";
+      if (c.old_mode != 0) {
+        WriteFile(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), c.old_mode), 0);
+      }
+      if (in_set) {
+        FileSet files;
+        ASSERT_TRUE(files.Add(path, "new").ok());
+        ASSERT_TRUE(files.Commit().ok());
+      } else {
+        ASSERT_TRUE(WriteFileAtomically(path, "new").ok());
+      }
+      struct stat info;
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, c.expected);
+      EXPECT_EQ(ReadFile(path), "new");
+    }
+  }
+  TempDir dir;
+  WriteFile(dir / "target", "kept");
+  ASSERT_EQ(::chmod((dir / "target").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "target", dir / "link");
+  ASSERT_TRUE(WriteFileAtomically(dir / "link", "new").ok());
+  struct stat info;
+  ASSERT_EQ(::lstat((dir / "link").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ::umask(umask_before);
 }
 
 // A symlink planted under the very name of the temporary file, between the choice of the name and
