@@ -144,6 +144,14 @@ class ResultsWindowTest : public QObject {
     QTest::newRow("part of a code") << "83" << QList<int>{8306};
     QTest::newRow("nothing") << "9999" << QList<int>{};
     QTest::newRow("blank") << "  " << QList<int>{1301, 7203, 8306};
+    // Typed as people in Japan type: full-width digits and letters, half-width katakana, the
+    // ideographic blank, either letter case.
+    QTest::newRow("full-width digits") << "８３" << QList<int>{8306};
+    QTest::newRow("full-width code") << "１３０１" << QList<int>{1301};
+    QTest::newRow("lower-case letters") << "ufj" << QList<int>{8306};
+    QTest::newRow("full-width lower case") << "ｕｆｊ" << QList<int>{8306};
+    QTest::newRow("half-width katakana") << "ﾄﾖﾀ" << QList<int>{7203};
+    QTest::newRow("ideographic blank") << "　" << QList<int>{1301, 7203, 8306};
   }
   void filters_by_code_or_name() {
     QFETCH(QString, filter);
@@ -201,6 +209,26 @@ class ResultsWindowTest : public QObject {
 
     Search("abc");
     QVERIFY(Explanation().contains("4桁までの数字"));
+  }
+
+  // The code box reads a code as typed: full-width digits, blanks of either width around it.
+  void search_box_reads_codes_as_typed_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("passed");
+    QTest::newRow("full-width, not passed") << "１３３２" << 1332 << false;
+    QTest::newRow("full-width, a row of the grid") << "８３０６" << 8306 << true;
+    QTest::newRow("mixed widths") << "2０01" << 2001 << false;
+    QTest::newRow("ideographic blanks") << "　１３０１　" << 1301 << true;
+  }
+  void search_box_reads_codes_as_typed() {
+    QFETCH(QString, typed);
+    QFETCH(int, code);
+    QFETCH(bool, passed);
+    QVERIFY(Open());
+    Search(typed);
+    Expect(code, passed);
+    QCOMPARE(SelectedCode(), passed ? code : 0);
   }
 
   // A file made with other settings than the saved ones: its stocks that do not pass now say so.
