@@ -253,10 +253,11 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
     // settings.
     const std::filesystem::path results =
         options.out ? std::filesystem::path(*options.out) : workdir / formats::kResultsFile;
-    Error("nothing written: the universe build listed no stock, so " + results.string() +
-          (options.keep_history ? " and the history copies" : "") +
-          " stay as they were; mend the universe's file named above, or choose another with "
-          "--universe");
+    Error(
+        "nothing written: the universe build listed no stock, so " + results.string() +
+        (options.keep_history ? " and the history copies stay as they were" : " stays as it was") +
+        "; mend the universe's file named above, or choose another with "
+        "--universe");
     return kExitFailure;
   }
   WarnAboutSettings(settings, *outcome, setup.screen_bar);

@@ -58,6 +58,8 @@ void AddScreensCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions
   AddWorkdirOption(*command, options->workdir);
   auto* rm = command->add_subcommand("rm", "Remove a saved screen");
   rm->add_option("NAME", options->remove, "The screen's name")->required();
+  // -C after the name belongs to `screens`, as after any other command.
+  rm->fallthrough();
   rm->callback([options, &exit_code, &global] {
     const std::filesystem::path workdir = Workdir(options->workdir, global);
     const Status removed = RemoveNamedScreen(workdir, options->remove);

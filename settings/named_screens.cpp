@@ -22,25 +22,54 @@ Status NotFound(const std::filesystem::path& workdir, std::string_view name) {
 
 }  // namespace
 
-Status CheckScreenName(std::string_view name) {
-  const auto bad = [&](const std::string& why) {
-    return Status::Error(StatusKind::kInvalidArgument,
-                         "screen name " + Quoted(name) + ": " + why +
-                             "; use letters, digits, - and _ (e.g. momentum-30)");
-  };
-  if (name.empty()) return bad("empty");
-  if (name.size() > kMaxScreenNameBytes) {
-    return bad("longer than " + std::to_string(kMaxScreenNameBytes) + " bytes");
-  }
+ScreenNameProblem FindScreenNameProblem(std::string_view name) {
+  if (name.empty()) return ScreenNameProblem::kEmpty;
+  if (name.size() > kMaxScreenNameBytes) return ScreenNameProblem::kTooLong;
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-    return bad("holds a path separator");
+    return ScreenNameProblem::kPathSeparator;
   }
-  if (name.find("..") != std::string_view::npos) return bad("holds \"..\"");
-  if (name.front() == '.' || name.front() == '-') return bad("starts with \".\" or \"-\"");
+  if (name.find("..") != std::string_view::npos) return ScreenNameProblem::kDotDot;
+  if (name.front() == '.' || name.front() == '-') return ScreenNameProblem::kLeadingDotOrDash;
   for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return bad("holds a control character");
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return ScreenNameProblem::kControlCharacter;
+    }
   }
-  return {};
+  return ScreenNameProblem::kNone;
+}
+
+Status CheckScreenName(std::string_view name) {
+  std::string why;
+  switch (FindScreenNameProblem(name)) {
+    case ScreenNameProblem::kNone:
+      return {};
+    case ScreenNameProblem::kEmpty:
+      why = "empty";
+      break;
+    case ScreenNameProblem::kTooLong:
+      why = "longer than " + std::to_string(kMaxScreenNameBytes) + " bytes";
+      break;
+    case ScreenNameProblem::kPathSeparator:
+      why = "holds a path separator";
+      break;
+    case ScreenNameProblem::kDotDot:
+      why = "holds \"..\"";
+      break;
+    case ScreenNameProblem::kLeadingDotOrDash:
+      why = "starts with \".\" or \"-\"";
+      break;
+    case ScreenNameProblem::kControlCharacter:
+      why = "holds a control character";
+      break;
+  }
+  return Status::Error(StatusKind::kInvalidArgument,
+                       "screen name " + Quoted(name) + ": " + why +
+                           "; use letters, digits, - and _ (e.g. momentum-30)");
+}
+
+bool NamedScreenExists(const std::filesystem::path& workdir, std::string_view name) {
+  std::error_code ec;
+  return std::filesystem::exists(NamedScreenPath(workdir, name), ec);
 }
 
 std::filesystem::path NamedScreenPath(const std::filesystem::path& workdir, std::string_view name) {
@@ -64,10 +93,7 @@ Status SaveNamedScreen(const std::filesystem::path& workdir, std::string_view na
 StatusOr<ScreeningSettings> ReadNamedScreen(const std::filesystem::path& workdir,
                                             std::string_view name) {
   if (Status st = CheckScreenName(name); !st.ok()) return st;
-  std::error_code ec;
-  if (!std::filesystem::exists(NamedScreenPath(workdir, name), ec)) {
-    return NotFound(workdir, name);
-  }
+  if (!NamedScreenExists(workdir, name)) return NotFound(workdir, name);
   return RestoreSettings(NamedScreenPath(workdir, name));
 }
 

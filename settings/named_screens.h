@@ -17,9 +17,26 @@ namespace korvane {
 inline constexpr const char* kScreensFolder = "screens";
 inline constexpr size_t kMaxScreenNameBytes = 64;
 
+// What is wrong with a screen's name, so that each front end can say it in its own words.
+enum class ScreenNameProblem {
+  kNone,
+  kEmpty,
+  kTooLong,           // more than kMaxScreenNameBytes bytes
+  kPathSeparator,     // holds "/" or "\"
+  kDotDot,            // holds ".."
+  kLeadingDotOrDash,  // starts with "." or "-"
+  kControlCharacter,
+};
+
 // A name a screen may have: 1 to 64 bytes of UTF-8, no "/" or "\", not "." or "..", not
-// starting with "." or "-", no control character. Fails with a message that says what to change.
+// starting with "." or "-", no control character. The first rule `name` breaks, or kNone.
+ScreenNameProblem FindScreenNameProblem(std::string_view name);
+
+// FindScreenNameProblem as a Status: fails with a message that says what to change.
 Status CheckScreenName(std::string_view name);
+
+// Whether the screen `name` is saved (its file exists); the name is not checked.
+bool NamedScreenExists(const std::filesystem::path& workdir, std::string_view name);
 
 // "WORKDIR/screens/NAME.csv"; the name is not checked.
 std::filesystem::path NamedScreenPath(const std::filesystem::path& workdir, std::string_view name);

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "app/window/chart_painting.h"
+#include "app/window/settings_summary.h"
 #include "base/series.h"
+#include "screening/screen_record.h"
 
 namespace korvane {
 namespace {
@@ -21,6 +23,19 @@ TextCell Percent(std::optional<double> fraction) {
 QString HoldText(int hold) { return QStringLiteral("%1日").arg(hold); }
 
 }  // namespace
+
+QString BacktestCriteriaText(const ScreeningSettings& settings) {
+  QStringList criteria;
+  for (const ScreenCriterionRecord& c : ScreenRecordOf(settings, 0, 0).criteria) {
+    criteria << QString::fromStdString(c.caption) +
+                    (c.condition_ja.empty()
+                         ? QString()
+                         : QStringLiteral("：") + QString::fromStdString(c.condition_ja));
+  }
+  return QStringLiteral("検索条件　%1　　検索銘柄　%2")
+      .arg(criteria.isEmpty() ? QStringLiteral("（なし）") : criteria.join(QStringLiteral(" ／ ")),
+           UniverseText(settings.universe));
+}
 
 std::optional<std::vector<int>> ParseHoldText(const QString& text) {
   QString plain = text.normalized(QString::NormalizationForm_KC);

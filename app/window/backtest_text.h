@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/backtest_summary.h"
+#include "screening/screening_settings.h"
 
 namespace korvane {
 
@@ -20,6 +21,11 @@ QString SignedPercentText(double fraction);
 // separated by commas or blanks (full-width digits and "、" read as their ASCII forms); nothing for
 // any other text.
 std::optional<std::vector<int>> ParseHoldText(const QString& text);
+
+// The criteria the backtest screens by, each with its numbers as the command line's backtest
+// summary and a results file's screen record give them ("検索条件　売買指数：0～60 ／
+// 出来高増加：5日 平均の1.3倍以上"), and the universe.
+QString BacktestCriteriaText(const ScreeningSettings& settings);
 
 // A table as the tab shows it: column captions and rows of cells, each cell's text with the
 // number it shows (nothing for captions and empty cells), so that a test can compare the numbers

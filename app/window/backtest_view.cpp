@@ -114,6 +114,11 @@ void BacktestView::BuildWidgets() {
       this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
+  criteria_ = new QLabel(this);
+  criteria_->setObjectName("backtestCriteria");
+  criteria_->setWordWrap(true);
+  criteria_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(criteria_);
   layout->addLayout(BuildControls());
 
   auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -268,6 +273,7 @@ void BacktestView::SetSource(const Market* market, ScreeningSettings settings,
   }
   market_ = market;
   settings_ = std::move(settings);
+  criteria_->setText(BacktestCriteriaText(settings_));
   unavailable_ = market ? QString() : BacktestNoMarketText(market_failure);
   result_.reset();
   FillDates();

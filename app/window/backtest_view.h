@@ -123,6 +123,7 @@ class BacktestView : public QWidget {
   QPushButton* stop_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* criteria_ = nullptr;
   QTimer* progress_timer_ = nullptr;
   BacktestChartView* chart_ = nullptr;
   QTableWidget* overview_ = nullptr;

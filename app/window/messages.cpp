@@ -4,6 +4,7 @@
 #include "base/cp932.h"
 #include "data/formats.h"
 #include "screening/criterion_texts.h"
+#include "screening/screen_record.h"
 #include "settings/settings_file.h"
 
 namespace korvane {
@@ -350,6 +351,66 @@ SavedSettings ReadSavedSettings(const std::filesystem::path& path) {
   }
   saved.settings = std::move(*restored);
   return saved;
+}
+
+QString ScreenNameProblemText(ScreenNameProblem problem) {
+  QString why;
+  switch (problem) {
+    case ScreenNameProblem::kNone:
+      return QString();
+    case ScreenNameProblem::kEmpty:
+      why = QStringLiteral("名前が入力されていません。");
+      break;
+    case ScreenNameProblem::kTooLong:
+      why = QStringLiteral("名前が長すぎます（%1バイトまで。全角文字は1文字3バイトです）。")
+                .arg(kMaxScreenNameBytes);
+      break;
+    case ScreenNameProblem::kPathSeparator:
+      why = QStringLiteral("名前に「/」や「\\」は使えません。");
+      break;
+    case ScreenNameProblem::kDotDot:
+      why = QStringLiteral("名前に「..」は使えません。");
+      break;
+    case ScreenNameProblem::kLeadingDotOrDash:
+      why = QStringLiteral("名前の先頭に「.」や「-」は使えません。");
+      break;
+    case ScreenNameProblem::kControlCharacter:
+      why = QStringLiteral("名前に制御文字は使えません。");
+      break;
+  }
+  return why + QStringLiteral("\n英数字と「-」「_」を使った名前にして下さい（例: momentum-30）。");
+}
+
+QString NamedScreenNotSavedText(const std::filesystem::path& path, const Status& failure) {
+  return QStringLiteral("検索条件を「%1」に保存できませんでした。\n%2")
+      .arg(Path(path), WriteProblem(failure.kind(),
+                                    QStringLiteral("作業フォルダーの screens フォルダーに書き込める"
+                                                   "か（権限、空き容量）確かめて下さい。")));
+}
+
+QString NamedScreenUnreadableText(const std::string& name, const std::filesystem::path& path,
+                                  const Status& failure) {
+  if (failure.kind() == StatusKind::kNotFound) {
+    return QStringLiteral(
+               "保存した条件「%1」（%2）がありません。一覧を開き直して選び直して下さい。")
+        .arg(QString::fromStdString(name), Path(path));
+  }
+  return QStringLiteral("保存した条件「%1」のファイル「%2」を読み込めません。\n%3")
+      .arg(QString::fromStdString(name), Path(path), ReadProblem(failure.kind()));
+}
+
+QString NoRecordedScreenText(const std::filesystem::path& results_file) {
+  const std::filesystem::path sidecar = ScreenSidecarPath(results_file);
+  return QStringLiteral(
+             "検索結果ファイル「%1」には、検索に使った条件の記録（%2）がありません。\n"
+             "保存できるのは、記録のある検索結果の条件だけです。検索を実行し直してから保存して"
+             "下さい。")
+      .arg(Path(results_file), QString::fromStdString(sidecar.filename().string()));
+}
+
+QString ReplaceNamedScreenText(const std::string& name) {
+  return QStringLiteral("「%1」という名前の条件はすでに保存されています。置き換えますか？")
+      .arg(QString::fromStdString(name));
 }
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include "screening/criteria_params.h"
 #include "screening/screening_run.h"
 #include "screening/screening_settings.h"
+#include "settings/named_screens.h"
 
 namespace korvane {
 
@@ -87,5 +88,16 @@ struct SavedSettings {
   bool information = false;
 };
 SavedSettings ReadSavedSettings(const std::filesystem::path& path);
+
+// The named screens of the results window: a name the screens folder cannot take (what to
+// change); a screen that could not be saved or read (why, by the kind of `failure`); a results file
+// without a recorded screen, so there is nothing to save under a name.
+QString ScreenNameProblemText(ScreenNameProblem problem);
+QString NamedScreenNotSavedText(const std::filesystem::path& path, const Status& failure);
+QString NamedScreenUnreadableText(const std::string& name, const std::filesystem::path& path,
+                                  const Status& failure);
+QString NoRecordedScreenText(const std::filesystem::path& results_file);
+// Asks before a saved screen of that name is replaced.
+QString ReplaceNamedScreenText(const std::string& name);
 
 }  // namespace korvane

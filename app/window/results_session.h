@@ -48,6 +48,8 @@ class ResultsSession {
   const QString& market_failure() const { return market_failure_; }
   const ResultsFileView& view() const { return view_; }
   const std::filesystem::path& results_file() const { return source_.results_file; }
+  // The working directory: where the settings, "driver" and the named screens lie.
+  const std::filesystem::path& workdir() const { return source_.workdir; }
   const ScreeningSettings& settings() const { return settings_; }
   // The market the charts, explanations and backtests read; null when it could not be opened.
   const Market* market() const { return market_ ? &*market_ : nullptr; }

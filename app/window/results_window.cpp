@@ -7,11 +7,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,8 +35,11 @@
 #include "app/window/backtest_view.h"
 #include "app/window/chart_readout.h"
 #include "app/window/explanation_text.h"
+#include "app/window/messages.h"
 #include "app/window/results_grid.h"
 #include "app/window/results_model.h"
+#include "app/window/run_host.h"
+#include "app/window/screening_runner.h"
 #include "app/window/settings_summary.h"
 #include "app/window/stock_chart_view.h"
 #include "base/file_io.h"
@@ -41,6 +47,7 @@
 #include "data/formats.h"
 #include "screening/result_table.h"
 #include "screening/screening_run.h"
+#include "settings/named_screens.h"
 
 namespace korvane {
 namespace {
@@ -76,6 +83,47 @@ QString Stem(const std::filesystem::path& file) {
   return QString::fromStdString(file.stem().string());
 }
 
+// What the run of a named screen uses of the results window: the screen's settings as the inputs,
+// the latest date of the market, the window's boxes; the status lines show in one label.
+class NamedScreenHost : public RunHost {
+ public:
+  using Box = std::function<void(const QString& title, const QString& text)>;
+  NamedScreenHost(SessionState session, ScreeningSettings settings, QLabel* status, Box box,
+                  const bool* closing)
+      : session_(std::move(session)),
+        settings_(std::move(settings)),
+        status_(status),
+        box_(std::move(box)),
+        closing_(closing) {}
+
+  const SessionState& session() const override { return session_; }
+  ScreeningSettings ReadInputs() const override { return settings_; }
+  int SelectedDatePosition() const override { return session_.market->default_screen_bar - 1; }
+  void SetStatusLine(int, const std::string& text) override {
+    if (!text.empty()) status_->setText(QString::fromStdString(text));
+  }
+  bool Yield() override {
+    // Clicks and keys wait: the window's results stay as they are until the run has returned.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return !*closing_;
+  }
+  void ShowUniverseBuildFailure(const std::string& title, const std::string& text) override {
+    box_(QString::fromStdString(title), QString::fromStdString(text));
+  }
+  void ShowError(const std::string& text) override {
+    box_(QString(), QString::fromStdString(text));
+  }
+
+  SessionState& state() { return session_; }
+
+ private:
+  SessionState session_;
+  ScreeningSettings settings_;
+  QLabel* status_;
+  Box box_;
+  const bool* closing_;
+};
+
 }  // namespace
 
 ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent) {
@@ -93,6 +141,16 @@ ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent) {
                                                       request.filters.join(";;"), &chosen);
     request.filter = std::max(0, static_cast<int>(request.filters.indexOf(chosen)));
     return path;
+  };
+  name_prompt_ = [this](const QString& title, const QString& label) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
+    return ok ? text : QString();
+  };
+  question_ = [this](const QString& title, const QString& text) {
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
   };
   open_path_chooser_ = [this](const QString& caption, const QString& folder) {
     return QFileDialog::getOpenFileName(
@@ -113,6 +171,8 @@ void ResultsWindow::SetSavePathChooser(SavePathChooser chooser) {
 void ResultsWindow::SetOpenPathChooser(OpenPathChooser chooser) {
   open_path_chooser_ = std::move(chooser);
 }
+void ResultsWindow::SetNamePrompt(NamePrompt prompt) { name_prompt_ = std::move(prompt); }
+void ResultsWindow::SetQuestion(Question question) { question_ = std::move(question); }
 
 void ResultsWindow::BuildWidgets() {
   auto* layout = new QVBoxLayout(this);
@@ -201,6 +261,32 @@ QWidget* ResultsWindow::BuildHeader() {
   layout->addWidget(criteria_);
   layout->addWidget(tick_warning_);
   layout->addWidget(origin_);
+
+  // The named screens: run one, or keep the screen of the file shown under a name.
+  QHBoxLayout* screens = Row();
+  screens->addWidget(new QLabel(QStringLiteral("保存した条件"), header));
+  screens_ = new QComboBox(header);
+  screens_->setObjectName("namedScreens");
+  screens_->setMinimumContentsLength(16);
+  screens_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  screens->addWidget(screens_);
+  run_screen_ = Button(QStringLiteral("この条件で検索"), "runNamedScreen", header);
+  run_screen_->setToolTip(
+      QStringLiteral("選んだ条件で最新の日付を検索し、その結果を表示します（前回の設定は変わり"
+                     "ません）"));
+  connect(run_screen_, &QPushButton::clicked, this,
+          [this] { RunNamedScreen(screens_->currentText()); });
+  screens->addWidget(run_screen_);
+  save_screen_ =
+      Button(QStringLiteral("この結果の条件に名前を付けて保存…"), "saveNamedScreen", header);
+  connect(save_screen_, &QPushButton::clicked, this, &ResultsWindow::SaveShownScreen);
+  screens->addWidget(save_screen_);
+  screen_status_ = new QLabel(header);
+  screen_status_->setObjectName("lblScreenStatus");
+  screen_status_->setPalette(muted);
+  screens->addWidget(screen_status_, 1);
+  layout->addLayout(screens);
+  FillScreens();
   return header;
 }
 
@@ -424,6 +510,7 @@ void ResultsWindow::RememberSplitters() {
 }
 
 void ResultsWindow::closeEvent(QCloseEvent* event) {
+  closing_ = true;
   RememberSplitters();
   QWidget::closeEvent(event);
 }
@@ -452,6 +539,129 @@ void ResultsWindow::ChooseAndOpen() {
   OpenFile(file);
 }
 
+void ResultsWindow::FillScreens(const QString& chosen) {
+  const std::filesystem::path& workdir = session_.workdir();
+  const std::vector<std::string> names =
+      workdir.empty() ? std::vector<std::string>() : ListNamedScreens(workdir);
+  const QString current = chosen.isEmpty() ? screens_->currentText() : chosen;
+  screens_->clear();
+  for (const std::string& name : names) {
+    screens_->addItem(QString::fromStdString(name));
+    // Each screen's criteria in its tooltip, as the results' own line names them.
+    const auto settings = ReadNamedScreen(workdir, name);
+    if (settings.ok()) {
+      const QStringList lines = CriteriaLines(*settings);
+      screens_->setItemData(
+          screens_->count() - 1,
+          QStringLiteral("検索条件: %1\n検索銘柄: %2")
+              .arg(lines.isEmpty() ? QStringLiteral("（なし）") : lines.join(QStringLiteral("\n")),
+                   UniverseText(settings->universe)),
+          Qt::ToolTipRole);
+    }
+  }
+  if (names.empty()) {
+    screens_->setPlaceholderText(QStringLiteral("（まだありません）"));
+  } else {
+    // With a placeholder set the box chooses nothing by itself.
+    screens_->setCurrentIndex(std::max(0, screens_->findText(current)));
+  }
+  screens_->setEnabled(!names.empty());
+  run_screen_->setEnabled(!names.empty() && !screen_running_);
+  const bool recorded = session_.origin() == SettingsOrigin::kRun ||
+                        session_.origin() == SettingsOrigin::kRecordedScreen;
+  save_screen_->setEnabled(!workdir.empty() && !screen_running_);
+  save_screen_->setToolTip(
+      recorded ? QStringLiteral("表示している検索結果の条件を、名前を付けて作業フォルダーの "
+                                "screens フォルダーに保存します")
+               : QStringLiteral("この検索結果ファイルには条件の記録がないため、保存できません"));
+}
+
+QStringList ResultsWindow::ScreenNames() const {
+  QStringList names;
+  for (int i = 0; i < screens_->count(); ++i) names.append(screens_->itemText(i));
+  return names;
+}
+
+void ResultsWindow::RunNamedScreen(const QString& name) {
+  if (screen_running_ || name.isEmpty()) return;
+  const std::filesystem::path workdir = session_.workdir();
+  const std::string screen = name.toStdString();
+  const Market* market = session_.market();
+  if (!market) {
+    Message(true, NoMarketText(session_.market_failure()));
+    return;
+  }
+  auto settings = ReadNamedScreen(workdir, screen);
+  if (!settings.ok()) {
+    Message(true,
+            NamedScreenUnreadableText(screen, NamedScreenPath(workdir, screen), settings.status()));
+    FillScreens();
+    return;
+  }
+  NamedScreenHost host(
+      SessionState{workdir, *market, {}}, *settings, screen_status_,
+      [this](const QString& title, const QString& text) {
+        if (message_sink_) message_sink_(true, title.isEmpty() ? kTitle : title, text);
+      },
+      &closing_);
+  screen_running_ = true;
+  run_screen_->setEnabled(false);
+  save_screen_->setEnabled(false);
+  screen_status_->setText(QStringLiteral("「%1」で検索しています…").arg(name));
+  const RunOutcome outcome = RunWindowScreening(host);
+  screen_running_ = false;
+  if (outcome != RunOutcome::kCompleted) {
+    screen_status_->setText(outcome == RunOutcome::kRefused
+                                ? QStringLiteral("「%1」の検索は行われませんでした。").arg(name)
+                                : QString());
+    FillScreens();
+    return;
+  }
+  ResultsSource source;
+  source.workdir = workdir;
+  source.results_file = workdir / formats::kResultsFile;
+  source.settings = *settings;
+  source.screen_bar = host.SelectedDatePosition() + 1;
+  source.market = std::move(host.state().market);
+  Open(std::move(source));
+  FillScreens(name);
+  screen_status_->setText(QStringLiteral("「%1」で検索しました。").arg(name));
+}
+
+void ResultsWindow::SaveShownScreen() {
+  const std::filesystem::path& workdir = session_.workdir();
+  if (screen_running_ || workdir.empty()) return;
+  if (session_.origin() != SettingsOrigin::kRun &&
+      session_.origin() != SettingsOrigin::kRecordedScreen) {
+    Message(true, NoRecordedScreenText(session_.results_file()));
+    return;
+  }
+  const QString title = QStringLiteral("条件に名前を付けて保存");
+  const QString name = name_prompt_
+                           ? name_prompt_(title, QStringLiteral("保存する名前（英数字と「-」「_」、"
+                                                                "%1バイトまで）:")
+                                                     .arg(kMaxScreenNameBytes))
+                           : QString();
+  if (name.isNull()) return;
+  const std::string screen = name.toStdString();
+  if (const ScreenNameProblem problem = FindScreenNameProblem(screen);
+      problem != ScreenNameProblem::kNone) {
+    Message(true, ScreenNameProblemText(problem));
+    return;
+  }
+  if (NamedScreenExists(workdir, screen) &&
+      !(question_ && question_(title, ReplaceNamedScreenText(screen)))) {
+    return;
+  }
+  const Status saved = SaveNamedScreen(workdir, screen, session_.settings());
+  if (!saved.ok()) {
+    Message(true, NamedScreenNotSavedText(NamedScreenPath(workdir, screen), saved));
+    return;
+  }
+  FillScreens(name);
+  screen_status_->setText(QStringLiteral("この結果の条件を「%1」として保存しました。").arg(name));
+}
+
 bool ResultsWindow::OpenFile(const QString& file) {
   ResultsSource source;
   source.results_file = std::filesystem::path(QFile::encodeName(file).toStdString());
@@ -478,6 +688,7 @@ bool ResultsWindow::Open(ResultsSource source) {
     return false;
   }
   preferences_.AddRecentFile(file);
+  FillScreens();
   const ResultsFileView& view = session_.view();
   setWindowTitle(QStringLiteral("%1 - %2").arg(
       kTitle, QString::fromStdString(session_.results_file().filename().string())));

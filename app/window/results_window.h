@@ -10,6 +10,7 @@
 #include "app/window/window_preferences.h"
 
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,8 +35,10 @@ class StockChartView;
 // name, code and name frozen, columns to choose), a legend of its symbols, the chart of the
 // selected stock (daily, weekly or monthly, with a crosshair readout, zoom and pan) beside its
 // explanation, and a search box for any code; the second ("バックテスト") the backtest of the same
-// settings, run on request. Up and Down step through the rows of the grid. The window draws what
-// its ResultsSession returns; what it remembers between sessions is in WindowPreferences.
+// settings, run on request. Up and Down step through the rows of the grid. Above the tabs, the
+// named screens of the working directory (screens/NAME.csv): one can be run, and the screen of the
+// file shown can be saved under a name. The window draws what its ResultsSession returns; what it
+// remembers between sessions is in WindowPreferences.
 class ResultsWindow : public QWidget {
   Q_OBJECT
 
@@ -54,6 +57,10 @@ class ResultsWindow : public QWidget {
   using SavePathChooser = std::function<QString(SaveRequest& request)>;
   // Asks for a results file to open, starting in `folder`; empty: cancelled.
   using OpenPathChooser = std::function<QString(const QString& caption, const QString& folder)>;
+  // Asks for a name (a line of text); a null QString: cancelled.
+  using NamePrompt = std::function<QString(const QString& title, const QString& label)>;
+  // Asks a yes-or-no question; true: yes.
+  using Question = std::function<bool(const QString& title, const QString& text)>;
 
   explicit ResultsWindow(QWidget* parent = nullptr);
   ~ResultsWindow() override;
@@ -61,6 +68,8 @@ class ResultsWindow : public QWidget {
   void SetMessageSink(MessageSink sink);
   void SetSavePathChooser(SavePathChooser chooser);
   void SetOpenPathChooser(OpenPathChooser chooser);
+  void SetNamePrompt(NamePrompt prompt);
+  void SetQuestion(Question question);
 
   // Opens the results of `source`. A results file that cannot be read shows a box naming it and
   // leaves the window empty; returns false then.
@@ -68,6 +77,18 @@ class ResultsWindow : public QWidget {
   // Opens the results file `file` alone: the market and settings of its working directory
   // (ResultsFileWorkdir). ファイル ▸ 開く… and the recent files come here.
   bool OpenFile(const QString& file);
+
+  // Runs the named screen `name` of the working directory as the main window's run button does,
+  // on the latest date of the market shown: Zarek8.TXT and its screen record are written, the
+  // same boxes tell what went wrong, and the new results are shown. The saved settings
+  // (Zarek8Env.csv) stay as they are. A run that wrote nothing leaves the window as it was.
+  void RunNamedScreen(const QString& name);
+  // Asks for a name and saves the screen recorded with the file shown under it (as
+  // `korvane-cli screen --save-screen` does), asking before one of that name is replaced. A file
+  // without a recorded screen, or a name the screens folder cannot take, is told in a box.
+  void SaveShownScreen();
+  // The names of the named screens listed, in order.
+  QStringList ScreenNames() const;
 
   // Shows the stock of row `row` of the grid as it is sorted and filtered now.
   void SelectRow(int row);
@@ -128,6 +149,8 @@ class ResultsWindow : public QWidget {
   void RememberSplitters();
   void FillRecentMenu();
   void ChooseAndOpen();
+  // Lists the named screens of the working directory again, choosing `chosen` when it is one.
+  void FillScreens(const QString& chosen = QString());
 
   void ShowStock(int code);
   void ShowChart(int code, const QString& name);
@@ -152,6 +175,10 @@ class ResultsWindow : public QWidget {
   QLabel* criteria_ = nullptr;
   QLabel* tick_warning_ = nullptr;
   QLabel* origin_ = nullptr;
+  QComboBox* screens_ = nullptr;
+  QPushButton* run_screen_ = nullptr;
+  QPushButton* save_screen_ = nullptr;
+  QLabel* screen_status_ = nullptr;
   QMenu* recent_menu_ = nullptr;
   QMenu* columns_menu_ = nullptr;
   QTabWidget* tabs_ = nullptr;
@@ -169,12 +196,17 @@ class ResultsWindow : public QWidget {
   MessageSink message_sink_;
   SavePathChooser save_path_chooser_;
   OpenPathChooser open_path_chooser_;
+  NamePrompt name_prompt_;
+  Question question_;
   int shown_code_ = 0;
   // The stock chosen last in the grid, selected again when a filter shows it again.
   int chosen_code_ = 0;
   ChartPeriod period_ = ChartPeriod::kDaily;
   bool following_filter_ = false;
   bool enlarged_ = false;
+  // A named screen is being run; closing the window stops it.
+  bool screen_running_ = false;
+  bool closing_ = false;
   // The splitters' sizes before the explanation was enlarged.
   QList<int> page_sizes_, chart_sizes_;
 };

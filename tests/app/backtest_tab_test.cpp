@@ -109,6 +109,26 @@ class BacktestTabTest : public QObject {
     QVERIFY(Chart()->message().contains("バックテストを実行すると"));
   }
 
+  // The tab names the criteria it screens by with their numbers, in the screen record's words.
+  void names_the_criteria_with_their_numbers_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("demo settings")
+        << 0
+        << "検索条件　売買指数：0～60 ／ ゴールデンクロス：5日線が25日線を上抜いた ／ "
+           "出来高増加：5日平均の1.3倍以上　　検索銘柄　全銘柄";
+    QTest::newRow("trading index 0 to 60") << 1 << "検索条件　売買指数：0～60　　検索銘柄　全銘柄";
+    QTest::newRow("no criterion") << 2 << "検索条件　（なし）　　検索銘柄　全銘柄";
+  }
+  void names_the_criteria_with_their_numbers() {
+    QFETCH(int, which);
+    QFETCH(QString, text);
+    ScreeningSettings none;
+    none.universe.choice = korvane::kUniverseAllStocks;
+    Open(which == 0 ? DemoSettings() : which == 1 ? TradingIndexSettings() : none);
+    QCOMPARE(View()->findChild<QLabel*>("backtestCriteria")->text(), text);
+  }
+
   // Every number of the three tables, and every point of the chart, is the core's.
   void shows_the_core_summary_data() {
     QTest::addColumn<int>("which");

@@ -4,13 +4,15 @@
 // Up and Down, every column in view, the cells as people read them, the chart's readout against
 // the values the criteria compare, its range kept from stock to stock, the verdict naming the
 // failing step, the exports with their dated names, opening other results files, and a results
-// file that cannot be read.
+// file that cannot be read; the named screens listed, one run, and the screen of the file shown
+// saved under a name.
 
 #include "app/window/results_window.h"
 
 #include <sys/stat.h>
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +144,14 @@ class ResultsWindowTest : public QObject {
     QTest::newRow("part of a code") << "83" << QList<int>{8306};
     QTest::newRow("nothing") << "9999" << QList<int>{};
     QTest::newRow("blank") << "  " << QList<int>{1301, 7203, 8306};
+    // Typed as people in Japan type: full-width digits and letters, half-width katakana, the
+    // ideographic blank, either letter case.
+    QTest::newRow("full-width digits") << "８３" << QList<int>{8306};
+    QTest::newRow("full-width code") << "１３０１" << QList<int>{1301};
+    QTest::newRow("lower-case letters") << "ufj" << QList<int>{8306};
+    QTest::newRow("full-width lower case") << "ｕｆｊ" << QList<int>{8306};
+    QTest::newRow("half-width katakana") << "ﾄﾖﾀ" << QList<int>{7203};
+    QTest::newRow("ideographic blank") << "　" << QList<int>{1301, 7203, 8306};
   }
   void filters_by_code_or_name() {
     QFETCH(QString, filter);
@@ -199,6 +209,26 @@ class ResultsWindowTest : public QObject {
 
     Search("abc");
     QVERIFY(Explanation().contains("4桁までの数字"));
+  }
+
+  // The code box reads a code as typed: full-width digits, blanks of either width around it.
+  void search_box_reads_codes_as_typed_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("passed");
+    QTest::newRow("full-width, not passed") << "１３３２" << 1332 << false;
+    QTest::newRow("full-width, a row of the grid") << "８３０６" << 8306 << true;
+    QTest::newRow("mixed widths") << "2０01" << 2001 << false;
+    QTest::newRow("ideographic blanks") << "　１３０１　" << 1301 << true;
+  }
+  void search_box_reads_codes_as_typed() {
+    QFETCH(QString, typed);
+    QFETCH(int, code);
+    QFETCH(bool, passed);
+    QVERIFY(Open());
+    Search(typed);
+    Expect(code, passed);
+    QCOMPARE(SelectedCode(), passed ? code : 0);
   }
 
   // A file made with other settings than the saved ones: its stocks that do not pass now say so.
@@ -603,6 +633,113 @@ class ResultsWindowTest : public QObject {
     QVERIFY(!Chart()->chart());
     QVERIFY2(Chart()->message().contains("driver"), qPrintable(Chart()->message()));
     QVERIFY(Explanation().contains("マーケットデータを開けない"));
+  }
+
+  // The named screens of the working directory: one runs as the run button would (the results
+  // written and shown, the saved settings left alone); a file without a recorded screen cannot be
+  // saved; the screen of a run is saved under a name the same way --save-screen does, asking
+  // before a screen is replaced.
+  void named_screens_run_and_save() {
+    const std::filesystem::path screens = market_->workdir() / "screens";
+    WriteFile(screens / "fixture.csv", korvane::testing::ScreeningMarketSettingsFile());
+    QVERIFY(Open());
+    QCOMPARE(window_->ScreenNames(), QStringList{"fixture"});
+    const QString tip =
+        window_->findChild<QComboBox*>("namedScreens")->itemData(0, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains("売買指数 0～50") && tip.contains("東証プライム"), qPrintable(tip));
+
+    // The file opened alone has no screen beside it: nothing to save.
+    QList<QString> names;
+    window_->SetNamePrompt([&names](const QString&, const QString&) {
+      return names.isEmpty() ? QString() : names.takeFirst();
+    });
+    int questions = 0;
+    bool replace = false;
+    window_->SetQuestion([&](const QString&, const QString& text) {
+      ++questions;
+      if (!text.contains("「copy」という名前の条件はすでに保存されています")) return false;
+      return replace;
+    });
+    names = {"copy"};
+    window_->findChild<QPushButton*>("saveNamedScreen")->click();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains("条件の記録（Zarek8.screen.json）がありません"),
+             qPrintable(messages_[0]));
+    QVERIFY(!std::filesystem::exists(screens / "copy.csv"));
+    messages_.clear();
+
+    // The run: by the screen alone, whatever the saved settings say.
+    std::filesystem::remove(market_->workdir() / "Zarek8.TXT");
+    std::filesystem::remove(market_->workdir() / "Zarek8Env.csv");
+    window_->findChild<QPushButton*>("runNamedScreen")->click();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(ReadFile(market_->workdir() / "Zarek8.TXT"), ReadFile(kFixture));
+    QVERIFY(std::filesystem::exists(market_->workdir() / "Zarek8.screen.json"));
+    QVERIFY(!std::filesystem::exists(market_->workdir() / "Zarek8Env.csv"));
+    QCOMPARE(window_->session().origin(), korvane::SettingsOrigin::kRun);
+    QCOMPARE(window_->model()->rowCount(), 3);
+    QCOMPARE(Label("lblScreenStatus"), QString("「fixture」で検索しました。"));
+
+    // Names the screens folder cannot take, each told in Japanese; nothing written.
+    const struct {
+      QString name, said;
+    } bad[] = {
+        {"", "名前が入力されていません"},   {"a/b", "「/」や「\\」は使えません"},
+        {"..", "「..」は使えません"},       {"-x", "先頭に「.」や「-」は使えません"},
+        {QString(65, 'x'), "64バイトまで"},
+    };
+    for (const auto& c : bad) {
+      messages_.clear();
+      names = {c.name};
+      window_->SaveShownScreen();
+      QCOMPARE(messages_.size(), 1);
+      QVERIFY2(messages_[0].contains(c.said) && messages_[0].contains("例: momentum-30"),
+               qPrintable(messages_[0]));
+    }
+    messages_.clear();
+    QCOMPARE(window_->ScreenNames(), QStringList{"fixture"});
+
+    // Saved, byte for byte the screen that ran; a second save asks before replacing.
+    names = {"copy"};
+    window_->SaveShownScreen();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(questions, 0);
+    QCOMPARE(ReadFile(screens / "copy.csv"), ReadFile(screens / "fixture.csv"));
+    QCOMPARE(window_->ScreenNames(), (QStringList{"copy", "fixture"}));
+    QCOMPARE(window_->findChild<QComboBox*>("namedScreens")->currentText(), QString("copy"));
+    WriteFile(screens / "copy.csv", "old");
+    for (const bool answer : {false, true}) {
+      replace = answer;
+      names = {"copy"};
+      window_->SaveShownScreen();
+      QCOMPARE(ReadFile(screens / "copy.csv") == "old", !answer);
+    }
+    QCOMPARE(questions, 2);
+    QCOMPARE(ReadFile(screens / "copy.csv"), ReadFile(screens / "fixture.csv"));
+
+    // The file opened again alone is judged by its recorded screen, which can be saved too.
+    QVERIFY(
+        window_->OpenFile(QString::fromStdString((market_->workdir() / "Zarek8.TXT").string())));
+    QCOMPARE(window_->session().origin(), korvane::SettingsOrigin::kRecordedScreen);
+    names = {"夜の検索"};
+    window_->SaveShownScreen();
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join("; ")));
+    QCOMPARE(ReadFile(screens / "夜の検索.csv"), ReadFile(screens / "fixture.csv"));
+  }
+
+  // A screen that cannot be read is named in a box, and the results shown stay.
+  void named_screen_unreadable() {
+    const std::filesystem::path screens = market_->workdir() / "screens";
+    WriteFile(screens / "broken.csv", "not settings\r\n");
+    QVERIFY(Open());
+    QCOMPARE(window_->ScreenNames(), QStringList{"broken"});
+    window_->RunNamedScreen("broken");
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains("保存した条件「broken」のファイル") &&
+                 messages_[0].contains("broken.csv"),
+             qPrintable(messages_[0]));
+    QCOMPARE(ReadFile(market_->workdir() / "Zarek8.TXT"), ReadFile(kFixture));
+    QCOMPARE(window_->session().origin(), korvane::SettingsOrigin::kSavedFile);
   }
 
  private:

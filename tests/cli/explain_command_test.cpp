@@ -113,6 +113,32 @@ TEST_F(ExplainCommand, JsonReadBackStepByStep) {
   EXPECT_TRUE(all[3]["steps"].empty());
 }
 
+// Codes typed in full-width digits explain exactly as their ASCII spelling, in text and JSON; a
+// full-width letter among them is refused naming the code as typed.
+TEST_F(ExplainCommand, ReadsCodesAsTypedInJapan) {
+  const struct {
+    std::string typed, plain;
+  } cases[] = {
+      {"１３０１", "1301"},
+      {"７２０３ １３３２", "7203 1332"},
+      {"8３０6", "8306"},
+  };
+  const std::string explain = "explain -C " + ShellQuote(m_.workdir()) + " ";
+  for (const auto& c : cases) {
+    for (const std::string format : {"", "--json "}) {
+      SCOPED_TRACE(format + c.typed);
+      const CliResult typed = Run(explain + format + c.typed);
+      const CliResult plain = Run(explain + format + c.plain);
+      EXPECT_EQ(typed.exit_code, 0) << typed.err;
+      EXPECT_EQ(typed.out, plain.out);
+      EXPECT_NE(typed.out.find(c.plain.substr(0, 4)), std::string::npos) << typed.out;
+    }
+  }
+  const CliResult r = Run(explain + "７２Ｏ３");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("\"７２Ｏ３\" is not a stock code"), std::string::npos) << r.err;
+}
+
 TEST_F(ExplainCommand, PassesExactlyWhenScreenListsTheStockWithTheSameFlags) {
   for (const std::string options :
        {"", "--no-criterion all", "--no-criterion trading-index --universe all",

@@ -75,6 +75,45 @@ class ResultsCommands : public ::testing::Test {
   ResultsFileView view_;
 };
 
+// A filter typed as people in Japan type it keeps the same rows as its plain spelling: full-width
+// digits and letters, half-width katakana (in the filter or in the file's names), either letter
+// case, in values and in column titles alike.
+TEST_F(ResultsCommands, ShowFilterReadsTextAsTypedInJapan) {
+  std::vector<ResultRow> rows = {
+      Row(1301, "アイエイ商事", 510, 15, 2000, 70, 2),
+      Row(1332, "ｱｲｴｲ電機", 1005, -5, 9000, 80, 1.7f),
+      Row(7203, "ＴＯＹＯ精機", 800, 0, 1500, 75, 1.5f),
+  };
+  rows[1].deviation = 2.5f;
+  const std::filesystem::path file = dir_ / "kana.TXT";
+  WriteFile(file, EncodeResultsFile(20240115, rows));
+  const struct {
+    std::string typed, plain;
+    std::vector<int> codes;
+  } cases[] = {
+      {"銘柄名~ｱｲｴｲ", "銘柄名~アイエイ", {1301, 1332}},
+      {"銘柄名=ｱｲｴｲ電機", "銘柄名=アイエイ電機", {1332}},
+      {"売買指数<７５", "売買指数<75", {1301}},
+      {"銘柄コード=１３３２", "銘柄コード=1332", {1332}},
+      {"銘柄名~ｔｏｙｏ", "銘柄名~TOYO", {7203}},
+      {"ｶｲﾘ>０", "カイリ>0", {1332}},
+      {"ＴＯＶＩＮ>50,ＮＡＭＥ~ｔｏ", "tovin>50,name~TO", {7203}},
+  };
+  const auto codes = [&](const std::string& filter) {
+    const CliResult r = Run("show " + ShellQuote(file) + " --format csv --filter " +
+                            ShellQuote(std::filesystem::path(filter)));
+    EXPECT_EQ(r.exit_code, 0) << filter << ": " << r.err;
+    std::vector<int> shown;
+    auto lines = ReadSeparated(r.out, ',');
+    for (size_t n = 1; n < lines.size(); ++n) shown.push_back(std::stoi(lines[n][1]));
+    return shown;
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(codes(c.typed), c.codes) << c.typed;
+    EXPECT_EQ(codes(c.plain), c.codes) << c.plain;
+  }
+}
+
 TEST_F(ResultsCommands, ShowCsvAndTsvGiveBackEveryColumn) {
   for (const char* format : {"csv", "tsv"}) {
     for (const bool bom : {false, true}) {

@@ -165,6 +165,8 @@ TEST(ScreenCommand, UniverseFailureWithNoStockListedWritesNothing) {
       EXPECT_NE(r.err.find("nothing written: the universe build listed no stock"),
                 std::string::npos)
           << r.err;
+      EXPECT_NE(r.err.find(" and the history copies stay as they were; mend"), std::string::npos)
+          << r.err;
       EXPECT_EQ(ReadFile(m.workdir() / "Zarek8.TXT"), "earlier results") << c.options << where;
       EXPECT_EQ(ReadFile(out), "earlier out") << c.options << where;
       EXPECT_EQ(ReadFile(m.workdir() / "history" / "20240112.TXT"), "earlier copy");
@@ -172,6 +174,11 @@ TEST(ScreenCommand, UniverseFailureWithNoStockListedWritesNothing) {
       EXPECT_EQ(ReadFile(m.workdir() / "Zarek8Env.csv"), testing::ScreeningMarketSettingsFile());
     }
   }
+
+  // Without a history copy the one file is named alone.
+  const CliResult alone = RunCli(m, "screen -C " + Dir(m) + " --universe myfund:7");
+  EXPECT_EQ(alone.exit_code, 1);
+  EXPECT_NE(alone.err.find("Zarek8.TXT stays as it was; mend"), std::string::npos) << alone.err;
 
   // Failing after two stocks were listed: those two are screened and written, exit 1.
   m.WriteCodeTable("T1Code.Tbl", "1301,7203,abc,8306");
@@ -465,9 +472,15 @@ TEST(ScreenCommand, NamedScreensRoundTrip) {
   EXPECT_NE(r.out.find("  出来高増加: at least 1.3 times the mean of the 5 days before\n"),
             std::string::npos)
       << r.out;
-  r = RunCli(m, "screens -C " + Dir(m) + " rm copy");
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(testing::ListFiles(w / "screens"), "evening.csv\n");
+  // -C before or after the name, as with any command.
+  for (const std::string& rm :
+       {"screens -C " + Dir(m) + " rm copy", "screens rm copy -C " + Dir(m)}) {
+    r = RunCli(m, "screen -C " + Dir(m) + " --save-screen copy");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    r = RunCli(m, rm);
+    EXPECT_EQ(r.exit_code, 0) << rm << ": " << r.err;
+    EXPECT_EQ(testing::ListFiles(w / "screens"), "evening.csv\n") << rm;
+  }
 
   // Names that are refused, screens that do not exist, and --screen with --settings.
   for (const std::string bad : {"screen --save-screen ../up", "screen --save-screen a/b",

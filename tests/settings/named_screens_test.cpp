@@ -21,21 +21,25 @@ TEST(NamedScreens, NamesThatCannotReachOutsideTheFolder) {
   for (const std::string& good :
        std::vector<std::string>{"momentum-30", "a", "夜の検索", "v1.2", std::string(64, 'x')}) {
     EXPECT_TRUE(CheckScreenName(good).ok()) << good;
+    EXPECT_EQ(FindScreenNameProblem(good), ScreenNameProblem::kNone) << good;
   }
+  using enum ScreenNameProblem;
   const struct {
     std::string name, says;
+    ScreenNameProblem problem;
   } bad[] = {
-      {"", "empty"},
-      {std::string(65, 'x'), "longer than 64 bytes"},
-      {"a/b", "path separator"},
-      {"a\\b", "path separator"},
-      {"..", "\"..\""},
-      {"x..y", "\"..\""},
-      {".hidden", "starts with"},
-      {"-rf", "starts with"},
-      {"tab\there", "control character"},
+      {"", "empty", kEmpty},
+      {std::string(65, 'x'), "longer than 64 bytes", kTooLong},
+      {"a/b", "path separator", kPathSeparator},
+      {"a\\b", "path separator", kPathSeparator},
+      {"..", "\"..\"", kDotDot},
+      {"x..y", "\"..\"", kDotDot},
+      {".hidden", "starts with", kLeadingDotOrDash},
+      {"-rf", "starts with", kLeadingDotOrDash},
+      {"tab\there", "control character", kControlCharacter},
   };
   for (const auto& c : bad) {
+    EXPECT_EQ(FindScreenNameProblem(c.name), c.problem) << c.name;
     const Status st = CheckScreenName(c.name);
     ASSERT_FALSE(st.ok()) << c.name;
     EXPECT_EQ(st.kind(), StatusKind::kInvalidArgument);
