@@ -41,6 +41,9 @@ struct ImportTarget {
   bool keep_partial_days = false;
   // The most memory the rows read take; beyond it they go to a temporary file (row_store.h).
   size_t row_memory = kRowStoreBytes;
+  // Tests only: putting the files into place stops after so many steps, as a kill there would
+  // leave the folder (import_journal.h); negative: never.
+  int stop_commit_after = -1;
 };
 
 struct ImportOptions : ImportTarget {
