@@ -15,6 +15,7 @@
 #include "base/cp932.h"
 #include "base/file_io.h"
 #include "base/message_text.h"
+#include "cli/bench_import.h"
 #include "cli/commands.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
@@ -31,20 +32,11 @@ namespace {
 struct BenchOptions {
   std::optional<std::string> workdir;
   int repeat = 7;
+  bool cold = false;
 };
 
 void Error(const std::string& message) {
   std::fprintf(stderr, "korvane-cli bench: %s\n", message.c_str());
-}
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The series files of the weekly and daily folders ("w" and "d", any letter case), in listing
@@ -176,6 +168,49 @@ BacktestRun Backtest(const std::filesystem::path& workdir, const ScreeningSettin
   return result;
 }
 
+// Drops the page cache (clean pages only: dirty ones are written first). Needs root; the reason
+// when it cannot.
+std::optional<std::string> DropPageCache() {
+  ::sync();
+  const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return std::string("dropping the page cache needs root");
+  const bool written = ::write(fd, "3\n", 2) == 2;
+  ::close(fd);
+  if (!written) return std::string("the page cache cannot be dropped here");
+  return std::nullopt;
+}
+
+struct ColdFigures {
+  Status status;
+  std::optional<std::string> skipped;  // why the cold figures were not measured
+  double read = 0;                     // (a) from a cold page cache
+  double run = 0;                      // (b) from a cold page cache
+};
+
+// Whole runs with the default criteria, each after dropping the page cache, against reading
+// every series file after dropping it.
+ColdFigures BenchCold(const std::filesystem::path& workdir, const ScreeningSettings& settings,
+                      const std::vector<std::string>& files, int rounds) {
+  ColdFigures figures;
+  std::vector<double> read, run;
+  for (int r = 0; r < rounds; ++r) {
+    if ((figures.skipped = DropPageCache())) return figures;
+    const double start = Now();
+    ReadEveryFile(files);
+    read.push_back(Now() - start);
+    if ((figures.skipped = DropPageCache())) return figures;
+    const RunResult result = Screen(workdir, settings, nullptr);
+    if (!result.status.ok()) {
+      figures.status = result.status;
+      return figures;
+    }
+    run.push_back(result.seconds);
+  }
+  figures.read = Median(read);
+  figures.run = Median(run);
+  return figures;
+}
+
 ExitStatus RunBench(const BenchOptions& options, const GlobalOptions& global) {
   auto data_path = ReadDriverFile(Workdir(options.workdir, global));
   if (!data_path.ok()) {
@@ -279,9 +314,38 @@ ExitStatus RunBench(const BenchOptions& options, const GlobalOptions& global) {
   std::printf("  (c) run with every criterion ticked:        %.2f ms\n", c * 1e3);
   std::printf("  (d) backtest of the last %d bars, every criterion ticked: %.2f ms\n",
               kBacktestBars, d * 1e3);
+  const int import_rounds = std::min(options.repeat, kImportRounds);
+  const ImportFigures import = BenchImport(temp.path(), import_rounds);
+  if (!import.status.ok()) {
+    Error(import.status.message());
+    return kExitFailure;
+  }
+  std::printf("medians of %d rounds, the default sample market's daily prices (%.1f MB of CSV):\n",
+              import_rounds, static_cast<double>(import.bytes) / 1e6);
+  std::printf("  (e) read the CSV's bytes:                   %.2f ms\n", import.read * 1e3);
+  std::printf("  (f) import it into an empty folder:         %.2f ms\n", import.fresh * 1e3);
+  std::printf("  (g) --update adding its last day:           %.2f ms\n", import.update * 1e3);
+  std::optional<ColdFigures> cold;
+  if (options.cold) {
+    cold = BenchCold(temp.path(), defaults, files, options.repeat);
+    if (!cold->status.ok()) {
+      Error(cold->status.message());
+      return kExitFailure;
+    }
+    if (cold->skipped) {
+      std::printf("cold page cache: skipped (%s)\n", cold->skipped->c_str());
+    } else {
+      std::printf("medians of %d rounds, each after dropping the page cache:\n", options.repeat);
+      std::printf("  (h) open, read and close every series file: %.2f ms\n", cold->read * 1e3);
+      std::printf("  (i) run with the default criteria:          %.2f ms\n", cold->run * 1e3);
+    }
+  }
   std::printf("ratio default: %.2f\n", b / a);
   std::printf("ratio all: %.2f\n", c / a);
   std::printf("ratio backtest: %.2f\n", d / c);
+  std::printf("ratio import: %.2f\n", import.fresh / import.read);
+  std::printf("ratio update: %.2f\n", import.update / import.fresh);
+  if (cold && !cold->skipped) std::printf("ratio cold: %.2f\n", cold->run / b);
   return kExitSuccess;
 }
 
@@ -297,6 +361,9 @@ void AddBenchCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions& 
   command->add_option("--repeat", options->repeat, "Timed rounds; the medians are reported")
       ->check(CLI::Range(1, 1000))
       ->capture_default_str();
+  command->add_flag("--cold", options->cold,
+                    "Also time runs from a cold page cache, dropping it before each (needs root; "
+                    "skipped otherwise)");
   command->callback([options, &exit_code, &global] { exit_code = RunBench(*options, global); });
 }
 

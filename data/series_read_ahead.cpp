@@ -28,11 +28,17 @@ size_t PeriodSlot(int period) { return period == formats::kWeekly ? 0 : 1; }
 
 }  // namespace
 
-SeriesReadAhead::SeriesReadAhead(const std::filesystem::path& root, std::vector<float> codes)
-    : root_(root), codes_(std::move(codes)) {
+SeriesReadAhead::SeriesReadAhead(const std::filesystem::path& root, std::vector<float> codes,
+                                 size_t max_readers, std::chrono::microseconds slow_read)
+    : root_(root),
+      codes_(std::move(codes)),
+      max_readers_(std::max<size_t>(1, max_readers)),
+      slow_read_(slow_read) {
   if (codes_.empty() || std::thread::hardware_concurrency() < 2) return;
   slots_.resize(std::min(kAhead, codes_.size()));
-  thread_ = std::thread([this] { Read(); });
+  readers_.reserve(max_readers_);
+  const std::lock_guard lock(mutex_);
+  StartReader();
 }
 
 SeriesReadAhead::~SeriesReadAhead() {
@@ -41,36 +47,52 @@ SeriesReadAhead::~SeriesReadAhead() {
     stop_ = true;
   }
   changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  // No reader starts another once stop_ is set, so the list is final here.
+  for (std::thread& reader : readers_) reader.join();
+}
+
+void SeriesReadAhead::StartReader() {
+  if (stop_ || readers_.size() >= max_readers_) return;
+  readers_.emplace_back([this] { Read(); });
+}
+
+SeriesReadAhead::Slot* SeriesReadAhead::Claim() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stop_) return nullptr;
+    // The run reads the stock it stands on itself.
+    const size_t next = std::max(next_, taken_ + 1);
+    if (next >= codes_.size()) return nullptr;
+    Slot& slot = slots_[next % slots_.size()];
+    if (next < taken_ + slots_.size() && slot.state != SlotState::kReading) {
+      next_ = next + 1;
+      slot.index = next;
+      slot.state = SlotState::kReading;
+      return &slot;
+    }
+    changed_.wait(lock);
+  }
 }
 
 void SeriesReadAhead::Read() {
-  // A folder cache of the thread's own: a DataDir serves one thread at a time.
+  // A folder cache of the reader's own: a DataDir serves one thread at a time.
   const DataDir dir(root_);
-  for (size_t next = 0; next < codes_.size(); ++next) {
-    Slot* slot = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      // Wait until the stock kAhead before this one has been passed, so its slot is free.
-      changed_.wait(lock, [&] { return stop_ || next < taken_ + slots_.size(); });
-      if (stop_) return;
-      next = std::max(next, taken_ + 1);  // the run reads the stock it stands on itself
-      if (next >= codes_.size()) return;
-      slot = &slots_[next % slots_.size()];
-      slot->index = next;
-      slot->state = SlotState::kReading;
-    }
+  while (Slot* slot = Claim()) {
+    const float code = codes_[slot->index];
+    const auto start = std::chrono::steady_clock::now();
     for (const int period : {formats::kWeekly, formats::kDaily}) {
       const size_t k = PeriodSlot(period);
       try {
-        slot->whole[k] = ReadWhole(dir, SeriesFilePath(period, codes_[next]), slot->bytes[k]);
+        slot->whole[k] = ReadWhole(dir, SeriesFilePath(period, code), slot->bytes[k]);
       } catch (...) {
         slot->whole[k] = false;  // out of memory for a path: the run reads the file itself
       }
     }
+    const bool slow = std::chrono::steady_clock::now() - start >= slow_read_;
     {
       const std::lock_guard lock(mutex_);
       slot->state = SlotState::kReady;
+      if (slow) StartReader();
     }
     changed_.notify_all();
   }

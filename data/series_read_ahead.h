@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -21,17 +22,27 @@ namespace korvane {
 // run reads the file itself, through the one loader that words every problem. What the run sees
 // is therefore the same bytes a read of its own would give, at most a few stocks earlier.
 //
-// The thread keeps at most kAhead stocks ahead of the one taken last. Stocks are named by their
+// The readers keep at most kAhead stocks ahead of the one taken last. Stocks are named by their
 // index in `codes`, which the run takes in increasing order; a stock the run reaches before the
-// thread has finished it is read by the run, and the thread goes on after it.
+// readers have finished it is read by the run, and the readers go on after it.
+//
+// One reader keeps ahead of the run when the files are in the page cache. From a cold disk a read
+// waits on the device, and one read at a time leaves the device idle between them: a read that
+// waits longer than kSlowRead starts another reader, up to kMaxReaders, so that several reads are
+// in flight together.
 class SeriesReadAhead {
  public:
   static constexpr size_t kAhead = 32;
+  static constexpr size_t kMaxReaders = 8;
+  static constexpr std::chrono::microseconds kSlowRead{500};
 
   // Starts reading the files of `codes` below `root`. Starts no thread when the machine has a
-  // single core or there is nothing to read: Take() then always says no.
-  SeriesReadAhead(const std::filesystem::path& root, std::vector<float> codes);
-  // Stops the thread, waiting for the read in progress.
+  // single core or there is nothing to read: Take() then always says no. `max_readers` (at least
+  // 1) bounds the readers started, and a read longer than `slow_read` starts another.
+  SeriesReadAhead(const std::filesystem::path& root, std::vector<float> codes,
+                  size_t max_readers = kMaxReaders,
+                  std::chrono::microseconds slow_read = kSlowRead);
+  // Stops the readers, waiting for the reads in progress.
   ~SeriesReadAhead();
   SeriesReadAhead(const SeriesReadAhead&) = delete;
   SeriesReadAhead& operator=(const SeriesReadAhead&) = delete;
@@ -53,16 +64,25 @@ class SeriesReadAhead {
     std::array<std::array<char, formats::kPriceFileSize>, 2> bytes{};
   };
 
+  // The loop of one reader: takes the next stock no reader has taken, reads it, and so on.
   void Read();
+  // Takes the stock a reader reads next, waiting while it is too far ahead of the run or its slot
+  // is still being read for an earlier stock; nothing when the readers should stop.
+  Slot* Claim();
+  // Starts one more reader when the limit allows. Called with mutex_ held.
+  void StartReader();
 
   const std::filesystem::path root_;
   const std::vector<float> codes_;
   std::vector<Slot> slots_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t taken_ = 0;  // the stock the run takes now; the thread keeps within kAhead of it
+  const size_t max_readers_;
+  const std::chrono::microseconds slow_read_;
+  size_t taken_ = 0;  // the stock the run takes now; the readers keep within kAhead of it
+  size_t next_ = 0;   // the first stock no reader has taken
   bool stop_ = false;
-  std::thread thread_;
+  std::vector<std::thread> readers_;
 };
 
 }  // namespace korvane

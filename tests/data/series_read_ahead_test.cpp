@@ -36,6 +36,14 @@ void WriteSeries(const TempDir& dir, float code, int period, std::string_view by
   WriteFile(dir / SeriesFilePath(period, code), bytes);
 }
 
+// One reader; and every reader started at once, each read counting as slow.
+const struct Readers {
+  const char* what;
+  size_t max;
+  std::chrono::microseconds slow_read;
+} kReaders[] = {{"one reader", 1, SeriesReadAhead::kSlowRead},
+                {"every reader", SeriesReadAhead::kMaxReaders, std::chrono::microseconds(0)}};
+
 class SeriesReadAheadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,7 +53,7 @@ class SeriesReadAheadTest : public ::testing::Test {
 };
 
 TEST_F(SeriesReadAheadTest, HandsOverTheBytesOfWholeFilesInOrder) {
-  // More stocks than the thread keeps ahead, so slots are used again.
+  // More stocks than the readers keep ahead, so slots are used again.
   std::vector<float> codes;
   for (int k = 0; k < 80; ++k) {
     const float code = static_cast<float>(1301 + k);
@@ -54,21 +62,23 @@ TEST_F(SeriesReadAheadTest, HandsOverTheBytesOfWholeFilesInOrder) {
       WriteSeries(dir_, code, period, WholeFile(code, period));
     }
   }
-  SeriesReadAhead ahead(dir_.path(), codes);
-  // Time for the thread to fill its slots, so that the first stocks after the one the run reads
-  // itself are surely handed over; later ones are handed over or, when the run came first, left to
-  // it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int handed_over = 0;
-  for (size_t i = 0; i < codes.size(); ++i) {
-    for (const int period : {formats::kWeekly, formats::kDaily}) {
-      const auto bytes = ahead.Take(i, period, codes[i]);
-      if (!bytes) continue;
-      ++handed_over;
-      EXPECT_EQ(*bytes, WholeFile(codes[i], period)) << codes[i] << " " << period;
+  for (const Readers& readers : kReaders) {
+    SeriesReadAhead ahead(dir_.path(), codes, readers.max, readers.slow_read);
+    // Time for the readers to fill their slots, so that the first stocks after the one the run
+    // reads itself are surely handed over; later ones are handed over or, when the run came
+    // first, left to it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int handed_over = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      for (const int period : {formats::kWeekly, formats::kDaily}) {
+        const auto bytes = ahead.Take(i, period, codes[i]);
+        if (!bytes) continue;
+        ++handed_over;
+        EXPECT_EQ(*bytes, WholeFile(codes[i], period)) << readers.what << " " << codes[i];
+      }
     }
+    EXPECT_GT(handed_over, 0) << readers.what;
   }
-  EXPECT_GT(handed_over, 0);
 }
 
 TEST_F(SeriesReadAheadTest, LeavesEveryFileThatIsNotPlainlyWholeToTheRun) {
@@ -128,10 +138,12 @@ TEST_F(SeriesReadAheadTest, StopsWhenDroppedAtAnyPoint) {
     codes.push_back(static_cast<float>(1301 + k));
     WriteSeries(dir_, codes.back(), formats::kWeekly, WholeFile(codes.back(), formats::kWeekly));
   }
-  for (const size_t taken : {size_t{0}, size_t{1}, size_t{50}, size_t{199}}) {
-    SeriesReadAhead ahead(dir_.path(), codes);
-    for (size_t i = 0; i < taken; ++i) ahead.Take(i, formats::kWeekly, codes[i]);
-  }  // each destructor returns: the thread is not left waiting for a run that stopped
+  for (const Readers& readers : kReaders) {
+    for (const size_t taken : {size_t{0}, size_t{1}, size_t{50}, size_t{199}}) {
+      SeriesReadAhead ahead(dir_.path(), codes, readers.max, readers.slow_read);
+      for (size_t i = 0; i < taken; ++i) ahead.Take(i, formats::kWeekly, codes[i]);
+    }  // each destructor returns: no reader is left waiting for a run that stopped
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/cp932.h"
+#include "samplemarket/sample_csv.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvane::testing {
@@ -25,33 +26,10 @@ std::string Prices(const SeriesBar& bar) {
 
 }  // namespace
 
-std::string ShortestText(float value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-  return std::string(text, end);
-}
-
-std::string ShortestText(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-  return std::string(text, end);
-}
-
 void WriteLongPriceCsv(const SampleMarketHistory& history, const std::filesystem::path& file,
                        const RowSelection& selection) {
-  std::string text = "Date,Code,Open,High,Low,Close,Volume,AdjustmentFactor\n";
-  const size_t end = std::min(history.days.size() - 1, selection.last_day) + 1;
-  for (size_t d = selection.first_day; d < end; ++d) {
-    const std::string date = DateText(history.days[d], true);
-    for (const SampleSeriesHistory& s : history.series) {
-      const SeriesBar& bar = s.days[d];
-      if (!bar.traded() || selection.leave_out.count(s.code)) continue;
-      const std::string factor =
-          bar.split == 0 ? "1" : ShortestText(1.0 / (1.0 + bar.split / 100.0));
-      text += date + "," + std::to_string(s.code) + "," + Prices(bar) + "," + factor + "\n";
-    }
-  }
-  WriteFile(file, text);
+  WriteFile(file, SampleLongPriceCsv(history, selection.first_day, selection.last_day,
+                                     selection.leave_out));
 }
 
 void WritePerCodePriceCsv(const SampleMarketHistory& history, const std::filesystem::path& folder) {

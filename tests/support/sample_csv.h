@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "samplemarket/sample_csv.h"
 #include "samplemarket/sample_market.h"
 
 namespace korvane::testing {
@@ -36,8 +37,6 @@ void WritePerCodePriceCsv(const SampleMarketHistory& history, const std::filesys
 void WriteStockListCsv(const SampleMarketHistory& history, const std::filesystem::path& file,
                        bool cp932);
 
-// Prices and volumes as the shortest decimal text that reads back to the same value.
-std::string ShortestText(float value);
-std::string ShortestText(double value);
+using korvane::ShortestText;
 
 }  // namespace korvane::testing
