@@ -513,8 +513,12 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
 
 ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& target,
                               const ImportCallbacks& callbacks) {
-  auto lock = ImportLock::Acquire(target.data_dir, target.wait);
-  if (!lock.ok()) return LockFailure(lock.status());
+  std::optional<ImportLock> lock;
+  if (!target.locked) {
+    auto acquired = ImportLock::Acquire(target.data_dir, target.wait);
+    if (!acquired.ok()) return LockFailure(acquired.status());
+    lock.emplace(std::move(*acquired));
+  }
   if (Status finished = FinishInterruptedImport(target.data_dir); !finished.ok()) {
     return FinishFailure(finished);
   }

@@ -36,6 +36,8 @@ struct ImportTarget {
   // Another import or fetch into the same directory is waited for; otherwise the import refuses
   // at once (import_lock.h).
   bool wait = false;
+  // The caller holds the folder's lock already (a fetch holds it for its whole run).
+  bool locked = false;
   // Import a last day on which fewer than half of the codes of the day before have a row, which
   // is otherwise held back (a partial download).
   bool keep_partial_days = false;
