@@ -120,33 +120,6 @@ std::optional<pid_t> TemporaryOwner(std::string_view rest) {
   return pid;
 }
 
-// Removes the regular files "NAME.tmp-PID-RANDOM" (and "NAME.tmp-PID") in `folder` whose process
-// no longer runs; of every NAME when `name` is empty. Anything else, and any file it cannot
-// judge, is left alone.
-void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
-  DIR* entries = ::opendir(folder.c_str());
-  if (entries == nullptr) return;
-  const std::string prefix = name + kTemporaryMark;
-  while (const dirent* entry = ::readdir(entries)) {
-    const std::string_view entry_name = entry->d_name;
-    const size_t mark = name.empty() ? entry_name.rfind(kTemporaryMark) : 0;
-    if (name.empty() ? mark == std::string_view::npos || mark == 0
-                     : !entry_name.starts_with(prefix)) {
-      continue;
-    }
-    const size_t rest = name.empty() ? mark + std::strlen(kTemporaryMark) : prefix.size();
-    const std::optional<pid_t> owner = TemporaryOwner(entry_name.substr(rest));
-    if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
-    struct stat info;
-    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode)) {
-      continue;
-    }
-    ::unlinkat(::dirfd(entries), entry->d_name, 0);
-  }
-  ::closedir(entries);
-}
-
 const char* KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -309,6 +282,53 @@ int WriteAll(const Calls& calls, int fd, std::string_view contents) {
 
 }  // namespace
 
+// Removes the regular files "NAME.tmp-PID-RANDOM" (and "NAME.tmp-PID") in `folder` whose process
+// no longer runs; of every NAME when `name` is empty. Anything else, and any file it cannot
+// judge, is left alone.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& name) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  const std::string prefix = name + kTemporaryMark;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    const size_t mark = name.empty() ? entry_name.rfind(kTemporaryMark) : 0;
+    if (name.empty() ? mark == std::string_view::npos || mark == 0
+                     : !entry_name.starts_with(prefix)) {
+      continue;
+    }
+    const size_t rest = name.empty() ? mark + std::strlen(kTemporaryMark) : prefix.size();
+    const std::optional<pid_t> owner = TemporaryOwner(entry_name.substr(rest));
+    if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
+int CreateTemporaryFile(const fs::path& path, std::string* temp, Status* status) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string stem =
+      path.filename().string() + kTemporaryMark + std::to_string(::getpid()) + "-";
+  int fd = -1;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = (folder / (stem + RandomPart())).string();
+    fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int error = errno;
+    *status = Status::Error(KindOfErrno(error),
+                            QuotePath(path) + " was not written: no new file can be made in " +
+                                QuotePath(folder) + ": " + ErrorText(error),
+                            path);
+  }
+  return fd;
+}
+
 Status WriteFileAtomically(const fs::path& path, std::string_view contents) {
   return WriteFileAtomicallyInPieces(
       path, [contents](const std::function<bool(std::string_view)>& write) { write(contents); });
@@ -369,7 +389,7 @@ Status FileSet::Add(const std::filesystem::path& path, std::string_view contents
   return Status();
 }
 
-Status FileSet::Commit() {
+Status FileSet::Flush() {
   if (staged_.empty()) return Status();
   const Calls calls = CallsInForce();
   // One flush of the file system holding the set instead of one per file; where that is not
@@ -389,6 +409,13 @@ Status FileSet::Commit() {
       ::close(fd);
     }
   }
+  return Status();
+}
+
+Status FileSet::Commit() {
+  if (staged_.empty()) return Status();
+  if (Status flushed = Flush(); !flushed.ok()) return flushed;
+  const Calls calls = CallsInForce();
   for (size_t i = 0; i < staged_.size(); ++i) {
     const auto& [temp, path] = staged_[i];
     if (calls.rename(temp.c_str(), path.c_str()) != 0) {

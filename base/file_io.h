@@ -59,6 +59,17 @@ StatusOr<std::string> ReadFileStart(const std::filesystem::path& path, size_t ma
 // has ended (left by a write that was killed) are removed first.
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// Creates a new file beside `path` for reading and writing, named as WriteFileAtomically names its
+// temporary files ("NAME.tmp-PID-RANDOM"), so that RemoveStaleTemporaries removes it once this
+// process has ended. Returns the descriptor and sets `*temp` to its path, or -1 with the failure,
+// naming `path`, in `*status`.
+int CreateTemporaryFile(const std::filesystem::path& path, std::string* temp, Status* status);
+
+// Removes the regular files "NAME.tmp-PID-RANDOM" (and "NAME.tmp-PID") in `folder` whose process
+// no longer runs; of every NAME when `name` is empty. Anything else, and any file it cannot
+// judge, is left alone.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name);
+
 // Files written as one set: each is written to a temporary file beside it, and Commit() flushes
 // them all to the disk and renames them into place in the order they were added. Until Commit()
 // no file at the final paths has changed, so a failure while writing leaves them all as they were;
@@ -78,6 +89,15 @@ class FileSet {
   Status Commit();
   // Removes the temporary files written so far.
   void Discard();
+
+  // The two halves of Commit, for a caller that records the renames before it makes them: the
+  // flush, and the temporary files with their final paths, in the order added. Release forgets
+  // them without removing them (their renames are then the caller's).
+  Status Flush();
+  const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& staged() const {
+    return staged_;
+  }
+  void Release() { staged_.clear(); }
 
   size_t size() const { return staged_.size(); }
 

@@ -33,6 +33,7 @@ struct FetchArgs {
   std::string api_base = kJQuantsApiBase;
   std::optional<std::string> stocks;
   bool driver = false;
+  bool wait = false;
   std::optional<std::string> api_key_file;
 };
 
@@ -187,6 +188,7 @@ ExitStatus RunFetch(const FetchArgs& args) {
   }
   FetchOptions options;
   options.data_dir = args.to;
+  options.wait = args.wait;
   options.plan = *plan;
   options.today = JapanToday();
   if (args.from) {
@@ -308,6 +310,8 @@ void AddFetchCommand(CLI::App& app, ExitStatus& exit_code) {
                    "Stock list CSV with the columns Code, Nikkei225 and JPX400 for the index "
                    "tables the API does not give")
       ->type_name("LIST.csv");
+  command->add_flag("--wait", args->wait,
+                    "Wait for another import or fetch into --to to end, instead of refusing");
   command->add_flag("--driver", args->driver,
                     "Write the file \"driver\" naming the data directory into the current "
                     "directory, making it a working directory");

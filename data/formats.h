@@ -58,6 +58,14 @@ inline constexpr char kDriverFile[] = "driver";
 inline constexpr char kSettingsFile[] = "Zarek8Env.csv";
 inline constexpr char kResultsFile[] = "Zarek8.TXT";
 inline constexpr char kMyFundPrefix[] = "INPTMP";
+// The file an import writes into a data directory before it puts its files into place, and removes
+// once they are all there: while it exists the folder holds old and new files mixed, and no reader
+// may use it until the next import has finished putting them into place.
+inline constexpr char kImportJournalFile[] = "import-journal.txt";
+// The manifest an import leaves in a data directory, and the line that marks it as written while
+// the files were being replaced by an import that kept no journal.
+inline constexpr char kImportManifestFile[] = "import-manifest.txt";
+inline constexpr char kManifestIncomplete[] = "incomplete";
 
 // Bar periods.
 inline constexpr int kDaily = 1;

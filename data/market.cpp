@@ -1,5 +1,9 @@
 #include "data/market.h"
 
+#include <sys/stat.h>
+
+#include "base/file_io.h"
+#include "base/message_text.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
 #include "data/price_series.h"
@@ -11,6 +15,35 @@ namespace {
 Status Failed(MarketPart* failed, MarketPart part, const Status& status) {
   if (failed) *failed = part;
   return status;
+}
+
+// A data directory whose import was killed while its files were put into place holds old and new
+// files mixed: the journal of the import is still there (or, from an import that kept none, the
+// manifest says "incomplete"). Reading it would give results of neither state.
+Status CheckWholeImport(const std::filesystem::path& dir) {
+  const std::filesystem::path journal = dir / formats::kImportJournalFile;
+  struct stat info;
+  if (::lstat(journal.c_str(), &info) == 0) {
+    return Status::Error(StatusKind::kInterrupted,
+                         QuotePath(dir) +
+                             ": an import into this folder was stopped before its files were all "
+                             "in place, so it holds old and new files mixed; run the import "
+                             "again (\"korvane-cli import --update\" will do) to finish it",
+                         journal);
+  }
+  const std::filesystem::path manifest = dir / formats::kImportManifestFile;
+  if (auto text = ReadFileStart(manifest, 4096); text.ok()) {
+    const std::string marker = std::string("\r\n") + formats::kManifestIncomplete + "\r\n";
+    if (text->find(marker) != std::string::npos) {
+      return Status::Error(StatusKind::kInterrupted,
+                           QuotePath(dir) +
+                               ": an import into this folder was stopped while its files were "
+                               "replaced, so it holds old and new files mixed; import afresh "
+                               "without --update to repair it",
+                           manifest);
+    }
+  }
+  return Status();
 }
 
 }  // namespace
@@ -28,6 +61,9 @@ StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* fa
 
 StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
                               const std::filesystem::path& data_dir, MarketPart* failed) {
+  if (Status whole = CheckWholeImport(data_dir); !whole.ok()) {
+    return Failed(failed, MarketPart::kUnfinishedImport, whole);
+  }
   DataDir data(data_dir);
   PriceSeries reference;
   std::string warning;

@@ -30,15 +30,18 @@ struct Market {
 
 // The part of a market that could not be opened, for a front end that words its own message.
 enum class MarketPart {
-  kDriver,           // the file "driver": missing, unreadable, or naming no directory
-  kDataDirectory,    // the directory "driver" names: missing or not a folder
-  kReferenceSeries,  // the daily series of the reference index 1001: there but unreadable
-  kCalendar,         // a calendar file: missing, unreadable or malformed
+  kDriver,            // the file "driver": missing, unreadable, or naming no directory
+  kDataDirectory,     // the directory "driver" names: missing or not a folder
+  kReferenceSeries,   // the daily series of the reference index 1001: there but unreadable
+  kCalendar,          // a calendar file: missing, unreadable or malformed
+  kUnfinishedImport,  // an import into the data directory was killed before its files were all
+                      // in place: old and new files mixed, until an import finishes it
 };
 
 // Reads "driver" in `workdir`, opens the data directory it names and loads the daily calendars
 // (learning the reference series' LastBar on the way). Fails with a message naming the file when
-// "driver" is missing or names no existing directory, or a calendar file cannot be read; the
+// "driver" is missing or names no existing directory, the directory holds the journal of an
+// unfinished import (or a manifest marked incomplete), or a calendar file cannot be read; the
 // failure's kind and path say why and which, and `failed` (when given) receives the part.
 StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed = nullptr);
 

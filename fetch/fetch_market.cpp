@@ -12,6 +12,8 @@
 #include "data/data_dir.h"
 #include "data/formats.h"
 #include "fetch/fetch_plan.h"
+#include "importer/import_journal.h"
+#include "importer/import_lock.h"
 #include "marketfiles/calendar_dates.h"
 
 namespace korvane {
@@ -90,6 +92,7 @@ class Fetch {
   const JQuantsPlanInfo& plan_ = PlanInfo(options_.plan);
   FetchSummary summary_;
   EarlierData earlier_;
+  ImportLock lock_;  // held from the reading of the earlier data to the writing
   std::optional<std::vector<ListedStock>> index_lists_;
   FetchedMarket market_;
   std::vector<ListedStock> stocks_;
@@ -121,6 +124,18 @@ std::optional<FetchOutcome> Fetch::ReadEarlierData() {
   if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
     return Fail(FetchFailure::kUsage,
                 QuotePath(dir) + " is a file; --to names the folder of the data directory");
+  }
+  // The folder is the fetch's from here: the earlier data read is what the writing adds to, and
+  // what a killed import left is finished first.
+  auto lock = ImportLock::Acquire(dir, options_.wait);
+  if (!lock.ok()) {
+    return Fail(
+        lock.status().kind() == StatusKind::kBusy ? FetchFailure::kWriting : FetchFailure::kUsage,
+        lock.status().message());
+  }
+  lock_ = std::move(*lock);
+  if (Status finished = FinishInterruptedImport(dir); !finished.ok()) {
+    return Fail(FetchFailure::kWriting, finished.message());
   }
   const bool empty =
       !fs::exists(dir, ec) || fs::directory_iterator(dir, ec) == fs::directory_iterator();
@@ -372,6 +387,7 @@ FetchOutcome Fetch::Run() {
   target.data_dir = options_.data_dir;
   target.driver_workdir = options_.driver_workdir;
   target.update = earlier_.update;
+  target.locked = true;
   // A day of the API holds every code that traded: a last day with few rows is the market's, not
   // a download cut short.
   target.keep_partial_days = true;

@@ -24,8 +24,11 @@ struct FetchOptions {
   // API does not give.
   std::optional<std::filesystem::path> stock_list;
   std::optional<std::filesystem::path> driver_workdir;  // writes "driver" naming data_dir there
-  int today = 0;                                        // today in Japan, as a day number
-  std::function<bool()> stop;                           // true once the fetch is to stop
+  // The fetch holds the folder's lock (importer/import_lock.h) from its start to its end: another
+  // import or fetch into it is waited for, or refused at once.
+  bool wait = false;
+  int today = 0;               // today in Japan, as a day number
+  std::function<bool()> stop;  // true once the fetch is to stop
 };
 
 struct FetchCallbacks {

@@ -11,6 +11,7 @@
 
 #include "base/message_text.h"
 #include "data/formats.h"
+#include "importer/import_journal.h"
 
 namespace korvane {
 namespace {
@@ -38,19 +39,6 @@ int WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
     const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : ENOSPC;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return 0;
-}
-
-// Reads all of `size` bytes at `offset`: 0, or the errno of the failure.
-int ReadAllAt(int fd, char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
     data += n;
     size -= static_cast<size_t>(n);
     offset += static_cast<uint64_t>(n);
@@ -112,17 +100,11 @@ Status ImportCommit::StageInPlace(const fs::path& path, const std::string& bytes
                          path);
   };
   if (staging_fd_ < 0) {
-    staging_fd_ = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (staging_fd_ < 0) {
-      std::string name = (dir_ / "import-staging.tmp-XXXXXX").string();
-      staging_fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-      if (staging_fd_ >= 0) ::unlink(name.c_str());
-    }
-    if (staging_fd_ < 0) {
-      const int error = errno;
-      return not_written(error,
-                         "no new file can be made in " + QuotePath(dir_) + ": " + ErrorText(error));
-    }
+    // A named file, which the journal names: the next import reads the bytes from it when this
+    // one is killed after the journal was written.
+    Status created;
+    staging_fd_ = CreateTemporaryFile(dir_ / "import-staging", &staging_path_, &created);
+    if (staging_fd_ < 0) return created;
   }
   if (const int error = WriteAllAt(staging_fd_, bytes.data(), bytes.size(), staging_end_);
       error != 0) {
@@ -159,34 +141,6 @@ Status ImportCommit::Stage(const StagedFile& file, const std::optional<std::stri
 
 void ImportCommit::Keep(const std::string& relative) { kept_.insert(relative); }
 
-// Writes each file staged in place over the old file's bytes.
-Status ImportCommit::WriteInPlace() {
-  std::string bytes;
-  for (const InPlace& file : in_place_) {
-    auto not_replaced = [&file](int error, const std::string& why) {
-      return Status::Error(KindOfErrno(error), QuotePath(file.path) + " was not replaced: " + why,
-                           file.path);
-    };
-    bytes.resize(file.size);
-    if (const int error = ReadAllAt(staging_fd_, bytes.data(), file.size, file.offset);
-        error != 0) {
-      return not_replaced(error, ErrorText(error));
-    }
-    const int fd = ::open(file.path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return not_replaced(errno, ErrorText(errno));
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uint64_t>(info.st_size) != file.size) {
-      ::close(fd);
-      return not_replaced(EBUSY, "it changed while the import ran");
-    }
-    int error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return not_replaced(error, ErrorText(error));
-  }
-  return Status();
-}
-
 Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest,
                             const std::set<std::string>& earlier_files, bool replace,
                             const std::vector<fs::path>& sources) {
@@ -198,33 +152,55 @@ Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest
     }
   }
   const std::string manifest = ManifestText(facts);
-  facts.files.insert(earlier_files.begin(), earlier_files.end());
-  const std::string incomplete_manifest = ManifestText(facts, true);
-  if (files_.size() > 0 || !in_place_.empty() || old_manifest != manifest) {
-    // While the files are put into place the manifest says so: an interrupted import leaves a
-    // folder that an import may write over but --update refuses.
-    if (Status st = WriteFileAtomically(manifest_path, incomplete_manifest); !st.ok()) return st;
-    if (Status st = WriteInPlace(); !st.ok()) return st;
-    if (files_.size() > 0) {
-      if (Status st = files_.Commit(); !st.ok()) return st;  // flushes the in-place writes too
-    } else if (!in_place_.empty()) {
-      const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (folder >= 0) {
-        ::syncfs(folder);
-        ::close(folder);
-      }
-    }
-    if (Status st = WriteFileAtomically(manifest_path, manifest); !st.ok()) return st;
+  if (files_.size() == 0 && in_place_.empty() && old_manifest == manifest) {
+    committed_ = true;
+    return Status();
   }
+  if (Status st = files_.Add(manifest_path, manifest); !st.ok()) return st;
+  if (Status st = files_.Flush(); !st.ok()) return st;
+  if (staging_fd_ >= 0 && ::fsync(staging_fd_) != 0) {
+    const int error = errno;
+    return Status::Error(KindOfErrno(error),
+                         QuotePath(staging_path_) + " was not written: " + ErrorText(error) +
+                             "; the folder is as it was",
+                         fs::path(staging_path_));
+  }
+  ImportJournal journal;
+  auto inside = [this](const fs::path& path) { return path.lexically_relative(dir_).string(); };
+  if (staging_fd_ >= 0) journal.staging = inside(staging_path_);
+  for (const InPlace& file : in_place_) {
+    JournalStep step;
+    step.kind = JournalStep::Kind::kCopy;
+    step.offset = file.offset;
+    step.size = file.size;
+    step.to = inside(file.path);
+    journal.steps.push_back(std::move(step));
+  }
+  for (const auto& [temp, path] : files_.staged()) {
+    journal.steps.push_back({JournalStep::Kind::kRename, inside(temp), inside(path)});
+  }
+  if (replace) {
+    for (std::string& relative : StaleFiles(earlier_files, sources)) {
+      journal.steps.push_back({JournalStep::Kind::kRemove, "", std::move(relative)});
+    }
+  }
+  if (Status st = WriteJournal(dir_, journal); !st.ok()) return st;
+  // From here on the staged files are the journal's: a failure leaves them for the next import.
+  files_.Release();
+  staging_path_.clear();
   committed_ = true;
-  if (replace) RemoveStale(earlier_files, sources);
+  if (Status st = TakeJournal(dir_, journal, &removed_, stop_after_); !st.ok()) return st;
+  if (stop_after_ >= 0 && static_cast<size_t>(stop_after_) <= journal.steps.size()) {
+    return Status::Error(StatusKind::kInterrupted,
+                         "stopped after " + std::to_string(stop_after_) + " steps", dir_);
+  }
   return Status();
 }
 
 // Writing over an earlier import: its own files that the new one does not hold go; a source of
 // this import stays even when the earlier one listed it.
-void ImportCommit::RemoveStale(const std::set<std::string>& earlier_files,
-                               const std::vector<fs::path>& sources) {
+std::vector<std::string> ImportCommit::StaleFiles(const std::set<std::string>& earlier_files,
+                                                  const std::vector<fs::path>& sources) const {
   std::set<std::pair<dev_t, ino_t>> source_ids;
   for (const fs::path& source : sources) {
     struct stat info;
@@ -234,7 +210,7 @@ void ImportCommit::RemoveStale(const std::set<std::string>& earlier_files,
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && source_ids.count({info.st_dev, info.st_ino}) > 0;
   };
-  std::error_code ec;
+  std::vector<std::string> stale;
   for (const std::string& relative : earlier_files) {
     if (kept_.count(relative) || !IsOwnFile(dir_, relative)) continue;
     bool inside_source = false;
@@ -242,13 +218,16 @@ void ImportCommit::RemoveStale(const std::set<std::string>& earlier_files,
          p = p.parent_path()) {
       inside_source = is_source(p);
     }
-    if (!inside_source && fs::remove(dir_ / relative, ec)) ++removed_;
+    if (!inside_source) stale.push_back(relative);
   }
+  return stale;
 }
 
 void ImportCommit::Discard() {
   files_.Discard();
   in_place_.clear();
+  if (!staging_path_.empty()) ::unlink(staging_path_.c_str());
+  staging_path_.clear();
   std::error_code ec;
   // The longest paths first: a folder goes once the folders made in it have gone.
   std::sort(

@@ -23,7 +23,9 @@ namespace korvane {
 // is staged in one nameless file and written over the old file's bytes at commit: replacing
 // thousands of files by renames makes the file system free the old files' blocks one by one,
 // which on some disks costs milliseconds a file and made adding a day slower than importing
-// everything. While the files are put into place the manifest is marked incomplete, as before.
+// everything. The staged bytes are flushed to the disk and the steps that put them into place
+// recorded in a journal before the first of them is taken (import_journal.h), so that a kill
+// leaves the folder as it was or with a journal the next import finishes.
 class ImportCommit {
  public:
   ImportCommit(std::filesystem::path data_dir, bool earlier_import);
@@ -38,19 +40,24 @@ class ImportCommit {
   Status Stage(const StagedFile& file, const std::optional<std::string>* old = nullptr);
   // Marks a file of the earlier import that stays as it is.
   void Keep(const std::string& relative);
-  // Puts the staged files into place: the manifest of `facts` is written marked incomplete
-  // first, then the files, one flush of the file system, then the manifest itself. Nothing is
+  // Puts the staged files into place: the files and the manifest of `facts` are flushed to the
+  // disk, the journal of the steps written, and the steps taken, the manifest's rename last but
+  // the removals; the journal goes once they are all on the disk. Nothing is
   // written when no file changed and the manifest is the same as `old_manifest`. The manifest
   // lists as the import's files those staged, unchanged or kept, and when adding to the earlier
   // import (`replace` false) the earlier import's own files (`earlier_files`) that are still
-  // there; while incomplete it lists both. With `replace`, the earlier import's own files that
-  // this one neither wrote nor kept are removed afterwards; nothing else is, and never a file of
-  // `sources` or one inside a source folder, nor a path through a link.
+  // there. With `replace`, the earlier import's own files that this one neither wrote nor kept
+  // are removed at the end; nothing else is, and never a file of `sources` or one inside a source
+  // folder, nor a path through a link. A failure after the journal was written leaves it for the
+  // next import (the message says so).
   Status Commit(ManifestFacts facts, const std::string& old_manifest,
                 const std::set<std::string>& earlier_files, bool replace,
                 const std::vector<std::filesystem::path>& sources);
   // Removes what was staged, and the folders made (the directory too, when it was made).
   void Discard();
+
+  // Tests only: the commit stops after `steps` steps of its journal, as a kill would.
+  void StopAfterSteps(int steps) { stop_after_ = steps; }
 
   int written() const { return written_; }
   int unchanged() const { return unchanged_; }
@@ -64,9 +71,8 @@ class ImportCommit {
     size_t size = 0;
   };
   Status StageInPlace(const std::filesystem::path& path, const std::string& bytes);
-  Status WriteInPlace();
-  void RemoveStale(const std::set<std::string>& earlier_files,
-                   const std::vector<std::filesystem::path>& sources);
+  std::vector<std::string> StaleFiles(const std::set<std::string>& earlier_files,
+                                      const std::vector<std::filesystem::path>& sources) const;
 
   std::filesystem::path dir_;
   bool earlier_import_;
@@ -75,10 +81,12 @@ class ImportCommit {
   std::vector<std::filesystem::path> created_folders_;
   FileSet files_;
   int staging_fd_ = -1;
+  std::string staging_path_;  // the staging file's path while this import owns it
   uint64_t staging_end_ = 0;
   std::vector<InPlace> in_place_;
   std::set<std::string> kept_;  // relative paths written, unchanged or kept
   int written_ = 0, unchanged_ = 0, removed_ = 0;
+  int stop_after_ = -1;
 };
 
 }  // namespace korvane

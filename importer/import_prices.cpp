@@ -13,6 +13,7 @@
 #include "importer/earlier_import.h"
 #include "importer/form_bars.h"
 #include "importer/import_commit.h"
+#include "importer/import_journal.h"
 #include "importer/import_lock.h"
 #include "importer/read_sources.h"
 #include "marketfiles/calendar_dates.h"
@@ -37,6 +38,15 @@ ImportOutcome LockFailure(const Status& status) {
   ImportOutcome outcome;
   outcome.status = status;
   outcome.writing = status.kind() == StatusKind::kBusy;
+  return outcome;
+}
+
+// What a killed import left is finished first, under the lock: its journal taken to the end, its
+// temporary files removed. A failure is one of writing.
+ImportOutcome FinishFailure(const Status& status) {
+  ImportOutcome outcome;
+  outcome.status = status;
+  outcome.writing = true;
   return outcome;
 }
 
@@ -380,6 +390,7 @@ ImportOutcome Write(StageContext& c, const ImportPlan& plan, bool equal_weighted
   ImportOutcome outcome;
   outcome.writing = true;
   ImportCommit commit(c.target.data_dir, c.state.manifest.found);
+  commit.StopAfterSteps(c.target.stop_commit_after);
   Forming forming(c, plan, commit);
   if (equal_weighted) forming.index.emplace(plan.index_days);
   Status status = commit.Open();
@@ -473,6 +484,9 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
   }
   auto lock = ImportLock::Acquire(options.data_dir, options.wait);
   if (!lock.ok()) return LockFailure(lock.status());
+  if (Status finished = FinishInterruptedImport(options.data_dir); !finished.ok()) {
+    return FinishFailure(finished);
+  }
   auto state = ExamineTarget(options);
   if (!state.ok()) return InputFailure(state.status());
   auto listed = ReadListFile(options, callbacks);
@@ -499,8 +513,15 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
 
 ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& target,
                               const ImportCallbacks& callbacks) {
-  auto lock = ImportLock::Acquire(target.data_dir, target.wait);
-  if (!lock.ok()) return LockFailure(lock.status());
+  std::optional<ImportLock> lock;
+  if (!target.locked) {
+    auto acquired = ImportLock::Acquire(target.data_dir, target.wait);
+    if (!acquired.ok()) return LockFailure(acquired.status());
+    lock.emplace(std::move(*acquired));
+  }
+  if (Status finished = FinishInterruptedImport(target.data_dir); !finished.ok()) {
+    return FinishFailure(finished);
+  }
   auto state = ExamineTarget(target);
   if (!state.ok()) return InputFailure(state.status());
   ImportSummary summary = StartSummary(target, *state);

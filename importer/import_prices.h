@@ -36,11 +36,16 @@ struct ImportTarget {
   // Another import or fetch into the same directory is waited for; otherwise the import refuses
   // at once (import_lock.h).
   bool wait = false;
+  // The caller holds the folder's lock already (a fetch holds it for its whole run).
+  bool locked = false;
   // Import a last day on which fewer than half of the codes of the day before have a row, which
   // is otherwise held back (a partial download).
   bool keep_partial_days = false;
   // The most memory the rows read take; beyond it they go to a temporary file (row_store.h).
   size_t row_memory = kRowStoreBytes;
+  // Tests only: putting the files into place stops after so many steps, as a kill there would
+  // leave the folder (import_journal.h); negative: never.
+  int stop_commit_after = -1;
 };
 
 struct ImportOptions : ImportTarget {

@@ -58,11 +58,11 @@ struct ManifestFacts {
 std::string ManifestText(const ManifestFacts& facts, bool incomplete = false);
 
 // The file that marks a data directory as written by an import.
-inline constexpr char kImportManifestFile[] = "import-manifest.txt";
+inline constexpr const char* kImportManifestFile = formats::kImportManifestFile;
 // The first line of a manifest starts so.
 inline constexpr std::string_view kManifestTitle = "# Korvane import.";
 // The line of a manifest that marks an import whose files were being renamed.
-inline constexpr char kManifestIncomplete[] = "incomplete";
+inline constexpr const char* kManifestIncomplete = formats::kManifestIncomplete;
 // The word of a manifest's line that names a file of the import.
 inline constexpr char kManifestFile[] = "file";
 

@@ -143,6 +143,16 @@ QString ReferenceSeriesFailureText(const Status& failure) {
       .arg(Path(failure.path()), ReadProblem(failure.kind()));
 }
 
+// An import into the data directory was stopped half way: the folder holds old and new files.
+QString UnfinishedImportText(const Status& failure) {
+  return QStringLiteral(
+             "マーケットデータのフォルダー「%1」は、取り込み（korvane-cli import）が途中で"
+             "止まったため、古いファイルと新しいファイルが混ざっています。\n"
+             "もう一度取り込みを実行して（korvane-cli import --update でも構いません）、"
+             "取り込みを終わらせて下さい。")
+      .arg(Path(failure.path().parent_path()));
+}
+
 }  // namespace
 
 QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
@@ -156,6 +166,8 @@ QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
       return ReferenceSeriesFailureText(failure);
     case MarketPart::kCalendar:
       return CalendarFailureText(failure);
+    case MarketPart::kUnfinishedImport:
+      return UnfinishedImportText(failure);
   }
   return QStringLiteral("マーケットデータを開けませんでした。\n作業フォルダー: %1")
       .arg(Path(workdir));

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/formats.h"
 #include "data/price_series.h"
 #include "data/trading_calendar.h"
 #include "fetch/http_transport.h"
+#include "importer/import_lock.h"
 #include "importer/import_prices.h"
 #include "marketfiles/calendar_dates.h"
 #include "marketfiles/series_bars.h"
@@ -79,6 +82,7 @@ class FetchMarketTest : public ::testing::Test {
     options.plan = plan;
     options.today = today;
     options.stop = [this] { return stop_; };
+    options.wait = wait_;
     ApiClientOptions client_options;
     client_options.base_url = stand_in_.base_url();
     client_options.api_key = key;
@@ -109,6 +113,7 @@ class FetchMarketTest : public ::testing::Test {
   std::unique_ptr<HttpTransport> transport_ = MakeCurlTransport();
   FakeClock clock_;
   bool stop_ = false;
+  bool wait_ = false;
   std::vector<std::string> notes_;
 };
 
@@ -385,6 +390,43 @@ TEST_F(FetchMarketTest, RefusesAForeignFolderBeforeAsking) {
   EXPECT_EQ(outcome.failure, FetchFailure::kUsage);
   EXPECT_TRUE(stand_in_.Requests().empty());
   EXPECT_EQ(ReadFile(dir_ / "mine" / "notes.txt"), "mine");
+}
+
+// The folder is the fetch's from its start: while another import or fetch holds it, a fetch is
+// refused before asking anything (exit status 1), or with --wait goes on once the other ends.
+// What a killed import left is finished before the earlier data is read.
+TEST_F(FetchMarketTest, HoldsTheFolderFromItsStart) {
+  ImportCsv(dir_ / "data", "2024-01-12");
+  auto other = ImportLock::Acquire(dir_ / "data", false);
+  ASSERT_TRUE(other.ok()) << other.status().message();
+  const FetchOutcome refused = Run(dir_ / "data");
+  EXPECT_EQ(refused.failure, FetchFailure::kWriting);
+  EXPECT_NE(refused.status.message().find((dir_ / "data").string()), std::string::npos)
+      << refused.status.message();
+  EXPECT_TRUE(stand_in_.Requests().empty());
+
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    *other = ImportLock();
+  });
+  wait_ = true;
+  const FetchOutcome waited = Run(dir_ / "data");
+  release.join();
+  ASSERT_TRUE(waited.status.ok()) << waited.status.message();
+  EXPECT_TRUE(waited.summary.update);
+
+  // An import over it killed half way: the fetch finishes it before it reads the earlier data.
+  WriteFile(dir_ / "csv" / "prices.csv", testing::PricesCsvOf(market_, "2024-01-12"));
+  ImportOptions options;
+  options.sources = {dir_ / "csv" / "prices.csv"};
+  options.data_dir = dir_ / "data";
+  options.stop_commit_after = 3;
+  ASSERT_EQ(ImportPrices(options, {}).status.kind(), StatusKind::kInterrupted);
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "data" / formats::kImportJournalFile));
+  const FetchOutcome finished = Run(dir_ / "data");
+  ASSERT_TRUE(finished.status.ok()) << finished.status.message();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / formats::kImportJournalFile));
+  EXPECT_EQ(finished.summary.last_before, Day(20240112));  // the finished import's last day
 }
 
 }  // namespace
