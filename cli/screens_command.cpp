@@ -74,7 +74,7 @@ void AddScreensCommand(CLI::App& app, ExitStatus& exit_code, const GlobalOptions
     std::fprintf(stderr, "removed the screen %s\n", QuoteText(options->remove).c_str());
     exit_code = kExitSuccess;
   });
-  command->callback([command, rm, options, &exit_code, &global] {
+  command->callback([rm, options, &exit_code, &global] {
     if (rm->parsed()) return;
     exit_code = ListScreens(Workdir(options->workdir, global));
   });
