@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/message_text.h"
+#include "base/positional_io.h"
 #include "data/formats.h"
 #include "importer/import_journal.h"
 
@@ -31,19 +32,6 @@ bool WritableInPlace(const fs::path& path, size_t size) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
          static_cast<uint64_t>(info.st_size) == size;
-}
-
-// Writes all of `data` at `offset`: 0, or the errno of the failure.
-int WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return 0;
 }
 
 // Whether `relative` names a regular file inside `dir` reached through folders alone: no "..", no

@@ -9,6 +9,7 @@
 
 #include "base/file_io.h"
 #include "base/message_text.h"
+#include "base/positional_io.h"
 #include "data/formats.h"
 
 namespace korvane {
@@ -57,32 +58,6 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     if (tab == std::string::npos) return fields;
     start = tab + 1;
   }
-}
-
-// Writes all of `data` at `offset`: 0, or the errno of the failure.
-int WriteAllAt(int fd, const char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return 0;
-}
-
-// Reads all of `size` bytes at `offset`: 0, or the errno of the failure.
-int ReadAllAt(int fd, char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return 0;
 }
 
 Status StepFailed(const fs::path& path, const std::string& why) {

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "base/message_text.h"
+#include "base/positional_io.h"
 
 namespace korvane {
 namespace {
@@ -35,39 +36,21 @@ int NamelessFile(const std::filesystem::path& folder, int& error) {
 
 Status WriteAt(int fd, const char* data, size_t size, uint64_t offset,
                const std::filesystem::path& folder) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      return Status::Error(KindOfErrno(error),
-                           "the rows read so far could not be put aside in a temporary file in " +
-                               QuotePath(folder) + ": " + ErrorText(error) +
-                               "; free some space there (or set TMPDIR to a folder with room)",
-                           folder);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return Status();
+  const int error = WriteAllAt(fd, data, size, offset);
+  if (error == 0) return Status();
+  return Status::Error(KindOfErrno(error),
+                       "the rows read so far could not be put aside in a temporary file in " +
+                           QuotePath(folder) + ": " + ErrorText(error) +
+                           "; free some space there (or set TMPDIR to a folder with room)",
+                       folder);
 }
 
 Status ReadAt(int fd, char* data, size_t size, uint64_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, data, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      return Status::Error(
-          KindOfErrno(error),
-          "the rows put aside in a temporary file could not be read back: " + ErrorText(error));
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return Status();
+  const int error = ReadAllAt(fd, data, size, offset);
+  if (error == 0) return Status();
+  return Status::Error(
+      KindOfErrno(error),
+      "the rows put aside in a temporary file could not be read back: " + ErrorText(error));
 }
 
 }  // namespace
