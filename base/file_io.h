@@ -50,6 +50,37 @@ StatusOr<std::string> ReadWholeFile(const std::filesystem::path& path, size_t ma
 // reader that never looks further. Fails as ReadWholeFile does, a longer file apart.
 StatusOr<std::string> ReadFileStart(const std::filesystem::path& path, size_t max_size);
 
+// A folder opened for writing below a root folder. The root is taken as the system finds it, a
+// link to it or on the way to it followed (a user's own paths may pass through links); each folder
+// below it is opened one at a time without following a link, so that a write never lands where a
+// link planted inside the root points. Files are then created, renamed and removed relative to
+// the open folder, so a folder swapped for a link after the open changes nothing.
+class Folder {
+ public:
+  Folder() = default;
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  ~Folder();
+
+  // Opens `root / relative` (`relative` empty: the root itself). With `create`, missing folders
+  // are made, the root's included, and each folder made below the root is added to `*made` when
+  // given. Fails naming the folder when one below the root is a link ("replace it with a real
+  // folder"), is not a folder, or is missing and not to be made; nothing is made past that point.
+  static StatusOr<Folder> Open(const std::filesystem::path& root,
+                               const std::filesystem::path& relative, bool create,
+                               std::vector<std::filesystem::path>* made = nullptr);
+
+  int fd() const { return fd_; }
+  // root / relative, for messages.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
 // Writes a file whole or not at all: through a temporary file "NAME.tmp-PID-RANDOM" created anew
 // in the same folder (never through a name that already exists, a symlink included), synced to
 // disk and renamed over the old file. An old file that is a symlink is replaced by the new file,
@@ -58,6 +89,9 @@ StatusOr<std::string> ReadFileStart(const std::filesystem::path& path, size_t ma
 // removed; the message names the file. Temporary files of this naming in the folder whose process
 // has ended (left by a write that was killed) are removed first.
 Status WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// The same for the file `name` in the open folder `folder`.
+Status WriteFileAtomically(const Folder& folder, const std::string& name,
+                           std::string_view contents);
 
 // Creates a new file beside `path` for reading and writing, named as WriteFileAtomically names its
 // temporary files ("NAME.tmp-PID-RANDOM"), so that RemoveStaleTemporaries removes it once this
@@ -69,6 +103,7 @@ int CreateTemporaryFile(const std::filesystem::path& path, std::string* temp, St
 // no longer runs; of every NAME when `name` is empty. Anything else, and any file it cannot
 // judge, is left alone.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name);
+void RemoveStaleTemporaries(const Folder& folder, const std::string& name);
 
 // Files written as one set: each is written to a temporary file beside it, and Commit() flushes
 // them all to the disk and renames them into place in the order they were added. Until Commit()
@@ -84,6 +119,9 @@ class FileSet {
 
   // Writes `contents` to a temporary file beside `path` (whose folder must exist).
   Status Add(const std::filesystem::path& path, std::string_view contents);
+  // The same for the file `name` in the open folder `folder`, which the set keeps open until the
+  // file is renamed.
+  Status Add(const Folder& folder, const std::string& name, std::string_view contents);
   // Flushes every temporary file to the disk, then renames each over its final path. A failed
   // rename stops the commit with the files renamed before it in place.
   Status Commit();
@@ -97,13 +135,24 @@ class FileSet {
   const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& staged() const {
     return staged_;
   }
-  void Release() { staged_.clear(); }
+  void Release() {
+    staged_.clear();
+    staged_in_.clear();
+  }
 
   size_t size() const { return staged_.size(); }
 
  private:
+  // The descriptor of the open folder at `path`, opened once per set: a copy of `folder`'s, or
+  // for `folder` -1 the folder as the system finds it. -1 with the errno in `*error`.
+  int FolderFd(const std::filesystem::path& path, int folder, int* error);
+  // Writes `contents` to a temporary file beside `name` in the open folder `dir` (at `folder`).
+  Status AddIn(int dir, const std::filesystem::path& folder, const std::string& name,
+               const std::filesystem::path& path, std::string_view contents);
+
   std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged_;  // temp, final
-  std::set<std::string> cleaned_;  // folders whose stale temporary files are gone
+  std::vector<int> staged_in_;  // for each staged file, the descriptor of its folder
+  std::vector<std::pair<std::string, int>> folders_;  // the folders open, by path
 };
 
 // The system calls through which WriteFileAtomically creates, writes, syncs and renames its

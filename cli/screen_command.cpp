@@ -105,22 +105,21 @@ Status CheckOutPath(const std::filesystem::path& out) {
 
 // Keeps a copy of the results in history/YYYYMMDD.TXT, the same bytes as the results file, with
 // the same screen beside it.
-Status KeepHistoryCopy(const std::filesystem::path& history, const ScreeningOutcome& outcome) {
+Status KeepHistoryCopy(const std::filesystem::path& workdir, const ScreeningOutcome& outcome) {
   if (outcome.screen_date == 0) {
     return Status::Error("--keep-history: no screening date, so no copy is kept");
   }
-  std::error_code ec;
-  std::filesystem::create_directories(history, ec);
-  if (ec) {
-    return Status::Error("--keep-history: cannot make the folder " + history.string() + ": " +
-                         ec.message());
-  }
-  const std::filesystem::path copy = history / (std::to_string(outcome.screen_date) + ".TXT");
+  // The working directory may be reached through links; the history folder in it is opened
+  // without following one, so the copy never lands where a link planted there points.
+  auto history = Folder::Open(workdir, kHistoryFolder, /*create=*/true);
+  if (!history.ok()) return Status::Error("--keep-history: " + history.status().message());
+  const std::string name = std::to_string(outcome.screen_date) + ".TXT";
   const std::string bytes = EncodeResultsFile(outcome.screen_date, outcome.rows);
-  const Status written = outcome.screen ? WriteResultsWithScreen(copy, bytes, *outcome.screen)
-                                        : WriteFileAtomically(copy, bytes);
+  const Status written = outcome.screen
+                             ? WriteResultsWithScreen(*history, name, bytes, *outcome.screen)
+                             : WriteFileAtomically(*history, name, bytes);
   if (!written.ok()) return Status::Error("--keep-history: " + written.message());
-  std::fprintf(stderr, "history copy written to %s\n", EscapePath(copy).c_str());
+  std::fprintf(stderr, "history copy written to %s\n", EscapePath(history->path() / name).c_str());
   return {};
 }
 
@@ -143,6 +142,27 @@ Status CheckOutputs(const ScreenOptions& options, const std::filesystem::path& h
   return {};
 }
 
+// Refuses a folder of the working directory to be written into that is a link (or no folder)
+// before anything is written.
+Status CheckFoldersToWrite(const ScreenOptions& options, const std::filesystem::path& workdir) {
+  struct Asked {
+    bool asked;
+    const char* folder;
+    const char* option;
+  };
+  for (const Asked& a : {Asked{options.keep_history, kHistoryFolder, "--keep-history"},
+                         Asked{options.save_screen.has_value(), kScreensFolder, "--save-screen"}}) {
+    if (!a.asked) continue;
+    auto folder = Folder::Open(workdir, a.folder, /*create=*/false);
+    if (!folder.ok() && folder.status().kind() != StatusKind::kNotFound) {
+      return Status::Error(folder.status().kind(),
+                           std::string(a.option) + ": " + folder.status().message(),
+                           folder.status().path());
+    }
+  }
+  return {};
+}
+
 // Reports the results file written, then keeps its history copy, saves the settings and the named
 // screen as asked; false when one of them failed.
 bool WriteOutputs(const ScreenOptions& options, const std::filesystem::path& workdir,
@@ -154,7 +174,7 @@ bool WriteOutputs(const ScreenOptions& options, const std::filesystem::path& wor
   } else {
     std::fprintf(stderr, "results written to %s\n", EscapePath(outcome.results_file).c_str());
     if (options.keep_history) {
-      const Status kept = KeepHistoryCopy(workdir / kHistoryFolder, outcome);
+      const Status kept = KeepHistoryCopy(workdir, outcome);
       if (!kept.ok()) {
         Error(kept.message());
         all_written = false;
@@ -187,6 +207,10 @@ ExitStatus RunScreen(const ScreenOptions& options, const GlobalOptions& global) 
   if (Status st = CheckOutputs(options, history); !st.ok()) {
     Error(st.message());
     return kExitUsage;
+  }
+  if (Status st = CheckFoldersToWrite(options, workdir); !st.ok()) {
+    Error(st.message());
+    return kExitFailure;
   }
   auto opened = OpenMarketAndSettings(workdir, options.settings);
   if (!opened.ok()) {

@@ -26,12 +26,12 @@ std::string ErrorText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-// Whether the regular file at `path` can be written over in place: not a link of any kind, and
-// as long as the new bytes, so that no block is freed or added.
-bool WritableInPlace(const fs::path& path, size_t size) {
+// Whether the regular file `name` in `folder` can be written over in place: not a link of any
+// kind, and as long as the new bytes, so that no block is freed or added.
+bool WritableInPlace(const Folder& folder, const std::string& name, size_t size) {
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
-         static_cast<uint64_t>(info.st_size) == size;
+  return ::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode) && info.st_nlink == 1 && static_cast<uint64_t>(info.st_size) == size;
 }
 
 // Whether `relative` names a regular file inside `dir` reached through folders alone: no "..", no
@@ -64,21 +64,28 @@ ImportCommit::~ImportCommit() {
 Status ImportCommit::Open() {
   std::error_code ec;
   dir_existed_ = fs::exists(dir_, ec);
-  for (const char* letter : {"d", "w", "m"}) {
-    for (char digit = '0'; digit <= '9'; ++digit) {
-      const fs::path folder = dir_ / letter / std::string(1, digit);
-      if (fs::exists(folder, ec)) continue;
-      for (fs::path p = folder; p != dir_ && !fs::exists(p, ec); p = p.parent_path()) {
-        created_folders_.push_back(p);
-      }
-      fs::create_directories(folder, ec);
-      if (ec) {
-        return Status::Error(KindOfErrno(ec.value()),
-                             QuotePath(folder) + ": cannot create: " + ec.message(), folder);
-      }
+  // The data directory may be reached through links; its folders never are, so that a folder
+  // replaced by a link cannot lead the import's files elsewhere.
+  for (const char* letter : {"", "d", "w", "m"}) {
+    for (char digit = '0'; digit <= (*letter ? '9' : '0'); ++digit) {
+      const std::string relative = *letter ? std::string(letter) + "/" + digit : "";
+      auto folder = Folder::Open(dir_, relative, /*create=*/true, &created_folders_);
+      if (!folder.ok()) return folder.status();
+      folders_.emplace(relative, std::move(*folder));
     }
   }
   return Status();
+}
+
+StatusOr<const Folder*> ImportCommit::FolderOf(const std::string& relative) {
+  const std::string folder = fs::path(relative).parent_path().string();
+  auto found = folders_.find(folder);
+  if (found == folders_.end()) {
+    auto opened = Folder::Open(dir_, folder, /*create=*/false);
+    if (!opened.ok()) return opened.status();
+    found = folders_.emplace(folder, std::move(*opened)).first;
+  }
+  return &found->second;
 }
 
 Status ImportCommit::StageInPlace(const fs::path& path, const std::string& bytes) {
@@ -106,6 +113,9 @@ Status ImportCommit::StageInPlace(const fs::path& path, const std::string& bytes
 Status ImportCommit::Stage(const StagedFile& file, const std::optional<std::string>* old) {
   const fs::path path = dir_ / file.relative;
   kept_.insert(file.relative);
+  auto folder = FolderOf(file.relative);
+  if (!folder.ok()) return folder.status();
+  const std::string name = path.filename().string();
   if (earlier_import_) {
     std::optional<std::string> read;
     if (!old) {
@@ -118,13 +128,13 @@ Status ImportCommit::Stage(const StagedFile& file, const std::optional<std::stri
       ++unchanged_;
       return Status();
     }
-    if (*old && WritableInPlace(path, file.bytes.size())) {
+    if (*old && WritableInPlace(**folder, name, file.bytes.size())) {
       ++written_;
       return StageInPlace(path, file.bytes);
     }
   }
   ++written_;
-  return files_.Add(path, file.bytes);
+  return files_.Add(**folder, name, file.bytes);
 }
 
 void ImportCommit::Keep(const std::string& relative) { kept_.insert(relative); }
@@ -132,7 +142,6 @@ void ImportCommit::Keep(const std::string& relative) { kept_.insert(relative); }
 Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest,
                             const std::set<std::string>& earlier_files, bool replace,
                             const std::vector<fs::path>& sources) {
-  const fs::path manifest_path = dir_ / kImportManifestFile;
   facts.files = kept_;
   if (!replace) {
     for (const std::string& relative : earlier_files) {
@@ -144,7 +153,9 @@ Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest
     committed_ = true;
     return Status();
   }
-  if (Status st = files_.Add(manifest_path, manifest); !st.ok()) return st;
+  auto root = FolderOf(kImportManifestFile);
+  if (!root.ok()) return root.status();
+  if (Status st = files_.Add(**root, kImportManifestFile, manifest); !st.ok()) return st;
   if (Status st = files_.Flush(); !st.ok()) return st;
   if (staging_fd_ >= 0 && ::fsync(staging_fd_) != 0) {
     const int error = errno;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +72,8 @@ class ImportCommit {
     size_t size = 0;
   };
   Status StageInPlace(const std::filesystem::path& path, const std::string& bytes);
+  // The open folder of the file `relative` (opened once, below the data directory).
+  StatusOr<const Folder*> FolderOf(const std::string& relative);
   std::vector<std::string> StaleFiles(const std::set<std::string>& earlier_files,
                                       const std::vector<std::filesystem::path>& sources) const;
 
@@ -79,6 +82,7 @@ class ImportCommit {
   bool dir_existed_ = true;  // until Open finds otherwise
   bool committed_ = false;
   std::vector<std::filesystem::path> created_folders_;
+  std::map<std::string, Folder> folders_;  // open, by their path in the data directory
   FileSet files_;
   int staging_fd_ = -1;
   std::string staging_path_;  // the staging file's path while this import owns it

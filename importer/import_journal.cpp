@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <system_error>
 
 #include "base/file_io.h"
@@ -36,18 +37,34 @@ bool InsideFolder(const std::string& relative) {
   return true;
 }
 
-// Whether every folder on the way to `relative` in `dir` is a folder and no link.
-bool ReachedThroughFolders(const fs::path& dir, const std::string& relative) {
-  fs::path reached = dir;
-  const fs::path path(relative);
-  for (auto part = path.begin(); part != path.end(); ++part) {
-    if (std::next(part) == path.end()) break;
-    reached /= *part;
-    struct stat info;
-    if (::lstat(reached.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+// The folders of a journal's files, each opened below the data directory once, never through a
+// link (a journal is text anyone can edit, and a folder of the data directory may have been
+// replaced by a link since the import staged its files).
+class JournalFolders {
+ public:
+  explicit JournalFolders(const fs::path& dir) : dir_(dir) {}
+
+  // The open folder of `relative`, or nullptr with the failure, naming the folder, in `*status`.
+  const Folder* Of(const std::string& relative, Status* status) {
+    const std::string folder = fs::path(relative).parent_path().string();
+    auto found = open_.find(folder);
+    if (found == open_.end()) {
+      auto opened = Folder::Open(dir_, folder, /*create=*/false);
+      if (!opened.ok()) {
+        *status = opened.status();
+        return nullptr;
+      }
+      found = open_.emplace(folder, std::move(*opened)).first;
+    }
+    return &found->second;
   }
-  return true;
-}
+
+ private:
+  fs::path dir_;
+  std::map<std::string, Folder> open_;
+};
+
+std::string NameOf(const std::string& relative) { return fs::path(relative).filename().string(); }
 
 std::vector<std::string> SplitTabs(const std::string& line) {
   std::vector<std::string> fields;
@@ -67,15 +84,16 @@ Status StepFailed(const fs::path& path, const std::string& why) {
                        path);
 }
 
-// Writes the copy `step` from the staging file `staging` over its file, which keeps its inode
-// (and so its links and mode).
-Status TakeCopy(const fs::path& dir, int staging, const JournalStep& step, std::string& bytes) {
-  const fs::path path = dir / step.to;
+// Writes the copy `step` from the staging file `staging` over its file, `name` in `folder`, which
+// keeps its inode (and so its links and mode).
+Status TakeCopy(const Folder& folder, const std::string& name, int staging, const JournalStep& step,
+                std::string& bytes) {
+  const fs::path path = folder.path() / name;
   bytes.resize(step.size);
   if (const int error = ReadAllAt(staging, bytes.data(), bytes.size(), step.offset); error != 0) {
     return StepFailed(path, "its new bytes cannot be read: " + ErrorText(error));
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return StepFailed(path, ErrorText(errno));
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -180,9 +198,16 @@ Status WriteJournal(const fs::path& dir, const ImportJournal& journal) {
 
 Status TakeJournal(const fs::path& dir, const ImportJournal& journal, int* removed,
                    int stop_after) {
+  JournalFolders folders(dir);
+  Status opened;
+  const Folder* root = folders.Of(formats::kImportJournalFile, &opened);
+  if (root == nullptr) return opened;
   int staging = -1;
   if (!journal.staging.empty()) {
-    staging = ::open((dir / journal.staging).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (const Folder* folder = folders.Of(journal.staging, &opened)) {
+      staging = ::openat(folder->fd(), NameOf(journal.staging).c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
   }
   struct Closer {
     int fd;
@@ -196,16 +221,24 @@ Status TakeJournal(const fs::path& dir, const ImportJournal& journal, int* remov
     if (stop_after >= 0 && taken == stop_after) return Status();
     ++taken;
     const fs::path to = dir / step.to;
-    if (!ReachedThroughFolders(dir, step.to)) {
-      return StepFailed(to, "a folder on its way is missing or a link");
-    }
+    const Folder* to_folder = folders.Of(step.to, &opened);
+    if (to_folder == nullptr) return StepFailed(to, opened.message());
+    const std::string to_name = NameOf(step.to);
     switch (step.kind) {
       case JournalStep::Kind::kRename: {
         const fs::path from = dir / step.from;
+        const Folder* from_folder = folders.Of(step.from, &opened);
+        if (from_folder == nullptr) return StepFailed(to, opened.message());
+        const std::string from_name = NameOf(step.from);
         struct stat info;
-        if (::lstat(from.c_str(), &info) != 0) break;  // renamed before the interruption
+        if (::fstatat(from_folder->fd(), from_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+          break;  // renamed before the interruption
+        }
         if (!S_ISREG(info.st_mode)) return StepFailed(to, QuotePath(from) + " is not a file");
-        if (::rename(from.c_str(), to.c_str()) != 0) return StepFailed(to, ErrorText(errno));
+        if (::renameat(from_folder->fd(), from_name.c_str(), to_folder->fd(), to_name.c_str()) !=
+            0) {
+          return StepFailed(to, ErrorText(errno));
+        }
         break;
       }
       case JournalStep::Kind::kCopy: {
@@ -213,12 +246,13 @@ Status TakeJournal(const fs::path& dir, const ImportJournal& journal, int* remov
           return StepFailed(to, "the file holding its new bytes, " +
                                     QuotePath(dir / journal.staging) + ", is missing");
         }
-        if (Status st = TakeCopy(dir, staging, step, bytes); !st.ok()) return st;
+        if (Status st = TakeCopy(*to_folder, to_name, staging, step, bytes); !st.ok()) return st;
         break;
       }
       case JournalStep::Kind::kRemove: {
         struct stat info;
-        if (::lstat(to.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(to.c_str()) == 0 &&
+        if (::fstatat(to_folder->fd(), to_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && ::unlinkat(to_folder->fd(), to_name.c_str(), 0) == 0 &&
             removed) {
           ++*removed;
         }
@@ -228,14 +262,14 @@ Status TakeJournal(const fs::path& dir, const ImportJournal& journal, int* remov
   }
   if (stop_after >= 0 && taken == stop_after) return Status();
   // Every step is on the disk before the journal goes.
-  const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::syncfs(folder);
-    ::close(folder);
+  ::syncfs(root->fd());
+  if (!journal.staging.empty()) {
+    if (const Folder* folder = folders.Of(journal.staging, &opened)) {
+      ::unlinkat(folder->fd(), NameOf(journal.staging).c_str(), 0);
+    }
   }
-  if (!journal.staging.empty()) ::unlink((dir / journal.staging).c_str());
   const fs::path journal_path = dir / formats::kImportJournalFile;
-  if (::unlink(journal_path.c_str()) != 0 && errno != ENOENT) {
+  if (::unlinkat(root->fd(), formats::kImportJournalFile, 0) != 0 && errno != ENOENT) {
     return StepFailed(journal_path, "it cannot be removed: " + ErrorText(errno));
   }
   return Status();
@@ -251,10 +285,15 @@ Status FinishInterruptedImport(const fs::path& dir) {
     if (!journal.ok()) return journal.status();
     if (Status st = TakeJournal(dir, *journal); !st.ok()) return st;
   }
-  RemoveStaleTemporaries(dir, "");
-  for (const char* letter : {"d", "w", "m"}) {
-    for (char digit = '0'; digit <= '9'; ++digit) {
-      RemoveStaleTemporaries(dir / letter / std::string(1, digit), "");
+  // A series folder that is a link is not swept (nothing is removed through a link); the import
+  // that follows refuses it with a message.
+  for (const std::string folder : {"", "d", "w", "m"}) {
+    for (char digit = '0'; digit <= (folder.empty() ? '0' : '9'); ++digit) {
+      const fs::path relative =
+          folder.empty() ? fs::path() : fs::path(folder) / std::string(1, digit);
+      if (auto open = Folder::Open(dir, relative, /*create=*/false); open.ok()) {
+        RemoveStaleTemporaries(*open, "");
+      }
     }
   }
   return Status();

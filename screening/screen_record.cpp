@@ -1,6 +1,9 @@
 #include "screening/screen_record.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -149,21 +152,52 @@ StatusOr<ScreenRecord> DecodeScreenRecord(std::string_view text, const std::stri
   }
 }
 
-Status WriteResultsWithScreen(const std::filesystem::path& results_file,
-                              std::string_view results_bytes, ScreenRecord record) {
-  if (Status written = WriteFileAtomically(results_file, results_bytes); !written.ok()) {
+namespace {
+
+// WriteResultsWithScreen through `write` (name in the results file's folder, bytes) and `remove`
+// (a name in that folder).
+Status WriteWithScreen(
+    const std::filesystem::path& results_file, std::string_view results_bytes, ScreenRecord record,
+    const std::function<Status(const std::string& name, std::string_view bytes)>& write,
+    const std::function<void(const std::string& name)>& remove) {
+  if (Status written = write(results_file.filename().string(), results_bytes); !written.ok()) {
     return written;
   }
   record.results_size = results_bytes.size();
   record.results_digest = ResultsDigest(results_bytes);
-  const std::filesystem::path sidecar = ScreenSidecarPath(results_file);
-  const Status written = WriteFileAtomically(sidecar, EncodeScreenRecord(record));
+  const std::string sidecar = ScreenSidecarPath(results_file).filename().string();
+  const Status written = write(sidecar, EncodeScreenRecord(record));
   if (written.ok()) return written;
   // An older sidecar must not stay beside the new results; its digest would tell anyway.
-  std::error_code ec;
-  std::filesystem::remove(sidecar, ec);
+  remove(sidecar);
   return written.WithMessage(written.message() + " (the results file " + results_file.string() +
                              " is written, without the screen beside it)");
+}
+
+}  // namespace
+
+Status WriteResultsWithScreen(const std::filesystem::path& results_file,
+                              std::string_view results_bytes, ScreenRecord record) {
+  const std::filesystem::path folder = results_file.parent_path();
+  return WriteWithScreen(
+      results_file, results_bytes, std::move(record),
+      [&folder](const std::string& name, std::string_view bytes) {
+        return WriteFileAtomically(folder / name, bytes);
+      },
+      [&folder](const std::string& name) {
+        std::error_code ec;
+        std::filesystem::remove(folder / name, ec);
+      });
+}
+
+Status WriteResultsWithScreen(const Folder& folder, const std::string& results_name,
+                              std::string_view results_bytes, ScreenRecord record) {
+  return WriteWithScreen(
+      folder.path() / results_name, results_bytes, std::move(record),
+      [&folder](const std::string& name, std::string_view bytes) {
+        return WriteFileAtomically(folder, name, bytes);
+      },
+      [&folder](const std::string& name) { ::unlinkat(folder.fd(), name.c_str(), 0); });
 }
 
 std::vector<std::string> ScreenDifferences(const ScreenRecord& old_screen,

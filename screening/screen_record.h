@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/status.h"
 #include "data/universe_builder.h"
 #include "screening/screening_settings.h"
@@ -70,6 +71,9 @@ StatusOr<ScreenRecord> DecodeScreenRecord(std::string_view text, const std::stri
 // changes. When the sidecar cannot be written, the results stay written and an older sidecar is
 // removed (should that fail too, its digest no longer matches): the failure names the sidecar.
 Status WriteResultsWithScreen(const std::filesystem::path& results_file,
+                              std::string_view results_bytes, ScreenRecord record);
+// The same for the results file `results_name` in the open folder `folder`.
+Status WriteResultsWithScreen(const Folder& folder, const std::string& results_name,
                               std::string_view results_bytes, ScreenRecord record);
 
 // The screen of a results file, as found beside it.

@@ -1,8 +1,13 @@
 #include "settings/named_screens.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#include "base/file_io.h"
+#include "base/message_text.h"
 #include "settings/settings_file.h"
 
 namespace korvane {
@@ -79,15 +84,17 @@ std::filesystem::path NamedScreenPath(const std::filesystem::path& workdir, std:
 Status SaveNamedScreen(const std::filesystem::path& workdir, std::string_view name,
                        const ScreeningSettings& settings) {
   if (Status st = CheckScreenName(name); !st.ok()) return st;
-  std::error_code ec;
-  std::filesystem::create_directories(workdir / kScreensFolder, ec);
-  if (ec) {
-    return Status::Error(
-        KindOfErrno(ec.value()),
-        "cannot make the folder " + (workdir / kScreensFolder).string() + ": " + ec.message(),
-        workdir / kScreensFolder);
+  // The working directory may be reached through links; the screens folder in it is opened
+  // without following one, so a screen never lands where a link planted there points.
+  auto folder = Folder::Open(workdir, kScreensFolder, /*create=*/true);
+  if (!folder.ok()) return folder.status();
+  const std::filesystem::path path = NamedScreenPath(workdir, name);
+  StatusOr<std::string> bytes = EncodeSettingsFile(settings);
+  if (!bytes.ok()) {
+    return Status::Error(bytes.status().kind(),
+                         QuotePath(path) + " not saved: " + bytes.status().message(), path);
   }
-  return SaveSettings(NamedScreenPath(workdir, name), settings);
+  return WriteFileAtomically(*folder, path.filename().string(), *bytes);
 }
 
 StatusOr<ScreeningSettings> ReadNamedScreen(const std::filesystem::path& workdir,
@@ -113,15 +120,19 @@ std::vector<std::string> ListNamedScreens(const std::filesystem::path& workdir) 
 
 Status RemoveNamedScreen(const std::filesystem::path& workdir, std::string_view name) {
   if (Status st = CheckScreenName(name); !st.ok()) return st;
-  std::error_code ec;
-  if (!std::filesystem::remove(NamedScreenPath(workdir, name), ec)) {
-    if (ec) {
-      return Status::Error(
-          KindOfErrno(ec.value()),
-          "cannot remove " + NamedScreenPath(workdir, name).string() + ": " + ec.message(),
-          NamedScreenPath(workdir, name));
-    }
-    return NotFound(workdir, name);
+  auto folder = Folder::Open(workdir, kScreensFolder, /*create=*/false);
+  if (!folder.ok()) {
+    if (folder.status().kind() == StatusKind::kNotFound) return NotFound(workdir, name);
+    return folder.status();
+  }
+  const std::filesystem::path path = NamedScreenPath(workdir, name);
+  if (::unlinkat(folder->fd(), path.filename().c_str(), 0) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return NotFound(workdir, name);
+    return Status::Error(KindOfErrno(error),
+                         "cannot remove " + path.string() + ": " +
+                             std::error_code(error, std::generic_category()).message(),
+                         path);
   }
   return {};
 }
