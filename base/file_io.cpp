@@ -397,7 +397,8 @@ Status FolderFailure(const fs::path& folder, const fs::path& root, int parent, c
     }
     if (!S_ISDIR(info.st_mode)) {
       return Status::Error(StatusKind::kNotRegularFile,
-                           QuotePath(folder) + " is " + KindOf(info.st_mode) +
+                           QuotePath(folder) + " is " +
+                               (S_ISREG(info.st_mode) ? "a file" : KindOf(info.st_mode)) +
                                " where a folder belongs; nothing was written",
                            folder);
     }

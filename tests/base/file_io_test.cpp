@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "base/file_pieces.h"
 #include "tests/support/file_faults.h"
@@ -397,6 +398,125 @@ TEST(FileSet, FailedRenameNamesItsFile) {
   EXPECT_EQ(ListFiles(dir.path()), "a\nb\n");
   EXPECT_EQ(ReadFile(dir / "a"), "a");
   EXPECT_EQ(ReadFile(dir / "b"), "old b");
+}
+
+// Folders below a root are opened without following a link; the root, and the way to it, may be
+// links. Each case lays out `root/...`, then opens a path below it.
+TEST(Folder, OpensBelowTheRootWithoutFollowingALink) {
+  struct Case {
+    const char* name;
+    const char* relative;
+    bool create;
+    // What the case plants below the root ("link:" a link to a folder outside, "file:" a file).
+    std::vector<std::string> planted;
+    StatusKind kind;                // kOk: opened
+    const char* message;            // part of the failure's message
+    std::vector<std::string> made;  // the folders made, below the root
+  };
+  const Case cases[] = {
+      {"the root itself", "", false, {}, StatusKind::kOk, "", {}},
+      {"folders made one by one", "a/b", true, {}, StatusKind::kOk, "", {"a", "a/b"}},
+      {"a folder that exists", "a", false, {"dir:a"}, StatusKind::kOk, "", {}},
+      {"a missing folder not to be made",
+       "a/b",
+       false,
+       {"dir:a"},
+       StatusKind::kNotFound,
+       "a/b\": folder not found",
+       {}},
+      {"a link to a folder",
+       "a/b",
+       true,
+       {"link:a"},
+       StatusKind::kNotRegularFile,
+       "a\" is a link, not a folder",
+       {}},
+      {"a link deeper down",
+       "a/b/c",
+       true,
+       {"dir:a", "link:a/b"},
+       StatusKind::kNotRegularFile,
+       "a/b\" is a link, not a folder",
+       {}},
+      {"a file where a folder belongs",
+       "a/b",
+       true,
+       {"file:a"},
+       StatusKind::kNotRegularFile,
+       "a\" is a file where a folder belongs",
+       {}},
+      {"a way out of the root",
+       "a/../../x",
+       true,
+       {},
+       StatusKind::kInvalidArgument,
+       "leaves",
+       {"a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, outside;
+    const std::filesystem::path root = dir / "root";
+    std::filesystem::create_directory(root);
+    for (const std::string& planted : c.planted) {
+      const size_t colon = planted.find(':');
+      const std::string kind = planted.substr(0, colon);
+      const std::filesystem::path path = root / planted.substr(colon + 1);
+      if (kind == "dir") std::filesystem::create_directory(path);
+      if (kind == "file") WriteFile(path, "x");
+      if (kind == "link") std::filesystem::create_directory_symlink(outside.path(), path);
+    }
+    std::vector<std::filesystem::path> made;
+    auto folder = Folder::Open(root, c.relative, c.create, &made);
+    std::vector<std::filesystem::path> expected_made;
+    for (const std::string& m : c.made) expected_made.push_back(root / m);
+    EXPECT_EQ(made, expected_made);
+    EXPECT_EQ(ListFiles(outside.path()), "");
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    if (c.kind == StatusKind::kOk) {
+      ASSERT_TRUE(folder.ok()) << folder.status().message();
+      ASSERT_TRUE(WriteFileAtomically(*folder, "f", "new").ok());
+      EXPECT_EQ(ReadFile(root / c.relative / "f"), "new");
+      continue;
+    }
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.status().kind(), c.kind);
+    EXPECT_TRUE(Contains(folder.status().message(), c.message)) << folder.status().message();
+  }
+}
+
+// A root that is a link, or is reached through one, is followed: the user's own paths may pass
+// through links.
+TEST(Folder, TheRootMayBeALink) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "real" / "root");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "home");
+  std::filesystem::create_directory_symlink(dir / "home" / "root", dir / "root");
+  for (const char* root : {"home/root", "root"}) {
+    SCOPED_TRACE(root);
+    auto folder = Folder::Open(dir / root, "history", /*create=*/true);
+    ASSERT_TRUE(folder.ok()) << folder.status().message();
+    EXPECT_EQ(folder->path(), dir / root / "history");
+    ASSERT_TRUE(WriteFileAtomically(*folder, std::string(1, root[0]), root).ok());
+  }
+  EXPECT_EQ(ListFiles(dir / "real"), "root/history/h\nroot/history/r\n");
+}
+
+// An open folder stays the folder it was: one swapped for a link after the open leads nothing
+// elsewhere, neither a file written alone nor the files of a set.
+TEST(Folder, AFolderSwappedForALinkAfterTheOpenChangesNothing) {
+  TempDir dir, outside;
+  std::filesystem::create_directories(dir / "root" / "d");
+  auto folder = Folder::Open(dir / "root", "d", /*create=*/false);
+  ASSERT_TRUE(folder.ok()) << folder.status().message();
+  FileSet files;
+  ASSERT_TRUE(files.Add(*folder, "in-set", "set").ok());
+  std::filesystem::rename(dir / "root" / "d", dir / "root" / "moved");
+  std::filesystem::create_directory_symlink(outside.path(), dir / "root" / "d");
+  ASSERT_TRUE(WriteFileAtomically(*folder, "alone", "alone").ok());
+  ASSERT_TRUE(files.Commit().ok());
+  EXPECT_EQ(ListFiles(outside.path()), "");
+  EXPECT_EQ(ListFiles(dir / "root"), "moved/alone\nmoved/in-set\n");
 }
 
 }  // namespace
