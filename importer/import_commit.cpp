@@ -34,23 +34,6 @@ bool WritableInPlace(const Folder& folder, const std::string& name, size_t size)
          S_ISREG(info.st_mode) && info.st_nlink == 1 && static_cast<uint64_t>(info.st_size) == size;
 }
 
-// Whether `relative` names a regular file inside `dir` reached through folders alone: no "..", no
-// absolute path, no link on the way (a manifest is text anyone can edit).
-bool IsOwnFile(const fs::path& dir, const std::string& relative) {
-  const fs::path path(relative);
-  if (relative.empty() || path.is_absolute()) return false;
-  fs::path reached = dir;
-  for (const fs::path& part : path) {
-    if (part.empty() || part == "." || part == "..") return false;
-    reached /= part;
-    struct stat info;
-    if (::lstat(reached.c_str(), &info) != 0) return false;
-    const bool last = reached == dir / path;
-    if (last ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 ImportCommit::ImportCommit(fs::path data_dir, bool earlier_import)
@@ -145,7 +128,7 @@ Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest
   facts.files = kept_;
   if (!replace) {
     for (const std::string& relative : earlier_files) {
-      if (IsOwnFile(dir_, relative)) facts.files.insert(relative);
+      if (IsFileBelow(dir_, relative)) facts.files.insert(relative);
     }
   }
   const std::string manifest = ManifestText(facts);
@@ -211,7 +194,7 @@ std::vector<std::string> ImportCommit::StaleFiles(const std::set<std::string>& e
   };
   std::vector<std::string> stale;
   for (const std::string& relative : earlier_files) {
-    if (kept_.count(relative) || !IsOwnFile(dir_, relative)) continue;
+    if (kept_.count(relative) || !IsFileBelow(dir_, relative)) continue;
     bool inside_source = false;
     for (fs::path p = dir_ / relative; !inside_source && p != dir_ && p.has_relative_path();
          p = p.parent_path()) {

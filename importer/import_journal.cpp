@@ -27,16 +27,6 @@ std::string ErrorText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-// Whether `relative` stays inside the folder: not absolute, no "." or ".." part.
-bool InsideFolder(const std::string& relative) {
-  const fs::path path(relative);
-  if (relative.empty() || path.is_absolute()) return false;
-  for (const fs::path& part : path) {
-    if (part.empty() || part == "." || part == "..") return false;
-  }
-  return true;
-}
-
 // The folders of a journal's files, each opened below the data directory once, never through a
 // link (a journal is text anyone can edit, and a folder of the data directory may have been
 // replaced by a link since the import staged its files).
@@ -109,6 +99,25 @@ Status TakeCopy(const Folder& folder, const std::string& name, int staging, cons
 
 }  // namespace
 
+bool IsPlainRelative(const std::string& relative) {
+  const fs::path path(relative);
+  if (relative.empty() || path.is_absolute()) return false;
+  for (const fs::path& part : path) {
+    if (part.empty() || part == "." || part == "..") return false;
+  }
+  return true;
+}
+
+bool IsFileBelow(const fs::path& dir, const std::string& relative) {
+  if (!IsPlainRelative(relative)) return false;
+  const fs::path path(relative);
+  auto folder = Folder::Open(dir, path.parent_path(), /*create=*/false);
+  struct stat info;
+  return folder.ok() &&
+         ::fstatat(folder->fd(), path.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
 std::string JournalText(const ImportJournal& journal) {
   std::string text(kJournalTitle);
   text += " The files of an import being put into place; the next import finishes them.\n";
@@ -157,12 +166,13 @@ StatusOr<ImportJournal> ParseJournal(const std::string& text, const fs::path& pa
     if (f[0] == "end" && f.size() == 1) {
       ended = true;
       continue;
-    } else if (f[0] == "staging" && f.size() == 2 && InsideFolder(f[1])) {
+    } else if (f[0] == "staging" && f.size() == 2 && IsPlainRelative(f[1])) {
       journal.staging = f[1];
       continue;
-    } else if (f[0] == "rename" && f.size() == 3 && InsideFolder(f[1]) && InsideFolder(f[2])) {
+    } else if (f[0] == "rename" && f.size() == 3 && IsPlainRelative(f[1]) &&
+               IsPlainRelative(f[2])) {
       step = {JournalStep::Kind::kRename, f[1], f[2]};
-    } else if (f[0] == "copy" && f.size() == 4 && InsideFolder(f[3]) &&
+    } else if (f[0] == "copy" && f.size() == 4 && IsPlainRelative(f[3]) &&
                f[1].find_first_not_of("0123456789") == std::string::npos &&
                f[2].find_first_not_of("0123456789") == std::string::npos && !f[1].empty() &&
                !f[2].empty() && f[1].size() < 16 && f[2].size() < 16 && !journal.staging.empty()) {
@@ -170,7 +180,7 @@ StatusOr<ImportJournal> ParseJournal(const std::string& text, const fs::path& pa
       step.offset = std::stoull(f[1]);
       step.size = std::stoull(f[2]);
       step.to = f[3];
-    } else if (f[0] == "remove" && f.size() == 2 && InsideFolder(f[1])) {
+    } else if (f[0] == "remove" && f.size() == 2 && IsPlainRelative(f[1])) {
       step = {JournalStep::Kind::kRemove, "", f[1]};
     } else {
       return bad(number, "a step it does not know");

@@ -33,6 +33,14 @@ struct ImportJournal {
   std::vector<JournalStep> steps;
 };
 
+// Whether `relative` is a path inside a folder: not empty, not absolute, no "." or ".." part.
+bool IsPlainRelative(const std::string& relative);
+
+// Whether `relative` names a regular file in `dir` reached through folders alone, no link on the
+// way (a manifest or a journal is text anyone can edit). The file is the path's own: a link there
+// is no regular file.
+bool IsFileBelow(const std::filesystem::path& dir, const std::string& relative);
+
 // The journal's text, and the journal of a text (failing, naming `path`, on a line it does not
 // know or a path that leaves the folder).
 std::string JournalText(const ImportJournal& journal);
