@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "base/message_text.h"
 #include "importer/csv_stream.h"
@@ -63,6 +67,90 @@ Status TakeRow(ReadState& state, int code, const PriceRow& row) {
   }
   return state.rows.store.Add(code, row);
 }
+
+// The good rows of the files, stored (TakeRow) on a second thread while the first reads on: a
+// batch at a time, in the files' order. Only the store, the day tally and the count of rows an
+// update has already see them; whatever the reading reports to the caller waits for the rows
+// before it (Drain), so that a failure to store a row stops the reading where it stops without
+// the second thread.
+class RowTaker {
+ public:
+  explicit RowTaker(ReadState& state) : state_(state) {
+    filling_.reserve(kBatch);
+    stored_.reserve(kBatch);
+    if (std::thread::hardware_concurrency() >= 2) thread_ = std::thread([this] { Run(); });
+  }
+  ~RowTaker() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  RowTaker(const RowTaker&) = delete;
+  RowTaker& operator=(const RowTaker&) = delete;
+
+  // Queues a good row; a failure of storing an earlier one comes back here.
+  Status Add(int code, const PriceRow& row) {
+    if (!thread_.joinable()) return TakeRow(state_, code, row);
+    filling_.emplace_back(code, row);
+    return filling_.size() < kBatch ? Status() : HandOver(false);
+  }
+  // Waits until every row queued is stored: the first failure of storing, if any.
+  Status Drain() {
+    if (!thread_.joinable()) return Status();
+    return HandOver(true);
+  }
+
+ private:
+  static constexpr size_t kBatch = 8192;
+
+  // Hands the rows queued to the second thread once it is done with the batch before; with
+  // `wait`, waits until it is done with them too.
+  Status HandOver(bool wait) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (!failure_.ok()) return failure_;
+    if (filling_.empty()) return Status();
+    filling_.swap(stored_);
+    busy_ = true;
+    changed_.notify_all();
+    if (wait) {
+      changed_.wait(lock, [this] { return !busy_; });
+      return failure_;
+    }
+    return Status();
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
+      lock.unlock();
+      Status status;
+      for (const auto& [code, row] : stored_) {
+        status = TakeRow(state_, code, row);
+        if (!status.ok()) break;
+      }
+      stored_.clear();
+      lock.lock();
+      if (failure_.ok()) failure_ = status;
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  ReadState& state_;
+  std::vector<std::pair<int, PriceRow>> filling_;  // the reading's
+  std::vector<std::pair<int, PriceRow>> stored_;   // the second thread's while busy_
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool busy_ = false, stop_ = false;
+  Status failure_;
+  std::thread thread_;
+};
 
 // How a source's splits are read, from what its rows say.
 void RecordReading(ReadState& state, const SplitEvidence& evidence) {
@@ -196,8 +284,10 @@ StatusOr<bool> HeaderGivesCodes(const fs::path& path) {
   return header->code >= 0 || header->title_code != 0 || header->lines == 3;
 }
 
-// Reads one file's rows into the store; `done` and `total` in bytes for the progress.
-Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int64_t total) {
+// Reads one file's rows into the store through `taker`; `done` and `total` in bytes for the
+// progress.
+Status ReadOneFile(const SourceFile& file, ReadState& state, RowTaker& taker, int64_t& done,
+                   int64_t total) {
   if (file.codes_needed) {
     auto codes = HeaderGivesCodes(file.path);
     if (!codes.ok()) return codes.status();
@@ -222,15 +312,22 @@ Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int6
   if (file.index) state.rows.index_source = options.source;
   state.rows.names.push_back(name);
   PriceFileCallbacks callbacks;
-  callbacks.row = [&state](int code, const PriceRow& row) { return TakeRow(state, code, row); };
-  callbacks.bad_row = [&state](const BadRow& row) { return CountBad(state, row); };
-  callbacks.passed_over = [&state](PassOver kind, const std::string& what, int64_t count) {
+  callbacks.row = [&taker](int code, const PriceRow& row) { return taker.Add(code, row); };
+  // What is reported waits for the rows before it: none is reported after a row that could not
+  // be stored, which stops the reading.
+  callbacks.bad_row = [&state, &taker](const BadRow& row) {
+    return taker.Drain().ok() && CountBad(state, row);
+  };
+  callbacks.passed_over = [&state, &taker](PassOver kind, const std::string& what, int64_t count) {
+    if (kind == PassOver::kRowUnstorableCode && !taker.Drain().ok()) return;
     CountPassed(state, kind, what, count);
     if (kind == PassOver::kRowUnstorableCode) {
       Note(state, what + " passed over: the files hold four-digit codes only");
     }
   };
-  callbacks.note = [&state](const std::string& text) { Note(state, text); };
+  callbacks.note = [&state, &taker](const std::string& text) {
+    if (taker.Drain().ok()) Note(state, text);
+  };
   callbacks.progress = [&](uint64_t bytes) {
     if (state.callbacks.progress) {
       state.callbacks.progress("reading", "KB", KiB(done + static_cast<int64_t>(bytes)),
@@ -238,6 +335,7 @@ Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int6
     }
   };
   auto read = ReadPriceFile(stream, options, callbacks);
+  if (Status stored = taker.Drain(); !stored.ok()) return stored;
   if (!read.ok()) return read.status();
   done += static_cast<int64_t>((*source)->size());
   ++state.summary.files_read;
@@ -338,8 +436,9 @@ StatusOr<SourceRows> ReadCsvSources(const ImportOptions& options, const ReadingO
   std::error_code ec;
   for (const SourceFile& f : *files) total += static_cast<int64_t>(fs::file_size(f.path, ec));
   if (callbacks.progress) callbacks.progress("reading", "KB", 0, KiB(total));
+  RowTaker taker(state);
   for (const SourceFile& file : *files) {
-    if (Status st = ReadOneFile(file, state, done, total); !st.ok()) return st;
+    if (Status st = ReadOneFile(file, state, taker, done, total); !st.ok()) return st;
     if (rows.first_bad) break;
   }
   if (callbacks.progress) callbacks.progress("reading", "KB", KiB(total), KiB(total));
