@@ -179,6 +179,7 @@ bool IsPlainNumberText(std::string_view text) {
 }  // namespace
 
 bool IsEmptyCell(std::string_view text) {
+  if (!text.empty() && IsDigit(text.front())) return false;  // a number, as most cells are
   text = Trimmed(text);
   return text.empty() || text == "-" || EqualsIgnoringCase(text, "null") ||
          EqualsIgnoringCase(text, "nan");
