@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "base/message_text.h"
 #include "importer/csv_stream.h"
+#include "importer/ordered_worker.h"
 #include "importer/price_csv.h"
 #include "marketfiles/calendar_dates.h"
 
@@ -68,89 +66,13 @@ Status TakeRow(ReadState& state, int code, const PriceRow& row) {
   return state.rows.store.Add(code, row);
 }
 
-// The good rows of the files, stored (TakeRow) on a second thread while the first reads on: a
-// batch at a time, in the files' order. Only the store, the day tally and the count of rows an
+// The good rows of the files, stored (TakeRow) on a second thread while the first reads on, a
+// batch at a time in the files' order. Only the store, the day tally and the count of rows an
 // update has already see them; whatever the reading reports to the caller waits for the rows
 // before it (Drain), so that a failure to store a row stops the reading where it stops without
 // the second thread.
-class RowTaker {
- public:
-  explicit RowTaker(ReadState& state) : state_(state) {
-    filling_.reserve(kBatch);
-    stored_.reserve(kBatch);
-    if (std::thread::hardware_concurrency() >= 2) thread_ = std::thread([this] { Run(); });
-  }
-  ~RowTaker() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  RowTaker(const RowTaker&) = delete;
-  RowTaker& operator=(const RowTaker&) = delete;
-
-  // Queues a good row; a failure of storing an earlier one comes back here.
-  Status Add(int code, const PriceRow& row) {
-    if (!thread_.joinable()) return TakeRow(state_, code, row);
-    filling_.emplace_back(code, row);
-    return filling_.size() < kBatch ? Status() : HandOver(false);
-  }
-  // Waits until every row queued is stored: the first failure of storing, if any.
-  Status Drain() {
-    if (!thread_.joinable()) return Status();
-    return HandOver(true);
-  }
-
- private:
-  static constexpr size_t kBatch = 8192;
-
-  // Hands the rows queued to the second thread once it is done with the batch before; with
-  // `wait`, waits until it is done with them too.
-  Status HandOver(bool wait) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    if (!failure_.ok()) return failure_;
-    if (filling_.empty()) return Status();
-    filling_.swap(stored_);
-    busy_ = true;
-    changed_.notify_all();
-    if (wait) {
-      changed_.wait(lock, [this] { return !busy_; });
-      return failure_;
-    }
-    return Status();
-  }
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      changed_.wait(lock, [this] { return busy_ || stop_; });
-      if (!busy_) return;
-      lock.unlock();
-      Status status;
-      for (const auto& [code, row] : stored_) {
-        status = TakeRow(state_, code, row);
-        if (!status.ok()) break;
-      }
-      stored_.clear();
-      lock.lock();
-      if (failure_.ok()) failure_ = status;
-      busy_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  ReadState& state_;
-  std::vector<std::pair<int, PriceRow>> filling_;  // the reading's
-  std::vector<std::pair<int, PriceRow>> stored_;   // the second thread's while busy_
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool busy_ = false, stop_ = false;
-  Status failure_;
-  std::thread thread_;
-};
+using RowTaker = OrderedWorker<std::pair<int, PriceRow>>;
+constexpr size_t kRowBatch = 8192;
 
 // How a source's splits are read, from what its rows say.
 void RecordReading(ReadState& state, const SplitEvidence& evidence) {
@@ -312,7 +234,7 @@ Status ReadOneFile(const SourceFile& file, ReadState& state, RowTaker& taker, in
   if (file.index) state.rows.index_source = options.source;
   state.rows.names.push_back(name);
   PriceFileCallbacks callbacks;
-  callbacks.row = [&taker](int code, const PriceRow& row) { return taker.Add(code, row); };
+  callbacks.row = [&taker](int code, const PriceRow& row) { return taker.Add({code, row}); };
   // What is reported waits for the rows before it: none is reported after a row that could not
   // be stored, which stops the reading.
   callbacks.bad_row = [&state, &taker](const BadRow& row) {
@@ -436,7 +358,9 @@ StatusOr<SourceRows> ReadCsvSources(const ImportOptions& options, const ReadingO
   std::error_code ec;
   for (const SourceFile& f : *files) total += static_cast<int64_t>(fs::file_size(f.path, ec));
   if (callbacks.progress) callbacks.progress("reading", "KB", 0, KiB(total));
-  RowTaker taker(state);
+  RowTaker taker(
+      [&state](std::pair<int, PriceRow>& row) { return TakeRow(state, row.first, row.second); },
+      kRowBatch);
   for (const SourceFile& file : *files) {
     if (Status st = ReadOneFile(file, state, taker, done, total); !st.ok()) return st;
     if (rows.first_bad) break;
