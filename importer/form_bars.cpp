@@ -5,6 +5,7 @@
 #include "base/message_text.h"
 #include "data/formats.h"
 #include "marketfiles/calendar_dates.h"
+#include "marketfiles/periods.h"
 
 namespace korvane {
 
@@ -40,9 +41,12 @@ CodeRowsOutcome PrepareCodeRows(int code, std::vector<PriceRow>& rows,
   }
   rows.resize(kept);
   kept = 0;
+  // The rows are in date order now, and so are the plan's days: one walk through both.
+  auto next_day = plan.days.begin();
   for (size_t i = 0; i < rows.size(); ++i) {
     PriceRow& row = rows[i];
-    if (!plan.Imports(row.day)) {
+    while (next_day != plan.days.end() && *next_day < row.day) ++next_day;
+    if (next_day == plan.days.end() || *next_day != row.day) {
       const bool held = std::any_of(plan.held_back.begin(), plan.held_back.end(),
                                     [&](const HeldBackDay& d) { return d.day == row.day; });
       ++(held ? outcome.held_back : outcome.no_trading);
@@ -74,13 +78,24 @@ CodeBars FormCodeBars(const std::vector<PriceRow>& rows, const ImportPlan& plan,
       if (cal.old_to_new[k] >= 0) bars[p][static_cast<size_t>(cal.old_to_new[k])] = (*old)[p][k];
     }
   }
+  // A day between the row before's and the end of its period falls in the same period: the
+  // period and its slot are looked up once per period, not once per row.
+  std::array<int32_t, 3> before{}, end{};
+  std::array<int, 3> slots{};
+  bool looked_up = false;
   for (const PriceRow& row : rows) {
     for (size_t p = 0; p < 3; ++p) {
-      const int slot = plan.calendars[p].SlotOf(row.day);
+      if (!looked_up || row.day < before[p] || row.day > end[p]) {
+        end[p] = PeriodEnd(row.day, plan.calendars[p].period);
+        slots[p] = plan.calendars[p].SlotOf(row.day);
+      }
+      before[p] = row.day;
+      const int slot = slots[p];
       if (slot < 0) continue;
       AddDayToBar(bars[p][static_cast<size_t>(slot)], row.bar);
       any = true;
     }
+    looked_up = true;
   }
   return bars;
 }

@@ -15,6 +15,7 @@
 #include "importer/import_commit.h"
 #include "importer/import_journal.h"
 #include "importer/import_lock.h"
+#include "importer/ordered_worker.h"
 #include "importer/read_sources.h"
 #include "marketfiles/calendar_dates.h"
 
@@ -238,13 +239,27 @@ StatusOr<ImportPlan> Plan(StageContext& c) {
   return plan;
 }
 
+// A series file to stage, with the bytes an update read before it (`given`; nothing: no file).
+struct SeriesToStage {
+  StagedFile file;
+  bool given = false;
+  std::optional<std::string> old;
+};
+
+// The series files are staged (written to their temporary files) on a second thread while the
+// next codes' bars are formed, in the codes' order. A bad row reported while forming waits for
+// the files before it (Drain), so that a failure to stage one stops the import where it stops
+// without the second thread.
+using SeriesStager = OrderedWorker<SeriesToStage>;
+constexpr size_t kStagedBatch = 48;
+
 // The forming of every code's bars, and what it gathers on the way.
 struct Forming {
-  Forming(StageContext& context, const ImportPlan& import_plan, ImportCommit& import_commit)
-      : c(context), plan(import_plan), commit(import_commit) {}
+  Forming(StageContext& context, const ImportPlan& import_plan, SeriesStager& series_stager)
+      : c(context), plan(import_plan), stager(series_stager) {}
   StageContext& c;
   const ImportPlan& plan;
-  ImportCommit& commit;
+  SeriesStager& stager;
   std::optional<EqualWeightedIndex> index;  // when 1001 is formed from the stocks
   std::vector<int> written;                 // codes with series files, ascending
   int done = 0, total = 0;
@@ -285,10 +300,11 @@ Status FormCode(Forming& f, int code, const std::vector<PriceRow>& rows) {
   }
   f.written.push_back(code);
   if (!had_files && f.c.target.update) ++f.c.summary.codes_new;
-  const std::array<StagedFile, 3> files = SeriesFiles(code, bars);
+  std::array<StagedFile, 3> files = SeriesFiles(code, bars);
   for (size_t p = 0; p < 3; ++p) {
-    const std::optional<std::string>* known = f.c.target.update ? &old.bytes[p] : nullptr;
-    if (Status st = f.commit.Stage(files[p], known); !st.ok()) return st;
+    SeriesToStage staged{std::move(files[p]), f.c.target.update, std::nullopt};
+    if (f.c.target.update) staged.old = std::move(old.bytes[p]);
+    if (Status st = f.stager.Add(std::move(staged)); !st.ok()) return st;
   }
   return Status();
 }
@@ -297,6 +313,9 @@ Status FormCode(Forming& f, int code, const std::vector<PriceRow>& rows) {
 Status FormReadCode(Forming& f, int code, std::vector<PriceRow>& rows) {
   const CodeRowsOutcome outcome =
       PrepareCodeRows(code, rows, f.c.rows.readings, f.c.rows.names, f.plan);
+  if (!outcome.duplicates.empty()) {
+    if (Status staged = f.stager.Drain(); !staged.ok()) return staged;
+  }
   if (!ReportDuplicates(f, outcome.duplicates)) return StrictStop(*f.strict_stop);
   ImportSummary& s = f.c.summary;
   if (outcome.held_back > 0) {
@@ -391,10 +410,19 @@ ImportOutcome Write(StageContext& c, const ImportPlan& plan, bool equal_weighted
   outcome.writing = true;
   ImportCommit commit(c.target.data_dir, c.state.manifest.found);
   commit.StopAfterSteps(c.target.stop_commit_after);
-  Forming forming(c, plan, commit);
+  SeriesStager stager(
+      [&commit](SeriesToStage& staged) {
+        return commit.Stage(staged.file, staged.given ? &staged.old : nullptr);
+      },
+      kStagedBatch);
+  Forming forming(c, plan, stager);
   if (equal_weighted) forming.index.emplace(plan.index_days);
   Status status = commit.Open();
-  if (status.ok()) status = FormAllCodes(forming);
+  if (status.ok()) {
+    status = FormAllCodes(forming);
+    // A file that could not be staged stopped the import before anything after it.
+    if (Status staged = stager.Drain(); !staged.ok()) status = staged;
+  }
   std::sort(forming.written.begin(), forming.written.end());  // 1001 formed last
   if (forming.strict_stop) {
     return InputFailure(StrictStop(*forming.strict_stop));

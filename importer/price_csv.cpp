@@ -137,6 +137,14 @@ class RowReader {
   int line_ = 0;
   DateOrder order_ = DateOrder::kUnknown;
   std::unordered_map<int, CodeOrder> order_by_code_;
+  // The date text of the row before and its day, when it was a date.
+  struct DateOfRow {
+    int day = 0;
+    int yyyymmdd = 0;
+  };
+  bool date_read_ = false;
+  std::string last_date_text_;
+  std::optional<DateOfRow> last_day_;
   std::map<std::string, int64_t> unstorable_;
   SplitWitness witness_;
 };
@@ -256,13 +264,23 @@ Status RowReader::Row() {
   std::string_view date_text = Item(header_.date);
   std::string decoded;  // a date in Japanese, in CP932
   if (!IsUtf8(date_text)) date_text = decoded = DecodeCp932(date_text);
-  const std::optional<int> day = ParseImportDate(date_text, order_);
-  if (!day) {
+  // The rows of a long file come a date at a time: a date as the row before wrote it is read
+  // once.
+  if (!date_read_ || date_text != last_date_text_) {
+    last_date_text_.assign(date_text);
+    last_day_.reset();
+    if (const std::optional<int> day = ParseImportDate(date_text, order_)) {
+      last_day_ = DateOfRow{*day, Yyyymmdd(*day)};
+    }
+    date_read_ = true;
+  }
+  if (!last_day_) {
     return Bad(RowProblem::kBadDate,
                "the date " + QuoteItem(date_text) +
                    " is not a date written YYYYMMDD, YYYY-MM-DD, YYYY/MM/DD or DD/MM/YYYY");
   }
-  const int yyyymmdd = Yyyymmdd(*day);
+  const int day = last_day_->day;
+  const int yyyymmdd = last_day_->yyyymmdd;
   if (yyyymmdd < kFirstImportDate || yyyymmdd > kLastImportDate) {
     return Bad(RowProblem::kDateOutOfRange,
                "the date " + QuoteItem(date_text) +
@@ -276,14 +294,14 @@ Status RowReader::Row() {
       ++unstorable_[std::string(text)];
       return Status();
     }
-    return CodeDay(code, header_.tickers.front().columns, *day);
+    return CodeDay(code, header_.tickers.front().columns, day);
   }
   for (size_t t = 0; t < header_.tickers.size(); ++t) {
     if (ticker_codes_[t] == 0) {
       ++unstorable_[header_.tickers[t].ticker];
       continue;
     }
-    Status st = CodeDay(ticker_codes_[t], header_.tickers[t].columns, *day);
+    Status st = CodeDay(ticker_codes_[t], header_.tickers[t].columns, day);
     if (!st.ok() || result_.stopped) return st;
   }
   return Status();

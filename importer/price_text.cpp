@@ -156,21 +156,44 @@ std::optional<int> CivilDay(int year, int month, int day) {
   return DaysFromCivil(year, month, day);
 }
 
+// True when PlainNumberText would give `text` unchanged: no blanks, separators or suffix, as
+// nearly every number of a price file is written. Such text is read in place, without a copy.
+bool IsPlainNumberText(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c == ',' || c == ' ' || c == '\t') return false;
+  }
+  switch (text.back()) {
+    case 'K':
+    case 'k':
+    case 'M':
+    case 'm':
+    case 'B':
+    case 'b':
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
 
 bool IsEmptyCell(std::string_view text) {
+  if (!text.empty() && IsDigit(text.front())) return false;  // a number, as most cells are
   text = Trimmed(text);
   return text.empty() || text == "-" || EqualsIgnoringCase(text, "null") ||
          EqualsIgnoringCase(text, "nan");
 }
 
 std::optional<double> ParseCellDouble(std::string_view text) {
+  if (IsPlainNumberText(text)) return ParseDouble(text);
   const std::string plain = PlainNumberText(text);
   if (plain.empty()) return std::nullopt;
   return ParseDouble(plain);
 }
 
 std::optional<float> ParseCellFloat(std::string_view text) {
+  if (IsPlainNumberText(text)) return ParseFloat(text);
   const std::string plain = PlainNumberText(text);
   if (plain.empty()) return std::nullopt;
   return ParseFloat(plain);

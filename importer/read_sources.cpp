@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <utility>
 
 #include "base/message_text.h"
 #include "importer/csv_stream.h"
+#include "importer/ordered_worker.h"
 #include "importer/price_csv.h"
 #include "marketfiles/calendar_dates.h"
 
@@ -63,6 +65,14 @@ Status TakeRow(ReadState& state, int code, const PriceRow& row) {
   }
   return state.rows.store.Add(code, row);
 }
+
+// The good rows of the files, stored (TakeRow) on a second thread while the first reads on, a
+// batch at a time in the files' order. Only the store, the day tally and the count of rows an
+// update has already see them; whatever the reading reports to the caller waits for the rows
+// before it (Drain), so that a failure to store a row stops the reading where it stops without
+// the second thread.
+using RowTaker = OrderedWorker<std::pair<int, PriceRow>>;
+constexpr size_t kRowBatch = 8192;
 
 // How a source's splits are read, from what its rows say.
 void RecordReading(ReadState& state, const SplitEvidence& evidence) {
@@ -196,8 +206,10 @@ StatusOr<bool> HeaderGivesCodes(const fs::path& path) {
   return header->code >= 0 || header->title_code != 0 || header->lines == 3;
 }
 
-// Reads one file's rows into the store; `done` and `total` in bytes for the progress.
-Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int64_t total) {
+// Reads one file's rows into the store through `taker`; `done` and `total` in bytes for the
+// progress.
+Status ReadOneFile(const SourceFile& file, ReadState& state, RowTaker& taker, int64_t& done,
+                   int64_t total) {
   if (file.codes_needed) {
     auto codes = HeaderGivesCodes(file.path);
     if (!codes.ok()) return codes.status();
@@ -222,15 +234,22 @@ Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int6
   if (file.index) state.rows.index_source = options.source;
   state.rows.names.push_back(name);
   PriceFileCallbacks callbacks;
-  callbacks.row = [&state](int code, const PriceRow& row) { return TakeRow(state, code, row); };
-  callbacks.bad_row = [&state](const BadRow& row) { return CountBad(state, row); };
-  callbacks.passed_over = [&state](PassOver kind, const std::string& what, int64_t count) {
+  callbacks.row = [&taker](int code, const PriceRow& row) { return taker.Add({code, row}); };
+  // What is reported waits for the rows before it: none is reported after a row that could not
+  // be stored, which stops the reading.
+  callbacks.bad_row = [&state, &taker](const BadRow& row) {
+    return taker.Drain().ok() && CountBad(state, row);
+  };
+  callbacks.passed_over = [&state, &taker](PassOver kind, const std::string& what, int64_t count) {
+    if (kind == PassOver::kRowUnstorableCode && !taker.Drain().ok()) return;
     CountPassed(state, kind, what, count);
     if (kind == PassOver::kRowUnstorableCode) {
       Note(state, what + " passed over: the files hold four-digit codes only");
     }
   };
-  callbacks.note = [&state](const std::string& text) { Note(state, text); };
+  callbacks.note = [&state, &taker](const std::string& text) {
+    if (taker.Drain().ok()) Note(state, text);
+  };
   callbacks.progress = [&](uint64_t bytes) {
     if (state.callbacks.progress) {
       state.callbacks.progress("reading", "KB", KiB(done + static_cast<int64_t>(bytes)),
@@ -238,6 +257,7 @@ Status ReadOneFile(const SourceFile& file, ReadState& state, int64_t& done, int6
     }
   };
   auto read = ReadPriceFile(stream, options, callbacks);
+  if (Status stored = taker.Drain(); !stored.ok()) return stored;
   if (!read.ok()) return read.status();
   done += static_cast<int64_t>((*source)->size());
   ++state.summary.files_read;
@@ -338,8 +358,11 @@ StatusOr<SourceRows> ReadCsvSources(const ImportOptions& options, const ReadingO
   std::error_code ec;
   for (const SourceFile& f : *files) total += static_cast<int64_t>(fs::file_size(f.path, ec));
   if (callbacks.progress) callbacks.progress("reading", "KB", 0, KiB(total));
+  RowTaker taker(
+      [&state](std::pair<int, PriceRow>& row) { return TakeRow(state, row.first, row.second); },
+      kRowBatch);
   for (const SourceFile& file : *files) {
-    if (Status st = ReadOneFile(file, state, done, total); !st.ok()) return st;
+    if (Status st = ReadOneFile(file, state, taker, done, total); !st.ok()) return st;
     if (rows.first_bad) break;
   }
   if (callbacks.progress) callbacks.progress("reading", "KB", KiB(total), KiB(total));

@@ -11,10 +11,8 @@ namespace korvane {
 namespace {
 
 template <class T>
-void Append(std::string& out, T value) {
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  out.append(bytes, sizeof value);
+void Put(char* record, size_t offset, T value) {
+  std::memcpy(record + offset, &value, sizeof value);
 }
 
 template <class T>
@@ -59,12 +57,15 @@ void AddDayToBar(SeriesBar& bar, const SeriesBar& day) {
 }
 
 void AppendSeriesRecord(std::string& out, const SeriesBar& bar) {
-  Append(out, bar.open);
-  Append(out, bar.high);
-  Append(out, bar.low);
-  Append(out, bar.close);
-  Append(out, bar.volume);
-  Append(out, bar.split);
+  // Laid out in place and appended once: a whole market's files are a few million records.
+  char record[formats::kPriceBarSize];
+  Put(record, formats::kPriceBarOpen, bar.open);
+  Put(record, formats::kPriceBarHigh, bar.high);
+  Put(record, formats::kPriceBarLow, bar.low);
+  Put(record, formats::kPriceBarClose, bar.close);
+  Put(record, formats::kPriceBarVolume, bar.volume);
+  Put(record, formats::kPriceBarSplit, bar.split);
+  out.append(record, sizeof record);
 }
 
 std::string EncodeSeriesFile(const std::vector<SeriesBar>& bars) {

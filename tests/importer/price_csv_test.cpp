@@ -89,12 +89,37 @@ TEST(ParseCell, NumbersWithSeparatorsAndSuffixesAndEmptyCells) {
     const char* text;
     std::optional<double> value;
   } cases[] = {
-      {"2835.0", 2835.0},        {"1,234.50", 1234.5},     {"131.30M", 131300000.0},
-      {"1.03B", 1030000000.0},   {"564.84K", 564840.0},    {"0.5K", 500.0},
-      {"12M", 12000000.0},       {".25K", 250.0},          {"1.23456M", 1234560.0},
-      {"1.2345678K", 1234.5678}, {"-1.5K", -1500.0},       {"1.5e9", 1.5e9},
-      {"M", std::nullopt},       {"1.2.3M", std::nullopt}, {"1e3K", std::nullopt},
-      {"12%", std::nullopt},     {"1e", std::nullopt},     {"", std::nullopt},
+      {"2835.0", 2835.0},
+      {"1,234.50", 1234.5},
+      {"131.30M", 131300000.0},
+      {"1.03B", 1030000000.0},
+      {"564.84K", 564840.0},
+      {"0.5K", 500.0},
+      {"12M", 12000000.0},
+      {".25K", 250.0},
+      {"1.23456M", 1234560.0},
+      {"1.2345678K", 1234.5678},
+      {"-1.5K", -1500.0},
+      {"1.5e9", 1.5e9},
+      {"M", std::nullopt},
+      {"1.2.3M", std::nullopt},
+      {"1e3K", std::nullopt},
+      {"12%", std::nullopt},
+      {"1e", std::nullopt},
+      {"", std::nullopt},
+      // Plain text is read in place, the rest through the written-out form: both the same.
+      {" 1,234 ", 1234.0},
+      {"\t2835.5\t", 2835.5},
+      {"+12", 12.0},
+      {"5.", 5.0},
+      {".5", 0.5},
+      {"12k", 12000.0},
+      {"1 2", std::nullopt},
+      {"0x10", std::nullopt},
+      {"inf", std::nullopt},
+      {"1e400", std::nullopt},
+      {"-", std::nullopt},
+      {"1.5e-3", 0.0015},
   };
   for (const auto& c : cases) {
     const std::optional<double> value = ParseCellDouble(c.text);
@@ -239,6 +264,33 @@ TEST(ReadPriceFile, RowsByCodeInEitherOrder) {
   EXPECT_EQ(read.rows.at(1301)[2].line, 6u);
   ASSERT_EQ(read.rows.at(1302).size(), 2u);
   EXPECT_EQ(read.rows.at(1302)[1].bar, Bar(1000, 1000, 1000, 1000, 2000));
+}
+
+// A date read once for the rows that repeat its text: each row still gets its own day, and each
+// bad date is reported on its own line.
+TEST(ReadPriceFile, ADateRepeatedRowAfterRow) {
+  const std::string csv =
+      "Date,Code,Open,High,Low,Close,Volume\n"
+      "2024-01-04,1301,1,2,1,2,10\n"
+      "2024-01-04,1302,1,2,1,2,10\n"
+      "2024-13-04,1301,1,2,1,2,10\n"
+      "2024-13-04,1302,1,2,1,2,10\n"
+      "1979-12-31,1302,1,2,1,2,10\n"
+      "1979-12-31,1301,1,2,1,2,10\n"
+      "2024-01-05,1301,1,2,1,2,10\n"
+      "2024-01-05,1302,1,2,1,2,10\n";
+  const Read read = ReadText(csv);
+  ASSERT_TRUE(read.result.ok()) << read.result.status().message();
+  ASSERT_EQ(read.bad.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(read.bad[i].line, static_cast<int>(i) + 4);
+    EXPECT_EQ(read.bad[i].problem, i < 2 ? RowProblem::kBadDate : RowProblem::kDateOutOfRange);
+  }
+  for (int code : {1301, 1302}) {
+    ASSERT_EQ(read.rows.at(code).size(), 2u) << code;
+    EXPECT_EQ(read.rows.at(code)[0].day, DaysFromCivil(2024, 1, 4)) << code;
+    EXPECT_EQ(read.rows.at(code)[1].day, DaysFromCivil(2024, 1, 5)) << code;
+  }
 }
 
 // The exports traders have, each read to the same days: a Python download library's three-line
