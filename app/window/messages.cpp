@@ -153,6 +153,16 @@ QString UnfinishedImportText(const Status& failure) {
       .arg(Path(failure.path().parent_path()));
 }
 
+// An import changed the market's dates after the window read them: what it would screen is no
+// longer what the date list shows.
+QString MarketChangedText(const Status& failure) {
+  return QStringLiteral(
+             "マーケットデータのフォルダー「%1」は、日付を読み込んだ後に取り込み"
+             "（korvane-cli import）で更新され、日付が変わりました。\n"
+             "Korvane を起動し直して、日付を読み込み直して下さい。")
+      .arg(Path(failure.path()));
+}
+
 }  // namespace
 
 QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
@@ -168,6 +178,8 @@ QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
       return CalendarFailureText(failure);
     case MarketPart::kUnfinishedImport:
       return UnfinishedImportText(failure);
+    case MarketPart::kChanged:
+      return MarketChangedText(failure);
   }
   return QStringLiteral("マーケットデータを開けませんでした。\n作業フォルダー: %1")
       .arg(Path(workdir));
