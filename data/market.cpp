@@ -96,8 +96,13 @@ StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
                 reference.LastBar,
                 load->selected_position + 1,
                 {},
-                std::move(reading)};
-  if (!warning.empty()) market.warnings.push_back(std::move(warning));
+                std::move(reading),
+                {}};
+  if (!warning.empty()) {
+    const std::string file = SeriesFilePath(formats::kDaily, formats::kReferenceCode);
+    market.short_reference = market.data.Find(file).value_or(market.data.root() / file);
+    market.warnings.push_back(std::move(warning));
+  }
   return market;
 }
 

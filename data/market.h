@@ -34,6 +34,9 @@ struct Market {
   // while the market is read. A front end that keeps a market while idle drops it (reset) and
   // takes it again with ReopenMarket for each run.
   std::shared_ptr<const SeriesLock> reading;
+  // The file of the daily reference series when it holds fewer than its 300 bars (cut short at a
+  // bar, or emptied; `warnings` says so), for a front end that words its own warning; else empty.
+  std::filesystem::path short_reference;
 };
 
 // The part of a market that could not be opened, for a front end that words its own message.

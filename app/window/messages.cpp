@@ -135,12 +135,17 @@ QString CalendarFailureText(const Status& failure) {
   }
 }
 
-// The daily series of the reference index 1001 exists but cannot be read.
+// The daily series of the reference index 1001 exists but cannot be read, or ends inside a bar.
 QString ReferenceSeriesFailureText(const Status& failure) {
+  const QString problem = failure.kind() == StatusKind::kBadContent
+                              ? QStringLiteral(
+                                    "ファイルが価格データ1本分の途中で切れています。取り込み直すか"
+                                    "（korvane-cli import）、元のファイルに戻して下さい。")
+                              : ReadProblem(failure.kind());
   return QStringLiteral(
              "基準の指数 1001 の日足の価格データ「%1」を読み込めません。"
              "検索日付はこのデータで決まるため、マーケットデータを開けませんでした。\n%2")
-      .arg(Path(failure.path()), ReadProblem(failure.kind()));
+      .arg(Path(failure.path()), problem);
 }
 
 // An import into the data directory was stopped half way: the folder holds old and new files.
@@ -183,6 +188,16 @@ QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
   }
   return QStringLiteral("マーケットデータを開けませんでした。\n作業フォルダー: %1")
       .arg(Path(workdir));
+}
+
+QString MarketWarningText(const Market& market) {
+  if (market.short_reference.empty()) return QString();
+  return QStringLiteral(
+             "基準の指数 1001 の日足の価格データ「%1」は、300 本に足りません。"
+             "ファイルが途中で切れているか、空になっています。\n"
+             "足りない分は 0 として読むため、検索日付や検索結果が正しくならないことがあります。"
+             "取り込み直すか（korvane-cli import）、元のファイルに戻して下さい。")
+      .arg(Path(market.short_reference));
 }
 
 QString NoMarketText(const QString& load_failure) {
