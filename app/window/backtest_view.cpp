@@ -311,6 +311,9 @@ void BacktestView::Start() {
   job->market.data = DataDir(market_->data.root());
   job->settings = settings_;
   job->options = *options;
+  // Hits are formed again from the stocks' prices where they are summed, shown and exported, so
+  // memory stays the same however many hits and holding periods there are.
+  job->options.keep_hits = false;
 
   Clear();
   result_.reset();
@@ -456,7 +459,8 @@ void BacktestView::ExportCsv() {
   if (!shown_ || !exporter_) return;
   exporter_(QStringLiteral("バックテストの該当銘柄を CSV に書き出す"),
             QStringLiteral("backtest-%1-%2.csv").arg(summary_->first_date).arg(summary_->last_date),
-            QStringLiteral("CSV (*.csv)"), BacktestHitsCsv(*shown_));
+            QStringLiteral("CSV (*.csv)"),
+            [this](const TextWriter& write) { WriteBacktestHitsCsv(*shown_, write); });
 }
 
 void BacktestView::ExportJson() {
@@ -464,7 +468,9 @@ void BacktestView::ExportJson() {
   exporter_(
       QStringLiteral("バックテストを JSON に書き出す"),
       QStringLiteral("backtest-%1-%2.json").arg(summary_->first_date).arg(summary_->last_date),
-      QStringLiteral("JSON (*.json)"), BacktestJson(*summary_, *shown_, settings_, run_options_));
+      QStringLiteral("JSON (*.json)"), [this](const TextWriter& write) {
+        WriteBacktestJson(*summary_, *shown_, settings_, run_options_, write);
+      });
 }
 
 void BacktestView::Clear() {
