@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -252,6 +253,11 @@ class Backtest {
 
  private:
   bool Stopped() const { return callbacks_.stop && callbacks_.stop->load(); }
+  int ThreadCount() const {
+    return options_.threads > 0
+               ? options_.threads
+               : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  }
   // The screened dates, and the weeks they fall in.
   void PlanDates();
   // Every record on its own, in parallel over `options_.threads` threads, with progress reported.
@@ -263,21 +269,29 @@ class Backtest {
   void PrepareDay(const PriceSeries& weekly, const Series& index, BarSpan index_weeks,
                   const PriceSeries& daily, CriteriaIndicators& indicators, size_t k,
                   RecordWork& work) const;
-  // Date k: every record in universe order, as a run on that date screens them. Adds the hits
-  // to `store` (and to `result` where it keeps them), and the returns of the records screened in
-  // order to `store`.
-  BacktestDate ScreenDate(const std::vector<RecordWork>& work, size_t k,
-                          const PriceSeries& reference, BacktestStore& store,
-                          BacktestResult& result) const;
+  // Every date, each as a run on that date screens the records: in universe order, each handed
+  // what the record before hands on. Adds the dates and (where it keeps them) the hits to
+  // `result`, the hits in date order to `store`, and the returns of the records screened in order
+  // to `store`.
+  void ScreenDates(const std::vector<RecordWork>& work, const PriceSeries& reference,
+                   BacktestStore& store, BacktestResult& result) const;
+  // Dates `first` to `last` (exclusive); `data`: the thread's own view of the data directory.
+  // The dates are independent of one another, so they are screened one record at a time over all
+  // of them, which keeps each record's values in the cache.
+  void ScreenDateRange(const DataDir& data, const std::vector<RecordWork>& work, size_t first,
+                       size_t last, BacktestStore& store,
+                       std::vector<std::vector<BacktestStore::Hit>>& hits,
+                       std::vector<std::vector<BacktestHit>>& kept_hits,
+                       std::vector<BacktestDate>& dates) const;
   // Record `w` (kept as `record`) on date k as the run screens it, handed `carry` by the record
   // before: true for a hit. Its returns go to `returns`, its raw close on the screening bar to
   // `close`.
-  bool ScreenRecord(const RecordWork& w, const BacktestStore& store,
+  bool ScreenRecord(const DataDir& data, const RecordWork& w, const BacktestStore& store,
                     const BacktestStore::Record& record, size_t k, RunCarry& carry,
                     std::vector<double>& returns, float& close) const;
   // The same for a record whose weekly file holds no bar, loading its series with the carry.
-  bool ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry, std::vector<double>& returns,
-                     float& close) const;
+  bool ScreenInOrder(const DataDir& data, const RecordWork& w, size_t k, RunCarry& carry,
+                     std::vector<double>& returns, float& close) const;
   bool DailyPasses(const PriceSeries& daily, const ScreeningDates& d,
                    CriteriaIndicators& indicators) const {
     return PassesDailyChecks(daily, d.bar) &&
@@ -313,27 +327,24 @@ std::vector<RecordWork> Backtest::PrepareRecords(const std::vector<StockEntry>& 
   // The order of the work does not change any result.
   std::vector<RecordWork> work(entries.size());
   std::atomic<size_t> next{0}, done{0};
-  const auto worker = [&] {
+  // `report`: the calling thread's worker, which also reports the progress, at most every 50 ms.
+  const auto worker = [&](bool report) {
     // The folders a DataDir keeps open and lists are its own: one per thread.
     const DataDir data(market_.data.root());
+    auto reported = std::chrono::steady_clock::now();
     for (size_t r = next++; r < entries.size() && !Stopped(); r = next++) {
       Prepare(data, work[r], entries[r]);
       ++done;
+      if (report && std::chrono::steady_clock::now() - reported >= std::chrono::milliseconds(50)) {
+        callbacks_.progress(static_cast<int>(done), static_cast<int>(entries.size()));
+        reported = std::chrono::steady_clock::now();
+      }
     }
   };
-  const int threads = options_.threads > 0
-                          ? options_.threads
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const int threads = ThreadCount();
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  if (callbacks_.progress && !pool.empty()) {
-    // The calling thread reports progress while the others work.
-    while (done < entries.size() && !Stopped()) {
-      callbacks_.progress(static_cast<int>(done), static_cast<int>(entries.size()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-  worker();
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker, false);
+  worker(static_cast<bool>(callbacks_.progress));
   for (std::thread& t : pool) t.join();
   if (!Stopped() && callbacks_.progress) {
     callbacks_.progress(static_cast<int>(entries.size()), static_cast<int>(entries.size()));
@@ -389,10 +400,10 @@ void Backtest::PrepareDay(const PriceSeries& weekly, const Series& index, BarSpa
   }
 }
 
-bool Backtest::ScreenRecord(const RecordWork& w, const BacktestStore& store,
+bool Backtest::ScreenRecord(const DataDir& data, const RecordWork& w, const BacktestStore& store,
                             const BacktestStore::Record& record, size_t k, RunCarry& carry,
                             std::vector<double>& returns, float& close) const {
-  if (w.in_order()) return ScreenInOrder(w, k, carry, returns, close);
+  if (w.in_order()) return ScreenInOrder(data, w, k, carry, returns, close);
   const StockDay& day = w.days[k];
   close = day.close;
   for (size_t h = 0; h < returns.size(); ++h) returns[h] = store.Return(record, k, h);
@@ -404,11 +415,11 @@ bool Backtest::ScreenRecord(const RecordWork& w, const BacktestStore& store,
   return day.daily_passes;
 }
 
-bool Backtest::ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry,
+bool Backtest::ScreenInOrder(const DataDir& data, const RecordWork& w, size_t k, RunCarry& carry,
                              std::vector<double>& returns, float& close) const {
   const ScreeningDates& d = dates_[k];
   auto weekly = std::make_unique<PriceSeries>();
-  LoadForRun(market_.data, formats::kWeekly, w.code, carry.last_bar, *weekly);
+  LoadForRun(data, formats::kWeekly, w.code, carry.last_bar, *weekly);
   bool weekly_passes = false;
   if (PassesWeeklyChecks(*weekly, d.week, index_ticked_)) {
     Series index_work{};
@@ -419,7 +430,7 @@ bool Backtest::ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry,
   // baseline's returns need it always, so its LastBar is handed on only then.
   float daily_last_bar = carry.last_bar;
   auto daily = std::make_unique<PriceSeries>();
-  LoadForRun(market_.data, formats::kDaily, w.code, daily_last_bar, *daily);
+  LoadForRun(data, formats::kDaily, w.code, daily_last_bar, *daily);
   for (size_t h = 0; h < options_.holds.size(); ++h) {
     returns[h] = ForwardReturnOf(*daily, d.bar, options_.holds[h]);
   }
@@ -430,47 +441,89 @@ bool Backtest::ScreenInOrder(const RecordWork& w, size_t k, RunCarry& carry,
   return DailyPasses(*daily, d, indicators);
 }
 
-BacktestDate Backtest::ScreenDate(const std::vector<RecordWork>& work, size_t k,
-                                  const PriceSeries& reference, BacktestStore& store,
-                                  BacktestResult& result) const {
-  const ScreeningDates& d = dates_[k];
+void Backtest::ScreenDateRange(const DataDir& data, const std::vector<RecordWork>& work,
+                               size_t first, size_t last, BacktestStore& store,
+                               std::vector<std::vector<BacktestStore::Hit>>& hits,
+                               std::vector<std::vector<BacktestHit>>& kept_hits,
+                               std::vector<BacktestDate>& dates) const {
   const size_t holds = options_.holds.size();
-  BacktestDate date;
-  date.bar = d.bar;
-  date.date = d.date;
-  ReturnSums hit_sums(holds), baseline_sums(holds);
+  // What each date's pass has reached: the carry, and the sums of returns in universe order.
+  struct DatePass {
+    RunCarry carry;
+    ReturnSums hit_sums, baseline_sums;
+  };
+  std::vector<DatePass> passes(
+      last - first, DatePass{CarryAtRunStart(market_), ReturnSums(holds), ReturnSums(holds)});
   std::vector<double> returns(holds);
-  RunCarry carry = CarryAtRunStart(market_);
   uint32_t index = 0;  // the record's index in `store`
   for (const RecordWork& w : work) {
     if (!w.screened) continue;
     BacktestStore::Record& record = store.records[index++];
-    float close = 0;
-    const bool hit = ScreenRecord(w, store, record, k, carry, returns, close);
-    if (w.in_order()) {
-      std::copy(returns.begin(), returns.end(),
-                record.returns_by_date.begin() + static_cast<std::ptrdiff_t>(k * holds));
+    for (size_t k = first; k < last; ++k) {
+      DatePass& pass = passes[k - first];
+      float close = 0;
+      const bool hit = ScreenRecord(data, w, store, record, k, pass.carry, returns, close);
+      if (w.in_order()) {
+        std::copy(returns.begin(), returns.end(),
+                  record.returns_by_date.begin() + static_cast<std::ptrdiff_t>(k * holds));
+      }
+      for (size_t h = 0; h < holds; ++h) {
+        if (std::isnan(returns[h])) continue;
+        pass.baseline_sums.Add(h, returns[h]);
+      }
+      if (!hit) continue;
+      ++dates[k].hits;
+      hits[k].push_back({static_cast<uint32_t>(k), index - 1, close});
+      for (size_t h = 0; h < holds; ++h) {
+        if (!std::isnan(returns[h])) pass.hit_sums.Add(h, returns[h]);
+      }
+      if (options_.keep_hits) kept_hits[k].push_back(store.HitOf(hits[k].back()));
     }
-    for (size_t h = 0; h < holds; ++h) {
-      if (std::isnan(returns[h])) continue;
-      baseline_sums.Add(h, returns[h]);
-    }
-    if (!hit) continue;
-    ++date.hits;
-    store.hits.push_back({static_cast<uint32_t>(k), index - 1, close});
-    for (size_t h = 0; h < holds; ++h) {
-      if (!std::isnan(returns[h])) hit_sums.Add(h, returns[h]);
-    }
-    if (options_.keep_hits) result.hits.push_back(store.HitOf(store.hits.back()));
   }
-  for (size_t h = 0; h < holds; ++h) {
-    date.hit_mean.push_back(hit_sums.Mean(h));
-    date.baseline_mean.push_back(baseline_sums.Mean(h));
-    // The reference's return is kept in single precision.
-    const float r = ForwardReturnOf(reference, d.bar, options_.holds[h]);
-    date.reference.push_back(std::isnan(r) ? std::nullopt : ForwardReturn(r));
+  for (size_t k = first; k < last; ++k) {
+    const DatePass& pass = passes[k - first];
+    for (size_t h = 0; h < holds; ++h) {
+      dates[k].hit_mean.push_back(pass.hit_sums.Mean(h));
+      dates[k].baseline_mean.push_back(pass.baseline_sums.Mean(h));
+    }
   }
-  return date;
+}
+
+void Backtest::ScreenDates(const std::vector<RecordWork>& work, const PriceSeries& reference,
+                           BacktestStore& store, BacktestResult& result) const {
+  const size_t count = dates_.size();
+  std::vector<BacktestDate> dates(count);
+  std::vector<std::vector<BacktestStore::Hit>> hits(count);
+  std::vector<std::vector<BacktestHit>> kept_hits(count);
+  for (size_t k = 0; k < count; ++k) {
+    dates[k].bar = dates_[k].bar;
+    dates[k].date = dates_[k].date;
+  }
+  // The dates split into one contiguous range per thread; each thread writes only its dates'
+  // entries (and its dates' slices of the in-order records' returns).
+  const size_t threads = std::min(count, static_cast<size_t>(ThreadCount()));
+  const auto range = [&](size_t t) {
+    const DataDir data(market_.data.root());
+    ScreenDateRange(data, work, count * t / threads, count * (t + 1) / threads, store, hits,
+                    kept_hits, dates);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(range, t);
+  if (threads > 0) range(0);
+  for (std::thread& t : pool) t.join();
+
+  for (size_t k = 0; k < count; ++k) {
+    for (size_t h = 0; h < options_.holds.size(); ++h) {
+      // The reference's return is kept in single precision.
+      const float r = ForwardReturnOf(reference, dates_[k].bar, options_.holds[h]);
+      dates[k].reference.push_back(std::isnan(r) ? std::nullopt : ForwardReturn(r));
+    }
+    store.hits.insert(store.hits.end(), hits[k].begin(), hits[k].end());
+    std::vector<BacktestStore::Hit>().swap(hits[k]);
+    std::move(kept_hits[k].begin(), kept_hits[k].end(), std::back_inserter(result.hits));
+    std::vector<BacktestHit>().swap(kept_hits[k]);
+  }
+  result.dates = std::move(dates);
 }
 
 StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
@@ -505,9 +558,7 @@ StatusOr<BacktestResult> Backtest::Go(const std::vector<StockEntry>& entries) {
   BacktestResult result;
   result.holds = options_.holds;
   result.hits_kept = options_.keep_hits;
-  for (size_t k = 0; k < dates_.size(); ++k) {
-    result.dates.push_back(ScreenDate(work, k, *reference, *store, result));
-  }
+  ScreenDates(work, *reference, *store, result);
   result.store = std::move(store);
   return result;
 }
@@ -627,7 +678,9 @@ void ForEachBaselineReturn(const BacktestResult& result, size_t h,
   }
 }
 
-ReturnStats StatsOf(std::vector<double> returns) {
+ReturnStats StatsOf(std::vector<double> returns) { return StatsInPlace(returns); }
+
+ReturnStats StatsInPlace(std::vector<double>& returns) {
   ReturnStats stats;
   stats.count = static_cast<int>(returns.size());
   if (returns.empty()) return stats;

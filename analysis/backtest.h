@@ -120,5 +120,7 @@ struct ReturnStats {
   double mean = 0, median = 0, positive_share = 0;
 };
 ReturnStats StatsOf(std::vector<double> returns);
+// The same, reordering `returns` in place, so that a caller can reuse the vector's memory.
+ReturnStats StatsInPlace(std::vector<double>& returns);
 
 }  // namespace korvane

@@ -21,21 +21,23 @@ BacktestSummary SummarizeBacktest(const BacktestResult& result) {
     summary.hits_per_date_mean = static_cast<double>(summary.hits) / summary.dates;
   }
 
+  std::vector<double> values;
   for (size_t h = 0; h < holds; ++h) {
     HoldSummary hold;
     hold.hold = result.holds[h];
-    // One holding period's returns at a time, so that memory holds one period's values.
-    std::vector<double> values;
+    // One holding period's returns at a time, so that memory holds one period's values; the
+    // vector's memory serves every period.
+    values.clear();
     ForEachHitReturn(result, h, [&](double r) { values.push_back(r); });
-    hold.hits = StatsOf(std::move(values));
+    hold.hits = StatsInPlace(values);
     values.clear();
     ForEachBaselineReturn(result, h, [&](float r) { values.push_back(r); });
-    hold.baseline = StatsOf(std::move(values));
+    hold.baseline = StatsInPlace(values);
     values.clear();
     for (const BacktestDate& date : result.dates) {
       if (date.reference[h]) values.push_back(*date.reference[h]);
     }
-    hold.reference = StatsOf(std::move(values));
+    hold.reference = StatsInPlace(values);
     summary.holds.push_back(hold);
   }
 

@@ -304,32 +304,46 @@ TEST(Backtest, ScreensTheUniverseItBuiltWhateverHappensToTheWorkFile) {
   }
 }
 
+// The stocks are prepared, and the dates screened, on as many threads as the options say; every
+// bit of the hits, of each date's means and of the baseline is the same for any number, also where
+// stocks are screened in universe order among the others.
 TEST(Backtest, ResultsDoNotDependOnTheThreads) {
   const testing::GeneratedMarket market;
+  ASSERT_NO_FATAL_FAILURE(DropWeeklyOpens(market));
   auto opened = OpenMarket(market.workdir());
   ASSERT_TRUE(opened.ok());
   const ScreeningSettings settings = SettingsToCompare()[3].settings;
   std::vector<std::string> outputs;
-  for (const int threads : {1, 2, 3}) {
+  for (const int threads : {1, 2, 3, 7}) {
     BacktestOptions options;
     options.from_bar = 100;
     options.to_bar = 300;
+    options.holds = {1, 5, 60};
     options.threads = threads;
     auto result = RunBacktest(*opened, settings, options);
     ASSERT_TRUE(result.ok());
-    std::string text;
-    for (const BacktestHit& hit : result->hits) {
-      text += std::to_string(hit.bar) + " " + std::to_string(hit.code);
-      for (const ForwardReturn& r : hit.returns) text += " " + (r ? std::to_string(*r) : "-");
+    std::string text = FormedHitsText(*result);
+    const auto add = [&](const ForwardReturn& r) {
+      char value[32];
+      std::snprintf(value, sizeof value, " %a", r ? *r : -99.0);
+      text += value;
+    };
+    for (const BacktestDate& date : result->dates) {
+      text += std::to_string(date.bar) + " " + std::to_string(date.hits);
+      for (size_t h = 0; h < result->holds.size(); ++h) {
+        add(date.hit_mean[h]);
+        add(date.baseline_mean[h]);
+        add(date.reference[h]);
+      }
       text += "\n";
     }
     for (size_t h = 0; h < result->holds.size(); ++h) {
-      text += std::to_string(AllReturns(*result, h, /*baseline=*/true).size()) + "\n";
+      for (const double r : AllReturns(*result, h, /*baseline=*/true)) add(r);
+      text += "\n";
     }
     outputs.push_back(text);
   }
-  EXPECT_EQ(outputs[0], outputs[1]);
-  EXPECT_EQ(outputs[0], outputs[2]);
+  for (size_t i = 1; i < outputs.size(); ++i) EXPECT_TRUE(outputs[0] == outputs[i]) << i;
 }
 
 // 1301 of the screening market passes on its last bar only; 7203 has a 2-for-1 split at bar 290.
