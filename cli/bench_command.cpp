@@ -17,6 +17,7 @@
 #include "base/file_io.h"
 #include "base/message_text.h"
 #include "cli/bench_import.h"
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "data/driver_file.h"
 #include "data/formats.h"
@@ -110,7 +111,7 @@ RunResult Screen(const std::filesystem::path& workdir, const ScreeningSettings& 
   RunResult result;
   const FixedScreeningInputs inputs(settings);
   const double start = Now();
-  auto market = OpenMarket(workdir);
+  auto market = OpenMarketSayingWaits(workdir);
   if (!market.ok()) {
     result.status = market.status();
     return result;
@@ -162,7 +163,7 @@ struct BacktestRun {
 BacktestRun Backtest(const std::filesystem::path& workdir, const ScreeningSettings& settings) {
   BacktestRun result;
   const double start = Now();
-  auto market = OpenMarket(workdir);
+  auto market = OpenMarketSayingWaits(workdir);
   if (!market.ok()) {
     result.status = market.status();
     return result;

@@ -65,6 +65,14 @@ void PrintError(const std::string& command, const std::string& message) {
   std::fprintf(stderr, "korvane-cli %s: %s\n", command.c_str(), EscapeLines(message).c_str());
 }
 
+StatusOr<Market> OpenMarketSayingWaits(const std::filesystem::path& workdir) {
+  return OpenMarket(workdir, nullptr, [] {
+    std::fprintf(stderr,
+                 "note: waiting for an import to finish putting its files into place in the data "
+                 "directory\n");
+  });
+}
+
 void PrintMarketWarnings(const std::string& command, const Market& market) {
   for (const std::string& warning : market.warnings) PrintError(command, "warning: " + warning);
 }

@@ -29,6 +29,10 @@ std::filesystem::path Workdir(const std::optional<std::string>& own, const Globa
 // Prints "korvane-cli COMMAND: MESSAGE" on stderr.
 void PrintError(const std::string& command, const std::string& message);
 
+// The market of `workdir` as OpenMarket opens it, saying on stderr when it waits for an import
+// that is putting its files into place in the data directory.
+StatusOr<Market> OpenMarketSayingWaits(const std::filesystem::path& workdir);
+
 // Prints each of the market's warnings as "korvane-cli COMMAND: warning: ..." on stderr.
 void PrintMarketWarnings(const std::string& command, const Market& market);
 

@@ -291,7 +291,7 @@ ExitStatus RunExplain(const ExplainOptions& options, const GlobalOptions& global
   // A recorded screen stands for the settings, so the working directory's settings file is not
   // read then.
   auto opened = by_screen ? [&]() -> StatusOr<MarketAndSettings> {
-    auto market = OpenMarket(workdir);
+    auto market = OpenMarketSayingWaits(workdir);
     if (!market.ok()) return market.status();
     const ScreenRecord& record = *judged->read.screen.record;
     auto settings = SettingsOfScreen(record, ScreenSidecarPath(judged->read.file).string());

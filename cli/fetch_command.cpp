@@ -254,6 +254,11 @@ ExitStatus RunFetch(const FetchArgs& args) {
   callbacks.note = note;
   callbacks.import.progress = show;
   callbacks.import.note = note;
+  callbacks.import.waiting = [&] {
+    note(
+        "waiting for the commands reading the data directory (screens, backtests, the window) to "
+        "end before putting the files into place");
+  };
   callbacks.import.bad_row = [&](const BadRow& row) { note("passed over: " + row.message); };
 
   const FetchOutcome outcome = FetchMarket(options, client, &cache, callbacks);

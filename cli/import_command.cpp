@@ -244,6 +244,12 @@ ExitStatus RunImport(const ImportArgs& args) {
       std::fprintf(stderr, "(further bad rows are counted in the summary, not shown)\n");
     }
   };
+  callbacks.waiting = [&] {
+    if (progress) progress->Break();
+    std::fprintf(stderr,
+                 "note: waiting for the commands reading the data directory (screens, backtests, "
+                 "the window) to end before putting the files into place\n");
+  };
   callbacks.note = [&](const std::string& text) {
     if (++notes > kShownNotes) return;
     if (progress) progress->Break();

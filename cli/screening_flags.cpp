@@ -417,7 +417,7 @@ StatusOr<ScreeningSettings> ResolveSettings(const std::filesystem::path& workdir
 
 StatusOr<MarketAndSettings> OpenMarketAndSettings(const std::filesystem::path& workdir,
                                                   const SettingsFlags& flags) {
-  auto market = OpenMarket(workdir);
+  auto market = OpenMarketSayingWaits(workdir);
   if (!market.ok()) return market.status();
   auto settings = ResolveSettings(workdir, flags);
   if (!settings.ok()) return settings.status();

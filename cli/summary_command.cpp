@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/message_text.h"
+#include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "data/market.h"
 #include "screening/screening_run.h"
@@ -13,7 +14,7 @@ namespace korvane::cli {
 namespace {
 
 ExitStatus RunSummary(const std::filesystem::path& workdir) {
-  auto market = OpenMarket(workdir);
+  auto market = OpenMarketSayingWaits(workdir);
   if (!market.ok()) {
     PrintError("summary", market.status().message());
     return kExitUsage;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "base/file_io.h"
 #include "base/message_text.h"
 #include "data/driver_file.h"
@@ -46,9 +48,18 @@ Status CheckWholeImport(const std::filesystem::path& dir) {
   return Status();
 }
 
+// Whether `a` and `b` give the same dates for every bar.
+bool SameCalendar(const Market& a, const Market& b) {
+  return std::memcmp(&a.calendar, &b.calendar, sizeof(TradingCalendar)) == 0 &&
+         a.date_texts == b.date_texts &&
+         std::memcmp(&a.reference_last_bar, &b.reference_last_bar, sizeof(float)) == 0 &&
+         a.default_screen_bar == b.default_screen_bar;
+}
+
 }  // namespace
 
-StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed) {
+StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed,
+                            const std::function<void()>& waiting) {
   StatusOr<std::filesystem::path> data_path = ReadDriverFile(workdir);
   if (!data_path.ok()) {
     // ReadDriverFile names "driver" itself, or the directory it names.
@@ -56,11 +67,16 @@ StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* fa
     return Failed(failed, driver ? MarketPart::kDriver : MarketPart::kDataDirectory,
                   data_path.status());
   }
-  return OpenMarketAt(workdir, *data_path, failed);
+  return OpenMarketAt(workdir, *data_path, failed, waiting);
 }
 
 StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
-                              const std::filesystem::path& data_dir, MarketPart* failed) {
+                              const std::filesystem::path& data_dir, MarketPart* failed,
+                              const std::function<void()>& waiting) {
+  // Taken before the first file is read: a commit in progress ends first, and one killed left
+  // its journal, which the check below finds.
+  auto reading = std::make_shared<const SeriesLock>(
+      SeriesLock::Take(data_dir, SeriesLock::Mode::kRead, waiting));
   if (Status whole = CheckWholeImport(data_dir); !whole.ok()) {
     return Failed(failed, MarketPart::kUnfinishedImport, whole);
   }
@@ -79,9 +95,28 @@ StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
                 std::move(load->list_texts),
                 reference.LastBar,
                 load->selected_position + 1,
+                {},
+                std::move(reading),
                 {}};
-  if (!warning.empty()) market.warnings.push_back(std::move(warning));
+  if (!warning.empty()) {
+    const std::string file = SeriesFilePath(formats::kDaily, formats::kReferenceCode);
+    market.short_reference = market.data.Find(file).value_or(market.data.root() / file);
+    market.warnings.push_back(std::move(warning));
+  }
   return market;
+}
+
+StatusOr<Market> ReopenMarket(const Market& market, MarketPart* failed,
+                              const std::function<void()>& waiting) {
+  StatusOr<Market> reopened = OpenMarketAt(market.workdir, market.data.root(), failed, waiting);
+  if (!reopened.ok() || SameCalendar(market, *reopened)) return reopened;
+  const std::filesystem::path& dir = market.data.root();
+  return Failed(
+      failed, MarketPart::kChanged,
+      Status::Error(StatusKind::kInterrupted,
+                    QuotePath(dir) + ": an import has changed the market's dates since they were "
+                                     "read; read them again before screening",
+                    dir));
 }
 
 }  // namespace korvane

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
 #include "data/data_dir.h"
+#include "data/series_lock.h"
 #include "data/trading_calendar.h"
 
 namespace korvane {
@@ -26,6 +29,14 @@ struct Market {
   // Things to say about the market that do not stop it opening: the reference series shorter
   // than its 300 bars, naming the file. Each front end shows them.
   std::vector<std::string> warnings;
+  // The read lock of the data directory (data/series_lock.h), taken before anything was read and
+  // held while this market or a copy of it lives, so that no import puts its files into place
+  // while the market is read. A front end that keeps a market while idle drops it (reset) and
+  // takes it again with ReopenMarket for each run.
+  std::shared_ptr<const SeriesLock> reading;
+  // The file of the daily reference series when it holds fewer than its 300 bars (cut short at a
+  // bar, or emptied; `warnings` says so), for a front end that words its own warning; else empty.
+  std::filesystem::path short_reference;
 };
 
 // The part of a market that could not be opened, for a front end that words its own message.
@@ -36,18 +47,30 @@ enum class MarketPart {
   kCalendar,          // a calendar file: missing, unreadable or malformed
   kUnfinishedImport,  // an import into the data directory was killed before its files were all
                       // in place: old and new files mixed, until an import finishes it
+  kChanged,           // ReopenMarket: an import changed the calendar since the market was opened
 };
 
-// Reads "driver" in `workdir`, opens the data directory it names and loads the daily calendars
-// (learning the reference series' LastBar on the way). Fails with a message naming the file when
+// Reads "driver" in `workdir`, takes the read lock of the data directory it names (waiting while
+// an import puts its files into place: `waiting`, when given, is called once if that lasts more
+// than a moment), and loads the daily calendars (learning the reference series' LastBar on the
+// way); the market holds the lock. Fails with a message naming the file when
 // "driver" is missing or names no existing directory, the directory holds the journal of an
 // unfinished import (or a manifest marked incomplete), or a calendar file cannot be read; the
 // failure's kind and path say why and which, and `failed` (when given) receives the part.
-StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed = nullptr);
+StatusOr<Market> OpenMarket(const std::filesystem::path& workdir, MarketPart* failed = nullptr,
+                            const std::function<void()>& waiting = {});
 
 // Opens `data_dir` for the working directory `workdir` as OpenMarket does with the directory its
 // "driver" names, without reading "driver": tells whether a folder is a usable data directory.
 StatusOr<Market> OpenMarketAt(const std::filesystem::path& workdir,
-                              const std::filesystem::path& data_dir, MarketPart* failed = nullptr);
+                              const std::filesystem::path& data_dir, MarketPart* failed = nullptr,
+                              const std::function<void()>& waiting = {});
+
+// Opens the data directory of `market` again, holding its read lock, for a front end that keeps a
+// market open between runs: the new market, when the calendars, the dates and the reference
+// series' LastBar are still those of `market`. Fails as OpenMarketAt does, or with kInterrupted
+// and the part kChanged, naming the data directory, when an import has changed them since.
+StatusOr<Market> ReopenMarket(const Market& market, MarketPart* failed = nullptr,
+                              const std::function<void()>& waiting = {});
 
 }  // namespace korvane

@@ -134,7 +134,7 @@ std::optional<FetchOutcome> Fetch::ReadEarlierData() {
         lock.status().message());
   }
   lock_ = std::move(*lock);
-  if (Status finished = FinishInterruptedImport(dir); !finished.ok()) {
+  if (Status finished = FinishInterruptedImport(dir, callbacks_.import.waiting); !finished.ok()) {
     return Fail(FetchFailure::kWriting, finished.message());
   }
   const bool empty =

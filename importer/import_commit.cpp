@@ -12,6 +12,7 @@
 #include "base/message_text.h"
 #include "base/positional_io.h"
 #include "data/formats.h"
+#include "data/series_lock.h"
 #include "importer/import_journal.h"
 
 namespace korvane {
@@ -166,6 +167,8 @@ Status ImportCommit::Commit(ManifestFacts facts, const std::string& old_manifest
       journal.steps.push_back({JournalStep::Kind::kRemove, "", std::move(relative)});
     }
   }
+  // No reader is reading from the journal's first byte to its removal.
+  const SeriesLock readers_out = SeriesLock::Take(dir_, SeriesLock::Mode::kCommit, waiting_);
   if (Status st = WriteJournal(dir_, journal); !st.ok()) return st;
   // From here on the staged files are the journal's: a failure leaves them for the next import.
   files_.Release();

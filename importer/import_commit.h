@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,20 +43,25 @@ class ImportCommit {
   // Marks a file of the earlier import that stays as it is.
   void Keep(const std::string& relative);
   // Puts the staged files into place: the files and the manifest of `facts` are flushed to the
-  // disk, the journal of the steps written, and the steps taken, the manifest's rename last but
-  // the removals; the journal goes once they are all on the disk. Nothing is
-  // written when no file changed and the manifest is the same as `old_manifest`. The manifest
-  // lists as the import's files those staged, unchanged or kept, and when adding to the earlier
-  // import (`replace` false) the earlier import's own files (`earlier_files`) that are still
-  // there. With `replace`, the earlier import's own files that this one neither wrote nor kept
-  // are removed at the end; nothing else is, and never a file of `sources` or one inside a source
-  // folder, nor a path through a link. A failure after the journal was written leaves it for the
-  // next import (the message says so).
+  // disk; then, holding the directory's series lock exclusive (readers finish first and wait
+  // meanwhile), the journal of the steps is written and the steps taken, the manifest's rename last
+  // but the removals; the journal goes once they are all on the disk. Nothing is written when no
+  // file changed and the manifest is the same as `old_manifest`. The manifest lists as the import's
+  // files those staged, unchanged or kept, and when adding to the earlier import (`replace` false)
+  // the earlier import's own files (`earlier_files`) that are still there. With `replace`, the
+  // earlier import's own files that this one neither wrote nor kept are removed at the end; nothing
+  // else is, and never a file of `sources` or one inside a source folder, nor a path through a
+  // link. A failure after the journal was written leaves it for the next import (the message says
+  // so).
   Status Commit(ManifestFacts facts, const std::string& old_manifest,
                 const std::set<std::string>& earlier_files, bool replace,
                 const std::vector<std::filesystem::path>& sources);
   // Removes what was staged, and the folders made (the directory too, when it was made).
   void Discard();
+
+  // Called once when the commit waits more than a moment for readers of the directory to end
+  // (the commit holds the directory's series lock, data/series_lock.h, exclusive).
+  void SetWaiting(std::function<void()> waiting) { waiting_ = std::move(waiting); }
 
   // Tests only: the commit stops after `steps` steps of its journal, as a kill would.
   void StopAfterSteps(int steps) { stop_after_ = steps; }
@@ -91,6 +97,7 @@ class ImportCommit {
   std::set<std::string> kept_;  // relative paths written, unchanged or kept
   int written_ = 0, unchanged_ = 0, removed_ = 0;
   int stop_after_ = -1;
+  std::function<void()> waiting_;
 };
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 #include "base/message_text.h"
 #include "base/positional_io.h"
 #include "data/formats.h"
+#include "data/series_lock.h"
 
 namespace korvane {
 namespace {
@@ -285,7 +286,7 @@ Status TakeJournal(const fs::path& dir, const ImportJournal& journal, int* remov
   return Status();
 }
 
-Status FinishInterruptedImport(const fs::path& dir) {
+Status FinishInterruptedImport(const fs::path& dir, const std::function<void()>& waiting) {
   const fs::path journal_path = dir / formats::kImportJournalFile;
   struct stat info;
   if (::lstat(journal_path.c_str(), &info) == 0) {
@@ -293,6 +294,7 @@ Status FinishInterruptedImport(const fs::path& dir) {
     if (!text.ok()) return text.status();
     auto journal = ParseJournal(*text, journal_path);
     if (!journal.ok()) return journal.status();
+    const SeriesLock readers_out = SeriesLock::Take(dir, SeriesLock::Mode::kCommit, waiting);
     if (Status st = TakeJournal(dir, *journal); !st.ok()) return st;
   }
   // A series folder that is a link is not swept (nothing is removed through a link); the import

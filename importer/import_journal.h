@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,11 @@ Status TakeJournal(const std::filesystem::path& dir, const ImportJournal& journa
                    int* removed = nullptr, int stop_after = -1);
 
 // What a dead import left in `dir`, put right by the import that now holds the folder's lock: a
-// journal is taken again to its end; then the temporary files of imports no longer running are
-// removed from the folder and its series folders. Fails, naming the file, when the journal cannot
-// be read or a step fails; the folder then stays refused.
-Status FinishInterruptedImport(const std::filesystem::path& dir);
+// journal is taken again to its end, holding the directory's series lock exclusive (readers
+// finish first; `waiting` as for ImportCommit::SetWaiting); then the temporary files of imports no
+// longer running are removed from the folder and its series folders. Fails, naming the file, when
+// the journal cannot be read or a step fails; the folder then stays refused.
+Status FinishInterruptedImport(const std::filesystem::path& dir,
+                               const std::function<void()>& waiting = {});
 
 }  // namespace korvane

@@ -410,6 +410,7 @@ ImportOutcome Write(StageContext& c, const ImportPlan& plan, bool equal_weighted
   outcome.writing = true;
   ImportCommit commit(c.target.data_dir, c.state.manifest.found);
   commit.StopAfterSteps(c.target.stop_commit_after);
+  commit.SetWaiting(c.callbacks.waiting);
   SeriesStager stager(
       [&commit](SeriesToStage& staged) {
         return commit.Stage(staged.file, staged.given ? &staged.old : nullptr);
@@ -512,7 +513,8 @@ ImportOutcome ImportPrices(const ImportOptions& options, const ImportCallbacks& 
   }
   auto lock = ImportLock::Acquire(options.data_dir, options.wait);
   if (!lock.ok()) return LockFailure(lock.status());
-  if (Status finished = FinishInterruptedImport(options.data_dir); !finished.ok()) {
+  if (Status finished = FinishInterruptedImport(options.data_dir, callbacks.waiting);
+      !finished.ok()) {
     return FinishFailure(finished);
   }
   auto state = ExamineTarget(options);
@@ -547,7 +549,8 @@ ImportOutcome ImportDailyRows(const DailyRowsInput& input, const ImportTarget& t
     if (!acquired.ok()) return LockFailure(acquired.status());
     lock.emplace(std::move(*acquired));
   }
-  if (Status finished = FinishInterruptedImport(target.data_dir); !finished.ok()) {
+  if (Status finished = FinishInterruptedImport(target.data_dir, callbacks.waiting);
+      !finished.ok()) {
     return FinishFailure(finished);
   }
   auto state = ExamineTarget(target);

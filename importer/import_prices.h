@@ -66,6 +66,9 @@ struct ImportCallbacks {
   std::function<void(const std::string&)> note;
   // The stage ("reading", "writing"), the work done and the whole, in `unit`s.
   std::function<void(const char* stage, const char* unit, int64_t done, int64_t total)> progress;
+  // Called once when the import, about to put its files into place, has waited more than a moment
+  // for commands reading the data directory (screens, backtests, the window) to end.
+  std::function<void()> waiting;
 };
 
 // How the files with splits were read (their prices as traded, or adjusted already).

@@ -85,6 +85,7 @@ struct BacktestView::Job {
   std::optional<StatusOr<BacktestResult>> result;
   std::vector<UniverseFailure> universe_failures;
   std::vector<std::string> warnings;
+  QString market_failure;  // why the market could not be opened again, in the window's words
   QElapsedTimer clock;
 };
 
@@ -310,6 +311,9 @@ void BacktestView::Start() {
   job->market.data = DataDir(market_->data.root());
   job->settings = settings_;
   job->options = *options;
+  // Hits are formed again from the stocks' prices where they are summed, shown and exported, so
+  // memory stays the same however many hits and holding periods there are.
+  job->options.keep_hits = false;
 
   Clear();
   result_.reset();
@@ -325,7 +329,18 @@ void BacktestView::Start() {
       job->universe_failures.push_back(failure);
     };
     callbacks.warning = [&job](const std::string& message) { job->warnings.push_back(message); };
+    // The market again under the read lock of its data directory, held to the end of the
+    // backtest, so that no import puts its files into place while they are read.
+    MarketPart failed = MarketPart::kDriver;
+    StatusOr<Market> market = ReopenMarket(job->market, &failed);
+    if (!market.ok()) {
+      job->market_failure = MarketFailureText(job->market.workdir, failed, market.status());
+      job->result.emplace(market.status());
+      return;
+    }
+    job->market = std::move(*market);
     job->result.emplace(RunBacktest(job->market, job->settings, job->options, callbacks));
+    job->market.reading.reset();
   });
   connect(thread_, &QThread::finished, this, &BacktestView::Finish);
   run_->setEnabled(false);
@@ -384,7 +399,9 @@ void BacktestView::Finish() {
     status_->setText(QStringLiteral("バックテストを中止しました。"));
   } else if (!job->result->ok()) {
     status_->setText(QStringLiteral("バックテストを実行できませんでした。"));
-    Message(true, BacktestFailedText(job->result->status().message()));
+    Message(true, job->market_failure.isEmpty()
+                      ? BacktestFailedText(job->result->status().message())
+                      : job->market_failure);
   } else {
     result_ = std::move(**job->result);
     run_options_ = job->options;
@@ -442,7 +459,8 @@ void BacktestView::ExportCsv() {
   if (!shown_ || !exporter_) return;
   exporter_(QStringLiteral("バックテストの該当銘柄を CSV に書き出す"),
             QStringLiteral("backtest-%1-%2.csv").arg(summary_->first_date).arg(summary_->last_date),
-            QStringLiteral("CSV (*.csv)"), BacktestHitsCsv(*shown_));
+            QStringLiteral("CSV (*.csv)"),
+            [this](const TextWriter& write) { WriteBacktestHitsCsv(*shown_, write); });
 }
 
 void BacktestView::ExportJson() {
@@ -450,7 +468,9 @@ void BacktestView::ExportJson() {
   exporter_(
       QStringLiteral("バックテストを JSON に書き出す"),
       QStringLiteral("backtest-%1-%2.json").arg(summary_->first_date).arg(summary_->last_date),
-      QStringLiteral("JSON (*.json)"), BacktestJson(*summary_, *shown_, settings_, run_options_));
+      QStringLiteral("JSON (*.json)"), [this](const TextWriter& write) {
+        WriteBacktestJson(*summary_, *shown_, settings_, run_options_, write);
+      });
 }
 
 void BacktestView::Clear() {

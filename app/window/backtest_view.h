@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "analysis/backtest_summary.h"
 #include "data/market.h"
@@ -47,9 +48,12 @@ class BacktestView : public QWidget {
 
   void SetMessageSink(MessageSink sink) { message_sink_ = std::move(sink); }
   // Writes a file the person names: the dialog's caption, the file name suggested, its file type
-  // and the bytes.
-  using Exporter = std::function<void(const QString& caption, const QString& name,
-                                      const QString& filter, const std::string& bytes)>;
+  // and what hands its bytes, piece by piece, to the writer it is given (a backtest's hits are
+  // formed as they are written, never held whole).
+  using TextWriter = std::function<bool(std::string_view)>;
+  using Exporter =
+      std::function<void(const QString& caption, const QString& name, const QString& filter,
+                         const std::function<void(const TextWriter& write)>& produce)>;
   void SetExporter(Exporter exporter) { exporter_ = std::move(exporter); }
 
   // What a backtest runs on: the market (copied at each start; null when it could not be opened,

@@ -545,6 +545,11 @@ void FrmZark5::LoadTradingCalendar() {
     list->setCurrentRow(market->default_screen_bar - 1);
     list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
   }
+  const QString warning = MarketWarningText(*market);
+  if (!warning.isEmpty()) ShowCritical(kProgramName, warning);
+  // Kept while the window waits for the run button: an import may commit meanwhile, and each run
+  // takes the read lock again (ReopenMarket).
+  market->reading.reset();
   session_.market = std::move(*market);
   session_.load_failure.clear();
 }

@@ -135,12 +135,17 @@ QString CalendarFailureText(const Status& failure) {
   }
 }
 
-// The daily series of the reference index 1001 exists but cannot be read.
+// The daily series of the reference index 1001 exists but cannot be read, or ends inside a bar.
 QString ReferenceSeriesFailureText(const Status& failure) {
+  const QString problem = failure.kind() == StatusKind::kBadContent
+                              ? QStringLiteral(
+                                    "ファイルが価格データ1本分の途中で切れています。取り込み直すか"
+                                    "（korvane-cli import）、元のファイルに戻して下さい。")
+                              : ReadProblem(failure.kind());
   return QStringLiteral(
              "基準の指数 1001 の日足の価格データ「%1」を読み込めません。"
              "検索日付はこのデータで決まるため、マーケットデータを開けませんでした。\n%2")
-      .arg(Path(failure.path()), ReadProblem(failure.kind()));
+      .arg(Path(failure.path()), problem);
 }
 
 // An import into the data directory was stopped half way: the folder holds old and new files.
@@ -151,6 +156,16 @@ QString UnfinishedImportText(const Status& failure) {
              "もう一度取り込みを実行して（korvane-cli import --update でも構いません）、"
              "取り込みを終わらせて下さい。")
       .arg(Path(failure.path().parent_path()));
+}
+
+// An import changed the market's dates after the window read them: what it would screen is no
+// longer what the date list shows.
+QString MarketChangedText(const Status& failure) {
+  return QStringLiteral(
+             "マーケットデータのフォルダー「%1」は、日付を読み込んだ後に取り込み"
+             "（korvane-cli import）で更新され、日付が変わりました。\n"
+             "Korvane を起動し直して、日付を読み込み直して下さい。")
+      .arg(Path(failure.path()));
 }
 
 }  // namespace
@@ -168,9 +183,21 @@ QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
       return CalendarFailureText(failure);
     case MarketPart::kUnfinishedImport:
       return UnfinishedImportText(failure);
+    case MarketPart::kChanged:
+      return MarketChangedText(failure);
   }
   return QStringLiteral("マーケットデータを開けませんでした。\n作業フォルダー: %1")
       .arg(Path(workdir));
+}
+
+QString MarketWarningText(const Market& market) {
+  if (market.short_reference.empty()) return QString();
+  return QStringLiteral(
+             "基準の指数 1001 の日足の価格データ「%1」は、300 本に足りません。"
+             "ファイルが途中で切れているか、空になっています。\n"
+             "足りない分は 0 として読むため、検索日付や検索結果が正しくならないことがあります。"
+             "取り込み直すか（korvane-cli import）、元のファイルに戻して下さい。")
+      .arg(Path(market.short_reference));
 }
 
 QString NoMarketText(const QString& load_failure) {

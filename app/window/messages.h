@@ -25,6 +25,10 @@ namespace korvane {
 QString MarketFailureText(const std::filesystem::path& workdir, MarketPart part,
                           const Status& failure);
 
+// What the window says about a market that opened with something wrong (Market::warnings): the
+// daily series of the reference index 1001 holds fewer than its 300 bars. Empty when all is well.
+QString MarketWarningText(const Market& market);
+
 // The run button pressed while no market is open; `load_failure` is what start-up showed.
 QString NoMarketText(const QString& load_failure);
 

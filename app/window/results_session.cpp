@@ -58,6 +58,7 @@ bool ResultsSession::Open(ResultsSource source) {
     MarketPart failed = MarketPart::kDriver;
     StatusOr<Market> opened = OpenMarket(source_.workdir, &failed);
     if (opened.ok()) {
+      opened->reading.reset();  // taken again by each run and backtest
       market_ = std::move(*opened);
     } else {
       market_failure_ = MarketFailureText(source_.workdir, failed, opened.status());

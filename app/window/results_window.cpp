@@ -43,6 +43,7 @@
 #include "app/window/settings_summary.h"
 #include "app/window/stock_chart_view.h"
 #include "base/file_io.h"
+#include "base/file_pieces.h"
 #include "base/text_fold.h"
 #include "data/formats.h"
 #include "screening/result_table.h"
@@ -437,11 +438,13 @@ QWidget* ResultsWindow::BuildExplanationPane(QWidget* parent) {
 void ResultsWindow::ConnectWidgets() {
   backtest_->SetMessageSink(
       [this](bool critical, const QString& text) { Message(critical, text); });
-  backtest_->SetExporter([this](const QString& caption, const QString& name, const QString& filter,
-                                const std::string& bytes) {
-    SaveRequest request{caption, SuggestedPath(name), {filter}, 0};
-    Export(request, [&bytes](int) { return bytes; });
-  });
+  backtest_->SetExporter(
+      [this](const QString& caption, const QString& name, const QString& filter,
+             const std::function<void(const BacktestView::TextWriter& write)>& produce) {
+        SaveRequest request{caption, SuggestedPath(name), {filter}, 0};
+        ExportInPieces(request,
+                       [&produce](int, const BacktestView::TextWriter& write) { produce(write); });
+      });
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     // Rows the filter takes away move the grid's current row by themselves: not a choice.
     following_filter_ = true;
@@ -925,11 +928,23 @@ QString ResultsWindow::SuggestedPath(const QString& name) const {
 
 QString ResultsWindow::Export(SaveRequest& request,
                               const std::function<std::string(int filter)>& bytes) {
+  return ExportInPieces(request,
+                        [&bytes](int filter, const std::function<bool(std::string_view)>& write) {
+                          write(bytes(filter));
+                        });
+}
+
+QString ResultsWindow::ExportInPieces(
+    SaveRequest& request,
+    const std::function<void(int filter, const std::function<bool(std::string_view)>& write)>&
+        produce) {
   const QString path = save_path_chooser_ ? save_path_chooser_(request) : QString();
   if (path.isEmpty()) return QString();
   preferences_.SetLastFolder(QFileInfo(path).absolutePath());
-  const Status written =
-      WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes(request.filter));
+  const int filter = request.filter;
+  const Status written = WriteFileAtomicallyInPieces(
+      QFile::encodeName(path).toStdString(),
+      [&](const std::function<bool(std::string_view)>& write) { produce(filter, write); });
   if (!written.ok()) {
     Message(true, QStringLiteral("ファイル「%1」を書き込めませんでした。\n"
                                  "書き込めるフォルダーか（権限、空き容量）確かめて下さい。")

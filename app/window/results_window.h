@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "app/window/results_session.h"
 #include "app/window/window_preferences.h"
@@ -163,6 +164,11 @@ class ResultsWindow : public QWidget {
   // Asks for a file through the chooser and writes `bytes` into it, remembering its folder.
   // Returns the chosen file; empty when cancelled or not written.
   QString Export(SaveRequest& request, const std::function<std::string(int filter)>& bytes);
+  // Export for bytes handed piece by piece to `write` (WriteFileAtomicallyInPieces).
+  QString ExportInPieces(
+      SaveRequest& request,
+      const std::function<void(int filter, const std::function<bool(std::string_view)>& write)>&
+          produce);
   // The screening date as YYYYMMDD text, for file names.
   QString DateStamp() const;
   QString SuggestedPath(const QString& name) const;

@@ -31,8 +31,21 @@ RunOutcome RunWindowScreening(RunHost& host) {
     return RunOutcome::kRefused;
   }
 
+  // The market again under the read lock of its data directory, held to the end of the run, so that
+  // no import puts its files into place while they are read.
+  MarketPart failed = MarketPart::kDriver;
+  const StatusOr<Market> market = ReopenMarket(*session.market, &failed, [&host] {
+    host.SetStatusLine(
+        0, QStringLiteral("マーケットデータの取り込みが終わるのを待っています…").toStdString());
+    host.Yield();
+  });
+  if (!market.ok()) {
+    host.ShowError(MarketFailureText(session.workdir, failed, market.status()).toStdString());
+    return RunOutcome::kRefused;
+  }
+
   ScreeningSetup setup;
-  setup.market = &*session.market;
+  setup.market = &*market;
   const int position = host.SelectedDatePosition();
   setup.screen_bar = position < 0 ? 0 : position + 1;
   setup.describe = DescribeScreen;

@@ -218,6 +218,9 @@ class BacktestTabTest : public QObject {
     QCOMPARE(View()->options().from_bar, 150);
     QCOMPARE(View()->options().to_bar, 280);
     QCOMPARE(View()->options().holds, (std::vector<int>{1, 3, 10}));
+    // The tab keeps no list of hits: they are formed again where they are summed and written, so
+    // its memory does not grow with them.
+    QVERIFY(View()->shown()->hits.empty() && !View()->shown()->hits_kept);
 
     korvane::testing::TempDir out;
     QStringList suggested;
@@ -297,8 +300,11 @@ class BacktestTabTest : public QObject {
     Open(DemoSettings());
     QVERIFY(RunToEnd());
     const korvane::BacktestResult whole = *View()->shown();
-    QVERIFY(whole.hits.size() > 1);
-    const int code = whole.hits[whole.hits.size() / 2].code;
+    // The tab keeps no hit list; its hits are formed again one at a time.
+    std::vector<korvane::BacktestHit> hits;
+    korvane::ForEachHit(whole, [&hits](const korvane::BacktestHit& hit) { hits.push_back(hit); });
+    QVERIFY(hits.size() > 1);
+    const int code = hits[hits.size() / 2].code;
     View()->ShowStock(code);
     QVERIFY(!View()->running());  // the same options: no new run
     const korvane::BacktestResult narrowed = korvane::HitsOfStock(whole, code);
@@ -310,7 +316,7 @@ class BacktestTabTest : public QObject {
     QVERIFY2(Status().contains(QString("銘柄 %1 の該当は").arg(code)), qPrintable(Status()));
     QCOMPARE(Table("backtestReturns")->item(1, 1)->text(), QString("ベースライン"));
     View()->ShowStock(0);
-    QCOMPARE(View()->shown()->hits.size(), whole.hits.size());
+    QCOMPARE(korvane::HitCount(*View()->shown()), hits.size());
 
     // From the grid: row 0 of the results is 1301; the hold changed, so it runs again.
     View()->findChild<QLineEdit*>("backtestHolds")->setText("1,2");

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,14 +52,20 @@ std::string WeeklyCalendar() {
   return text;
 }
 
-// A working directory with "driver" naming data/, the two calendars and a reference series with
-// `bars` bars.
+// A working directory with "driver" naming data/, the two calendars and a whole reference series
+// whose first `bars` bars hold prices.
 void WriteMarket(const TempDir& dir, int bars) {
   WriteFile(dir / "driver", "\"data/\"\r\n");
   WriteFile(dir / "data" / "date.day", DailyCalendar());
   WriteFile(dir / "data" / "DATE.WEK", WeeklyCalendar());
-  std::vector<BarRecord> records(bars, BarRecord{100, 110, 90, 105, 1000, 0});
+  std::vector<BarRecord> records(300);
+  std::fill_n(records.begin(), bars, BarRecord{100, 110, 90, 105, 1000, 0});
   WriteFile(dir / "data" / "d" / "1" / "d1001", EncodeSeriesFile(records));
+}
+
+// The first `size` bytes of a file.
+void CutFile(const std::filesystem::path& file, size_t size) {
+  WriteFile(file, ReadFile(file).substr(0, size));
 }
 
 }  // namespace
@@ -117,6 +124,28 @@ class WindowStartupTest : public QObject {
     QCOMPARE(window_->SelectedDatePosition(), -1);
   }
 
+  // A reference series cut at a bar, or emptied, still opens (its missing bars read as zeros) but
+  // is named in a box, as the command line warns of it.
+  void short_reference_series_is_warned_of_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("cut at a bar") << 26 * 250 << 249;
+    QTest::newRow("emptied") << 0 << -1;
+  }
+  void short_reference_series_is_warned_of() {
+    QFETCH(int, size);
+    QFETCH(int, selected);
+    WriteMarket(*temp_, 300);
+    CutFile(temp_->path() / "data" / "d" / "1" / "d1001", static_cast<size_t>(size));
+    Start();
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_[0].contains("d1001") && messages_[0].contains("300 本に足りません"),
+             qPrintable(messages_[0]));
+    QVERIFY(window_->session().data_loaded());
+    QCOMPARE(window_->controls().lstDate->count(), 300);
+    QCOMPARE(window_->SelectedDatePosition(), selected);
+  }
+
   // Each broken part gives its own cause and names its file.
   void failure_names_file_data() {
     QTest::addColumn<QString>("broken");
@@ -140,6 +169,9 @@ class WindowStartupTest : public QObject {
     QTest::newRow("reference series a FIFO") << "d1001 fifo"
                                              << "d1001"
                                              << "基準の指数 1001";
+    QTest::newRow("reference series cut inside a bar") << "d1001 cut"
+                                                       << "d1001"
+                                                       << "価格データ1本分の途中で切れています";
     QTest::newRow("no daily calendar") << "date.day"
                                        << "date.day"
                                        << "カレンダーのファイル「date.day」がありません";
@@ -175,6 +207,7 @@ class WindowStartupTest : public QObject {
       std::filesystem::remove(file);
       QCOMPARE(::mkfifo(file.c_str(), 0644), 0);
     }
+    if (broken == "d1001 cut") CutFile(data / "d" / "1" / "d1001", 26 * 250 + 13);
     if (broken == "date.day") std::filesystem::remove(data / "date.day");
     if (broken == "date.day short") WriteFile(data / "date.day", "240105,240106\r\n");
     if (broken == "DATE.WEK text") WriteFile(data / "DATE.WEK", "190105,abc,190119\r\n");
