@@ -15,8 +15,8 @@ namespace {
 // empty lines, a trailing comma at a line end and at the end, a byte-order mark, no last line end.
 const char* const kTexts[] = {
     "a,b,c\nd,e,f\n",
-    "\xEF\xBB\xBF"
-    "Date,Close\r\n2024-01-04,1\r\n2024-01-05,2\r\n",
+    ("\xEF\xBB\xBF"
+     "Date,Close\r\n2024-01-04,1\r\n2024-01-05,2\r\n"),
     "x,\"q,u\noted\",y\r\n\r\n\nz,,\n,\n",
     "one\rtwo,three\rfour",
     "a,b,\n",
