@@ -56,39 +56,50 @@ void SeriesReadAhead::StartReader() {
   readers_.emplace_back([this] { Read(); });
 }
 
+SeriesReadAhead::Slot* SeriesReadAhead::ClaimNow(bool& finished) {
+  finished = stop_;
+  if (stop_) return nullptr;
+  // The run reads the stock it stands on itself.
+  const size_t next = std::max(next_, taken_ + 1);
+  finished = next >= codes_.size();
+  if (finished) return nullptr;
+  Slot& slot = slots_[next % slots_.size()];
+  if (next >= taken_ + slots_.size() || slot.state == SlotState::kReading) return nullptr;
+  next_ = next + 1;
+  slot.index = next;
+  slot.state = SlotState::kReading;
+  return &slot;
+}
+
 SeriesReadAhead::Slot* SeriesReadAhead::Claim() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (stop_) return nullptr;
-    // The run reads the stock it stands on itself.
-    const size_t next = std::max(next_, taken_ + 1);
-    if (next >= codes_.size()) return nullptr;
-    Slot& slot = slots_[next % slots_.size()];
-    if (next < taken_ + slots_.size() && slot.state != SlotState::kReading) {
-      next_ = next + 1;
-      slot.index = next;
-      slot.state = SlotState::kReading;
-      return &slot;
-    }
+    bool finished = false;
+    if (Slot* slot = ClaimNow(finished)) return slot;
+    if (finished) return nullptr;
     changed_.wait(lock);
   }
+}
+
+bool SeriesReadAhead::Fill(const DataDir& dir, Slot& slot) const {
+  const float code = codes_[slot.index];
+  const auto start = std::chrono::steady_clock::now();
+  for (const int period : {formats::kWeekly, formats::kDaily}) {
+    const size_t k = PeriodSlot(period);
+    try {
+      slot.whole[k] = ReadWhole(dir, SeriesFilePath(period, code), slot.bytes[k]);
+    } catch (...) {
+      slot.whole[k] = false;  // out of memory for a path: the run reads the file itself
+    }
+  }
+  return std::chrono::steady_clock::now() - start >= slow_read_;
 }
 
 void SeriesReadAhead::Read() {
   // A folder cache of the reader's own: a DataDir serves one thread at a time.
   const DataDir dir(root_);
   while (Slot* slot = Claim()) {
-    const float code = codes_[slot->index];
-    const auto start = std::chrono::steady_clock::now();
-    for (const int period : {formats::kWeekly, formats::kDaily}) {
-      const size_t k = PeriodSlot(period);
-      try {
-        slot->whole[k] = ReadWhole(dir, SeriesFilePath(period, code), slot->bytes[k]);
-      } catch (...) {
-        slot->whole[k] = false;  // out of memory for a path: the run reads the file itself
-      }
-    }
-    const bool slow = std::chrono::steady_clock::now() - start >= slow_read_;
+    const bool slow = Fill(dir, *slot);
     {
       const std::lock_guard lock(mutex_);
       slot->state = SlotState::kReady;
@@ -106,9 +117,25 @@ std::optional<std::string_view> SeriesReadAhead::Take(size_t index, int period, 
     taken_ = index;
     changed_.notify_all();
   }
-  // A stock the thread has not finished the run reads itself rather than wait: then both cores
-  // read while the thread is behind, and the thread goes on after the run's stock.
+  // A stock no reader has taken the run reads itself: then both cores read while the readers are
+  // behind, and they go on after the run's stock. A stock a reader is reading is not read twice:
+  // while one reader keeps up with a warm cache, the run reads a later stock meanwhile, so that
+  // both cores read; with several readers (a slow disk) it waits.
   const Slot& slot = slots_[index % slots_.size()];
+  while (slot.index == index && slot.state == SlotState::kReading) {
+    bool finished = false;
+    Slot* later = readers_.size() == 1 ? ClaimNow(finished) : nullptr;
+    if (!later) {
+      changed_.wait(lock);
+      continue;
+    }
+    lock.unlock();
+    if (!run_dir_) run_dir_.emplace(root_);
+    Fill(*run_dir_, *later);
+    lock.lock();
+    later->state = SlotState::kReady;
+    changed_.notify_all();
+  }
   if (slot.index != index || slot.state != SlotState::kReady) return std::nullopt;
   const size_t k = PeriodSlot(period);
   if (!slot.whole[k]) return std::nullopt;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/data_dir.h"
 #include "data/formats.h"
 
 namespace korvane {
@@ -69,6 +70,12 @@ class SeriesReadAhead {
   // Takes the stock a reader reads next, waiting while it is too far ahead of the run or its slot
   // is still being read for an earlier stock; nothing when the readers should stop.
   Slot* Claim();
+  // The same without waiting, with mutex_ held: nothing when no stock can be taken now, and then
+  // `finished` says whether none ever will.
+  Slot* ClaimNow(bool& finished);
+  // Reads the files of the stock `slot` was claimed for into it; true when that took longer than
+  // slow_read_.
+  bool Fill(const DataDir& dir, Slot& slot) const;
   // Starts one more reader when the limit allows. Called with mutex_ held.
   void StartReader();
 
@@ -83,6 +90,7 @@ class SeriesReadAhead {
   size_t next_ = 0;   // the first stock no reader has taken
   bool stop_ = false;
   std::vector<std::thread> readers_;
+  std::optional<DataDir> run_dir_;  // the folder cache of the run's own reads in Take()
 };
 
 }  // namespace korvane
