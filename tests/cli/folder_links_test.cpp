@@ -19,20 +19,13 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FilesWithBytes;
 using testing::ListFiles;
 using testing::ReadFile;
 using testing::RunCliIn;
 using testing::TempDir;
 
 using FolderBytes = std::map<std::string, std::string>;
-
-// Every file below `root` with its bytes (a link to a folder is not entered).
-FolderBytes BytesBelow(const fs::path& root) {
-  FolderBytes files;
-  std::istringstream names(ListFiles(root));
-  for (std::string name; std::getline(names, name);) files[name] = ReadFile(root / name);
-  return files;
-}
 
 // The names of the files that differ between `a` and `b` (missing from one, or other bytes).
 std::string Differences(const FolderBytes& a, const FolderBytes& b) {
@@ -123,14 +116,14 @@ TEST_F(FolderLinks, AFolderReplacedByALinkIsNeverWrittenThrough) {
       fs::create_directories(outside / "moved" / folder);
       testing::WriteFile(outside / "moved" / folder / "d1301.tmp-999999999-aaaaaaaa", "not ours");
     }
-    const FolderBytes work_before = BytesBelow(work.path());
-    const FolderBytes outside_before = BytesBelow(outside.path());
+    const FolderBytes work_before = FilesWithBytes(work.path());
+    const FolderBytes outside_before = FilesWithBytes(outside.path());
 
     const auto r = RunCliIn(work.path(), c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(Differences(BytesBelow(outside.path()), outside_before), "");
-    EXPECT_EQ(Differences(BytesBelow(work.path()), work_before), "");
+    EXPECT_EQ(Differences(FilesWithBytes(outside.path()), outside_before), "");
+    EXPECT_EQ(Differences(FilesWithBytes(work.path()), work_before), "");
     EXPECT_TRUE(fs::is_symlink(link));
   }
 }
@@ -159,7 +152,9 @@ TEST_F(FolderLinks, ARootReachedThroughALinkWorks) {
   std::vector<std::string> update = Import("after.csv");
   update.push_back("--update");
   ASSERT_EQ(RunCliIn(direct.path(), update).exit_code, 0);
-  EXPECT_EQ(Differences(BytesBelow(place / "elsewhere" / "data"), BytesBelow(direct / "data")), "");
+  EXPECT_EQ(
+      Differences(FilesWithBytes(place / "elsewhere" / "data"), FilesWithBytes(direct / "data")),
+      "");
 
   r = RunCliIn(work, {"screen", "--keep-history", "--save-screen", "mine"});
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -25,7 +25,6 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ListFiles;
 using testing::ReadFile;
 using testing::RunCliIn;
 using testing::ShellQuote;
@@ -37,14 +36,14 @@ using Folder = std::map<std::string, std::string>;
 // Every file below `root` with its bytes; `temporary` receives how many are temporary files
 // ("NAME.tmp-...") and leaves them out.
 Folder FolderBytes(const fs::path& root, int* temporary = nullptr) {
-  Folder files;
-  std::istringstream names(ListFiles(root));
-  for (std::string name; std::getline(names, name);) {
-    if (name.find(".tmp-") != std::string::npos) {
-      if (temporary) ++*temporary;
+  Folder files = testing::FilesWithBytes(root);
+  for (auto file = files.begin(); file != files.end();) {
+    if (file->first.find(".tmp-") == std::string::npos) {
+      ++file;
       continue;
     }
-    files[name] = ReadFile(root / name);
+    if (temporary) ++*temporary;
+    file = files.erase(file);
   }
   return files;
 }

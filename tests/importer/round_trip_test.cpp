@@ -18,6 +18,7 @@
 namespace korvane {
 namespace {
 
+using testing::FilesWithBytes;
 using testing::ListFiles;
 using testing::ReadFile;
 using testing::RunCliIn;
@@ -91,14 +92,6 @@ TempDir* RoundTrip::sample_ = nullptr;
 TempDir* RoundTrip::csv_ = nullptr;
 SampleMarketHistory* RoundTrip::history_ = nullptr;
 int RoundTrip::no_weekly_code_ = 0;
-
-// The files below `dir` and their bytes.
-std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> files;
-  std::istringstream listed(ListFiles(dir));
-  for (std::string name; std::getline(listed, name);) files[name] = ReadFile(dir / name);
-  return files;
-}
 
 // A split that falls inside its week and month, after a trading day of the same week: the day
 // before it is where an update may cut the rows to continue the week's and month's bars.
@@ -186,8 +179,8 @@ TEST_F(RoundTrip, UpdateGivesTheFilesOfOneImport) {
     EXPECT_NE(r.out.find("Added the new days"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("dated on or before the last day imported"), std::string::npos) << r.out;
 
-    const auto want = Files(once / "data");
-    const auto got = Files(updated / "data");
+    const auto want = FilesWithBytes(once / "data");
+    const auto got = FilesWithBytes(updated / "data");
     ASSERT_EQ(got.size(), want.size());
     for (const auto& [name, bytes] : want) {
       if (name == "import-manifest.txt") continue;

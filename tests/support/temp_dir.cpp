@@ -45,4 +45,11 @@ std::string ListFiles(const std::filesystem::path& root) {
   return list;
 }
 
+std::map<std::string, std::string> FilesWithBytes(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  std::istringstream names(ListFiles(root));
+  for (std::string name; std::getline(names, name);) files[name] = ReadFile(root / name);
+  return files;
+}
+
 }  // namespace korvane::testing

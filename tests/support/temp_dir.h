@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,7 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
 // Every regular file below `root`, as "/"-separated relative paths, sorted.
 std::string ListFiles(const std::filesystem::path& root);
+// The same files with their bytes, by relative path (a link to a folder is not entered).
+std::map<std::string, std::string> FilesWithBytes(const std::filesystem::path& root);
 
 }  // namespace korvane::testing
